@@ -1,0 +1,49 @@
+# Shared by run.sh and test.sh: installs what is missing and configures a build folder.
+# Sourced, not run.
+
+set -euo pipefail
+
+# Runs a command as root: directly when we are root, through sudo otherwise.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
+
+# Installs the named Debian packages that are not installed yet; does nothing when all are.
+install_missing() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$package")
+        fi
+    done
+    if [ "${#missing[@]}" -eq 0 ]; then
+        return 0
+    fi
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    as_root apt-get update -qq
+    as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+}
+
+BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev
+                qt6-qpa-plugins fonts-ipafont-gothic xdg-utils)
+
+# The X display, window manager and tools that the end-to-end tests drive the program with.
+TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick)
+
+# configure_build DIR [cmake options...]: configures DIR once; later calls only rebuild.
+configure_build() {
+    local dir="$1"
+    shift
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S "$ROOT" -B "$dir" "$@"
+    fi
+}
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+JOBS="$(nproc)"
