@@ -1,0 +1,169 @@
+#include "step_address_number.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+
+namespace varnatel {
+
+namespace {
+
+bool IsDigit(char16_t character)
+{
+    return character >= u'0' && character <= u'9';
+}
+
+unsigned DigitValue(char16_t digit)
+{
+    return static_cast<unsigned>(digit - u'0');
+}
+
+char16_t DigitOf(std::uint64_t value)
+{
+    return static_cast<char16_t>(u'0' + value % 10);
+}
+
+std::size_t CountDigits(std::uint64_t value)
+{
+    std::size_t count = 1;
+    for (; value >= 10; value /= 10)
+        ++count;
+    return count;
+}
+
+/// Writes the decimal digits of value so that the last one lands just in front of end.
+void WriteDigits(std::uint64_t value, char16_t *end)
+{
+    do {
+        *--end = DigitOf(value);
+        value /= 10;
+    } while (value != 0);
+}
+
+/// What carries out of the leftmost digit when amount is added to the digits [first, last);
+/// 0 when the sum still fits in that many digits. Reads only as far as the carry reaches.
+std::uint64_t CarryOfAdding(const char16_t *first, const char16_t *last, std::uint64_t amount)
+{
+    while (amount != 0 && last != first)
+        amount = (amount + DigitValue(*--last)) / 10;
+    return amount;
+}
+
+/// Adds amount to the number written in the digits [first, last), keeping their count; what
+/// does not fit is dropped (CarryOfAdding tells how much). Stops where the carry runs out.
+void AddInPlace(char16_t *first, char16_t *last, std::uint64_t amount)
+{
+    while (amount != 0 && last != first) {
+        --last;
+        amount += DigitValue(*last);
+        *last = DigitOf(amount);
+        amount /= 10;
+    }
+}
+
+/// Subtracts amount from the number written in the digits that end at last, keeping their
+/// count. That number must not be smaller than amount. A borrow is folded into amount.
+void SubtractInPlace(char16_t *last, std::uint64_t amount)
+{
+    while (amount != 0) {
+        --last;
+        unsigned digit = DigitValue(*last);
+        const auto subtrahend = static_cast<unsigned>(amount % 10);
+        amount /= 10;
+        if (digit < subtrahend) {
+            digit += 10;
+            ++amount;
+        }
+        *last = DigitOf(digit - subtrahend);
+    }
+}
+
+/// The number written in the digits [first, last) when it is smaller than limit, which is at
+/// most 2^31; nothing when it is not.
+std::optional<std::uint64_t> ValueIfBelow(const char16_t *first, const char16_t *last,
+                                          std::uint64_t limit)
+{
+    first = std::find_if(first, last, [](char16_t digit) { return digit != u'0'; });
+    if (last - first > 10) // at least 10^10, more than any limit
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (; first != last; ++first)
+        value = value * 10 + DigitValue(*first);
+    if (value >= limit)
+        return std::nullopt;
+    return value;
+}
+
+/// Replaces the run [runBegin, runEnd) of address by a number of numberLength characters that
+/// writeNumber writes. The new address is built aside and swapped in, so that when memory runs
+/// out the address stays as it was and the result is false.
+template <typename WriteNumber>
+bool ReplaceRun(std::u16string &address, std::size_t runBegin, std::size_t runEnd,
+                std::size_t numberLength, WriteNumber writeNumber) noexcept
+{
+    try {
+        std::u16string stepped;
+        stepped.reserve(address.size() - (runEnd - runBegin) + numberLength);
+        stepped.append(address, 0, runBegin);
+        stepped.append(numberLength, u'0');
+        stepped.append(address, runEnd);
+        writeNumber(stepped.data() + runBegin);
+        address.swap(stepped);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool StepAddressNumber(std::u16string &strAddress, std::int32_t lngStep) noexcept
+{
+    // The last "." or "/" from the end: when it is a "/", the file name behind it has no ".".
+    const std::size_t dot = strAddress.find_last_of(u"./");
+    if (dot == std::u16string::npos || strAddress[dot] != u'.')
+        return false;
+
+    // The run of digits in front of the "."; it cannot reach across a "/", which is no digit.
+    std::size_t runBegin = dot;
+    while (runBegin > 0 && IsDigit(strAddress[runBegin - 1]))
+        --runBegin;
+    if (runBegin == dot)
+        return false;
+
+    char16_t *const first = strAddress.data() + runBegin;
+    char16_t *const last = strAddress.data() + dot;
+    const std::size_t width = dot - runBegin;
+
+    if (lngStep >= 0) {
+        const auto amount = static_cast<std::uint64_t>(lngStep);
+        const std::uint64_t carry = CarryOfAdding(first, last, amount);
+        if (carry == 0) {
+            AddInPlace(first, last, amount);
+            return true;
+        }
+        // The sum has more digits than the run: the carry's digits go in front of it.
+        const std::size_t carryDigits = CountDigits(carry);
+        return ReplaceRun(strAddress, runBegin, dot, carryDigits + width, [&](char16_t *number) {
+            std::copy(first, last, number + carryDigits);
+            AddInPlace(number + carryDigits, number + carryDigits + width, amount);
+            WriteDigits(carry, number + carryDigits);
+        });
+    }
+
+    const auto amount = static_cast<std::uint64_t>(-static_cast<std::int64_t>(lngStep));
+    const std::optional<std::uint64_t> value = ValueIfBelow(first, last, amount);
+    if (!value) {
+        SubtractInPlace(last, amount);
+        return true;
+    }
+    // The sum is negative: a "-" in front of its magnitude, zero-filled to the run's width.
+    const std::uint64_t magnitude = amount - *value;
+    const std::size_t digits = std::max(width, CountDigits(magnitude));
+    return ReplaceRun(strAddress, runBegin, dot, 1 + digits, [&](char16_t *number) {
+        number[0] = u'-';
+        WriteDigits(magnitude, number + 1 + digits);
+    });
+}
+
+} // namespace varnatel

@@ -1,0 +1,341 @@
+#include "step_address_number.h"
+
+#include <QObject>
+#include <QString>
+#include <QTest>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+using varnatel::StepAddressNumber;
+
+namespace {
+
+constexpr std::int32_t kBack = -1;
+constexpr std::int32_t kNext = +1;
+constexpr std::int32_t kMaxStep = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMinStep = std::numeric_limits<std::int32_t>::min();
+
+/// An address read the way a user sees it: everything in front of the run, the run, and the
+/// extension behind it. Written apart from the routine, from the plain reading of the pieces.
+struct AddressPieces
+{
+    std::u16string front; // prefix and head
+    std::u16string run;
+    std::u16string extension;
+};
+
+bool IsAsciiDigit(char16_t character)
+{
+    return character >= u'0' && character <= u'9';
+}
+
+std::optional<AddressPieces> SplitAddress(const std::u16string &address)
+{
+    const std::size_t slash = address.rfind(u'/');
+    const std::size_t fileName = slash == std::u16string::npos ? 0 : slash + 1;
+    const std::size_t dot = address.rfind(u'.');
+    if (dot == std::u16string::npos || dot < fileName)
+        return std::nullopt;
+    std::size_t runBegin = dot;
+    while (runBegin > fileName && IsAsciiDigit(address[runBegin - 1]))
+        --runBegin;
+    if (runBegin == dot)
+        return std::nullopt;
+    return AddressPieces{address.substr(0, runBegin), address.substr(runBegin, dot - runBegin),
+                         address.substr(dot)};
+}
+
+/// The value of a run of at most 18 significant digits; nothing for a longer one.
+std::optional<std::int64_t> SmallValue(const std::u16string &digits)
+{
+    const std::size_t significant = digits.find_first_not_of(u'0');
+    if (significant != std::u16string::npos && digits.size() - significant > 18)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (char16_t digit : digits)
+        value = value * 10 + (digit - u'0');
+    return value;
+}
+
+QString Describe(const std::u16string &address, std::int32_t step)
+{
+    return QStringLiteral("address \"%1\", step %2")
+        .arg(QString::fromStdU16String(address))
+        .arg(step);
+}
+
+void AddStepColumns()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("expected");
+}
+
+void AddUnchanged(const char *name, const QString &address)
+{
+    QTest::newRow(qPrintable(QStringLiteral("%1, back").arg(QLatin1StringView(name))))
+        << address << kBack << false << address;
+    QTest::newRow(qPrintable(QStringLiteral("%1, next").arg(QLatin1StringView(name))))
+        << address << kNext << false << address;
+}
+
+void VerifyStepRow()
+{
+    QFETCH(QString, address);
+    QFETCH(int, step);
+    QFETCH(bool, result);
+    QFETCH(QString, expected);
+
+    std::u16string text = address.toStdU16String();
+    QCOMPARE(StepAddressNumber(text, step), result);
+    QCOMPARE(QString::fromStdU16String(text), expected);
+}
+
+QString Digits(char digit, int count)
+{
+    return QString(count, QLatin1Char(digit));
+}
+
+} // namespace
+
+class TestStepAddressNumber : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stepsAndFailures_data();
+    void stepsAndFailures() { VerifyStepRow(); }
+    void longRunsAndBigSteps_data();
+    void longRunsAndBigSteps() { VerifyStepRow(); }
+    void otherScriptsAreOrdinaryCharacters_data();
+    void otherScriptsAreOrdinaryCharacters() { VerifyStepRow(); }
+    void generatedAddressesChangeOnlyTheRun();
+};
+
+void TestStepAddressNumber::stepsAndFailures_data()
+{
+    AddStepColumns();
+    QTest::newRow("next carries into the tens")
+        << "dir/img009.jpg" << kNext << true << "dir/img010.jpg";
+    QTest::newRow("back borrows from the tens")
+        << "dir/img010.jpg" << kBack << true << "dir/img009.jpg";
+    QTest::newRow("next widens a full run") << "dir/img9.jpg" << kNext << true << "dir/img10.jpg";
+    QTest::newRow("back keeps the width of the current run")
+        << "dir/img10.jpg" << kBack << true << "dir/img09.jpg";
+    QTest::newRow("next widens three nines to four digits")
+        << "dir/img999.jpg" << kNext << true << "dir/img1000.jpg";
+    QTest::newRow("back never shrinks the width")
+        << "dir/img1000.jpg" << kBack << true << "dir/img0999.jpg";
+    QTest::newRow("back reaches zero") << "dir/img1.jpg" << kBack << true << "dir/img0.jpg";
+    QTest::newRow("back below zero writes a minus sign")
+        << "dir/img0.jpg" << kBack << true << "dir/img-1.jpg";
+    QTest::newRow("minus sign does not count towards the width")
+        << "dir/img000.jpg" << kBack << true << "dir/img-001.jpg";
+    QTest::newRow("minus sign belongs to the head, back")
+        << "dir/img-001.jpg" << kBack << true << "dir/img-000.jpg";
+    QTest::newRow("minus sign belongs to the head, next")
+        << "dir/img-001.jpg" << kNext << true << "dir/img-002.jpg";
+    QTest::newRow("no slash: empty prefix") << "img009.jpg" << kNext << true << "img010.jpg";
+    QTest::newRow("file name of digits alone; the digit in front of the slash is never reached")
+        << "dir2/009.jpg" << kNext << true << "dir2/010.jpg";
+    QTest::newRow("only the trailing run steps")
+        << "dir/a1b2.jpg" << kNext << true << "dir/a1b3.jpg";
+    QTest::newRow("a dot in the stem is part of the head")
+        << "dir/photo.009.jpg" << kNext << true << "dir/photo.010.jpg";
+    QTest::newRow("a dot in the folder does not count")
+        << "dir.d/img009.jpg" << kNext << true << "dir.d/img010.jpg";
+    QTest::newRow("an extension of the dot alone")
+        << "dir/img009." << kNext << true << "dir/img010.";
+    QTest::newRow("a query without a dot stays behind the extension")
+        << "dir/img009.jpg?w=2" << kNext << true << "dir/img010.jpg?w=2";
+    QTest::newRow("the last dot in a query decides the extension")
+        << "dir/img009.jpg?v=1.5" << kNext << true << "dir/img009.jpg?v=2.5";
+    QTest::newRow("a space in the head") << "dir/img 009.jpg" << kNext << true << "dir/img 010.jpg";
+    QTest::newRow("the backslash is an ordinary character")
+        << "pics\\img009.jpg" << kNext << true << "pics\\img010.jpg";
+    QTest::newRow("step zero succeeds and changes nothing")
+        << "dir/img009.jpg" << 0 << true << "dir/img009.jpg";
+    QTest::newRow("fifteen digits step exactly")
+        << "dir/p999999999999999.jpg" << kNext << true << "dir/p1000000000000000.jpg";
+
+    AddUnchanged("empty address", "");
+    AddUnchanged("address ending in a slash", "dir/");
+    AddUnchanged("no dot in the file name", "dir/img009");
+    AddUnchanged("a dot in front of the last slash does not count", "dir.d/img009");
+    AddUnchanged("stem without digits", "dir/img.jpg");
+    AddUnchanged("empty stem", "dir/.jpg");
+    AddUnchanged("digits after the last dot are not stepped", "dir/img.009");
+    AddUnchanged("digits not directly in front of the last dot", "dir/img009.tar.gz");
+    AddUnchanged("a slash in the query is the last one", "dir/img009.jpg?p=a/b");
+}
+
+void TestStepAddressNumber::longRunsAndBigSteps_data()
+{
+    AddStepColumns();
+    QTest::newRow("16 digits, next widens to 17")
+        << "dir/p9999999999999999.jpg" << kNext << true << "dir/p10000000000000000.jpg";
+    QTest::newRow("16 digits beyond double precision, next")
+        << "dir/p9007199254740992.jpg" << kNext << true << "dir/p9007199254740993.jpg";
+    QTest::newRow("16 digits beyond double precision, back")
+        << "dir/p9007199254740993.jpg" << kBack << true << "dir/p9007199254740992.jpg";
+    QTest::newRow("20 digits beyond 64 bits, next")
+        << "dir/t18446744073709551615.jpg" << kNext << true << "dir/t18446744073709551616.jpg";
+    QTest::newRow("20 digits, back borrows through zeros")
+        << "dir/t10000000000000000000.jpg" << kBack << true << "dir/t09999999999999999999.jpg";
+    QTest::newRow("40 nines, next widens to 41 digits")
+        << "dir/p" + Digits('9', 40) + ".jpg" << kNext << true
+        << "dir/p1" + Digits('0', 40) + ".jpg";
+    QTest::newRow("40 digits, back borrows through all of them")
+        << "dir/p1" + Digits('0', 39) + ".jpg" << kBack << true
+        << "dir/p0" + Digits('9', 39) + ".jpg";
+    QTest::newRow("40 zeros, back crosses zero") << "dir/p" + Digits('0', 40) + ".jpg" << kBack
+                                                 << true << "dir/p-" + Digits('0', 39) + "1.jpg";
+    QTest::newRow("40 digits, back by ten crosses zero")
+        << "dir/p" + Digits('0', 39) + "5.jpg" << -10 << true
+        << "dir/p-" + Digits('0', 39) + "5.jpg";
+    QTest::newRow("38 digits, largest step")
+        << "dir/p12345678901234567890123456789012345678.jpg" << kMaxStep << true
+        << "dir/p12345678901234567890123456791159829325.jpg";
+    QTest::newRow("38 digits, smallest step")
+        << "dir/p12345678901234567890123456789012345678.jpg" << kMinStep << true
+        << "dir/p12345678901234567890123456786864862030.jpg";
+    QTest::newRow("20 nines, largest step widens") << "dir/p" + Digits('9', 20) + ".jpg" << kMaxStep
+                                                   << true << "dir/p100000000002147483646.jpg";
+    QTest::newRow("30 digits, smallest step borrows")
+        << "dir/p1" + Digits('0', 29) + ".jpg" << kMinStep << true
+        << "dir/p099999999999999999997852516352.jpg";
+    QTest::newRow("20 zeros, largest step") << "dir/p" + Digits('0', 20) + ".jpg" << kMaxStep
+                                            << true << "dir/p00000000002147483647.jpg";
+    QTest::newRow("20 zeros, smallest step crosses zero")
+        << "dir/p" + Digits('0', 20) + ".jpg" << kMinStep << true
+        << "dir/p-00000000002147483648.jpg";
+    QTest::newRow("40 digits, smallest step crosses zero")
+        << "dir/p" + Digits('0', 39) + "1.jpg" << kMinStep << true
+        << "dir/p-" + Digits('0', 30) + "2147483647.jpg";
+    QTest::newRow("smallest step onto zero writes no sign")
+        << "dir/p00000002147483648.jpg" << kMinStep << true << "dir/p00000000000000000.jpg";
+    QTest::newRow("one digit, largest step widens to ten")
+        << "dir/p9.jpg" << kMaxStep << true << "dir/p2147483656.jpg";
+    QTest::newRow("one zero, smallest step")
+        << "dir/p0.jpg" << kMinStep << true << "dir/p-2147483648.jpg";
+    QTest::newRow("ten digits just above the smallest step")
+        << "dir/p2147483649.jpg" << kMinStep << true << "dir/p0000000001.jpg";
+    QTest::newRow("ten digits just below the smallest step")
+        << "dir/p2147483647.jpg" << kMinStep << true << "dir/p-0000000001.jpg";
+    QTest::newRow("largest ten-digit value, smallest step")
+        << "dir/p9999999999.jpg" << kMinStep << true << "dir/p7852516351.jpg";
+    QTest::newRow("eleven digits, smallest step")
+        << "dir/p10000000000.jpg" << kMinStep << true << "dir/p07852516352.jpg";
+}
+
+void TestStepAddressNumber::otherScriptsAreOrdinaryCharacters_data()
+{
+    AddStepColumns();
+    AddUnchanged("full-width digits do not form a run", "dir/img００９.jpg");
+    QTest::newRow("full-width digits end the run")
+        << "dir/img００9.jpg" << kNext << true << "dir/img００10.jpg";
+    AddUnchanged("Arabic-Indic digits do not form a run", "dir/img٠٠٩.jpg");
+    QTest::newRow("a digit outside the basic plane ends the run")
+        << "dir/img𝟗9.jpg" << kNext << true << "dir/img𝟗10.jpg";
+    QTest::newRow("a full-width solidus does not start the file name")
+        << "dir/img1.d／page" << kNext << true << "dir/img2.d／page";
+    AddUnchanged("a full-width full stop does not start the extension", "dir/img009．jpg");
+    QTest::newRow("a full-width full stop stays in the head")
+        << "dir/img009．5.jpg" << kBack << true << "dir/img009．4.jpg";
+}
+
+void TestStepAddressNumber::generatedAddressesChangeOnlyTheRun()
+{
+    // Addresses are drawn as a few random pieces, a run of ASCII digits (possibly empty) and an
+    // ending, so that many have a run in front of the last dot and many do not.
+    const std::vector<std::u16string> pieces = {
+        u"0",    u"9",   u"12", u".", u".", u"/",  u"a",
+        u"img",  u"-",   u"?",  u"=", u" ", u"\\", u"０",
+        u"９",   u"／",  u"．", u"٣", u"𝟗", u"é",  u"https://example.com/",
+        u".jpg", u"?v=",
+    };
+    const std::vector<std::u16string> endings = {
+        u".jpg", u".jpg", u".",     u".html",      u".jpg?w=2", u".jpg?v=1.5", u".tar.gz",
+        u"",     u"/",    u"．jpg", u".jpg?p=a/b", u".009",     u".jpg/",      u"-.jpg",
+    };
+    const std::vector<std::int32_t> steps = {kBack, kNext, 0, -10, 37, kMaxStep, kMinStep};
+
+    std::mt19937 random(20240501);
+    std::uniform_int_distribution<int> frontCount(0, 12);
+    std::uniform_int_distribution<int> runLength(0, 30);
+    std::uniform_int_distribution<std::size_t> endingIndex(0, endings.size() - 1);
+    std::uniform_int_distribution<std::size_t> pieceIndex(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> digit(u'0', u'9');
+    std::uniform_int_distribution<std::size_t> stepIndex(0, steps.size());
+    std::uniform_int_distribution<std::int32_t> anyStep(kMinStep, kMaxStep);
+
+    int stepped = 0;
+    for (int round = 0; round < 5000; ++round) {
+        std::u16string original;
+        for (int count = frontCount(random); count > 0; --count)
+            original += pieces[pieceIndex(random)];
+        for (int count = runLength(random); count > 0; --count)
+            original += static_cast<char16_t>(digit(random));
+        original += endings[endingIndex(random)];
+        const std::size_t choice = stepIndex(random);
+        const std::int32_t step = choice < steps.size() ? steps[choice] : anyStep(random);
+        const QString what = Describe(original, step);
+        const std::optional<AddressPieces> expectedPieces = SplitAddress(original);
+
+        std::u16string text = original;
+        const bool result = StepAddressNumber(text, step);
+        QVERIFY2(result == expectedPieces.has_value(), qPrintable(what));
+        if (!result) {
+            QVERIFY2(text == original, qPrintable(what));
+            continue;
+        }
+        ++stepped;
+
+        // Only the run changed, into an optional "-" and at least as many ASCII digits.
+        const AddressPieces &before = *expectedPieces;
+        QVERIFY2(text.size() >= original.size() && text.starts_with(before.front) &&
+                     text.ends_with(before.extension),
+                 qPrintable(what));
+        const std::u16string number = text.substr(
+            before.front.size(), text.size() - before.front.size() - before.extension.size());
+        const bool negative = number.starts_with(u'-');
+        const std::u16string digits = negative ? number.substr(1) : number;
+        QVERIFY2(digits.size() >= before.run.size(), qPrintable(what));
+        QVERIFY2(digits.find_first_not_of(u"0123456789") == std::u16string::npos, qPrintable(what));
+
+        // Where the numbers are small enough to add here, the new number is exactly their sum,
+        // zero-filled to the run's width behind an optional sign.
+        if (const std::optional<std::int64_t> value = SmallValue(before.run)) {
+            const std::int64_t sum = *value + step;
+            const QString expected =
+                QLatin1String(sum < 0 ? "-" : "") +
+                QString::number(sum < 0 ? -sum : sum)
+                    .rightJustified(static_cast<qsizetype>(before.run.size()), u'0');
+            QCOMPARE(QString::fromStdU16String(number), expected);
+        }
+
+        // A step that did not widen the run is undone by the opposite step.
+        if (text.size() == original.size() && step != kMinStep) {
+            QVERIFY2(StepAddressNumber(text, -step), qPrintable(what));
+            QVERIFY2(text == original, qPrintable(what));
+        }
+
+        // NEXT then BACK gives the original back whenever NEXT did not widen the run.
+        std::u16string walked = original;
+        QVERIFY2(StepAddressNumber(walked, kNext), qPrintable(what));
+        if (walked.size() == original.size()) {
+            QVERIFY2(StepAddressNumber(walked, kBack), qPrintable(what));
+            QVERIFY2(walked == original, qPrintable(what));
+        }
+    }
+    // The generator must really exercise stepping, not mostly failures.
+    QVERIFY(stepped > 1000);
+}
+
+QTEST_APPLESS_MAIN(TestStepAddressNumber)
+#include "tst_step_address_number.moc"
