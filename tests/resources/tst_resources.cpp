@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
 #include <QtTest>
+#include <utility>
 
 // The pictures are linked in from the static library varnatel_resources; nothing here calls
 // Q_INIT_RESOURCE, so the tests also show that linking the library registers them.
