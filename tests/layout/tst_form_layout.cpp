@@ -113,8 +113,8 @@ private slots:
     void fitFormToControlLimits();
     void boundedWidth_data();
     void boundedWidth();
-    void addressBoxWidthSpecialValues_data();
-    void addressBoxWidthSpecialValues();
+    void addressBoxWidthEdgeValues_data();
+    void addressBoxWidthEdgeValues();
     void readWidthSetting_data();
     void readWidthSetting();
     void formatWidthSetting_data();
@@ -418,7 +418,7 @@ void TestFormLayout::boundedWidth()
     QCOMPARE(Exact(nextStart.boxWidth), Exact(layout.boxWidth));
 }
 
-void TestFormLayout::addressBoxWidthSpecialValues_data()
+void TestFormLayout::addressBoxWidthEdgeValues_data()
 {
     QTest::addColumn<double>("storedValue");
     QTest::addColumn<float>("maximumWidth");
@@ -440,7 +440,7 @@ void TestFormLayout::addressBoxWidthSpecialValues_data()
         << inf << FloatLimits::infinity() << FloatLimits::max();
 }
 
-void TestFormLayout::addressBoxWidthSpecialValues()
+void TestFormLayout::addressBoxWidthEdgeValues()
 {
     QFETCH(double, storedValue);
     QFETCH(float, maximumWidth);
