@@ -131,10 +131,12 @@ OuterSize FitFormToControl(const ControlBox &control, std::int32_t lngMarginX,
 /// decimal point for a whole number. Rounded to 7 digits, widths from 0.0001 up to 9999999 are
 /// written as plain decimals, all others as d.ddddddE+XX or d.ddddddE-XX (the mantissa also
 /// without trailing zeros, at least two exponent digits), like printf's %.7G. The full stop is the
-/// decimal point in every locale, so ReadWidthSetting reads every text back. A float nearest to a
-/// decimal of at most 7 significant digits (below 2^33) comes back as the same float, and writing
-/// the read-back value gives the same text again. NaN and infinities give words such as "nan" and
-/// "inf", which read as 0.
+/// decimal point in every locale, so ReadWidthSetting reads every text back. Below 2^33 twips,
+/// far beyond any screen: a float nearest to a decimal of at most 7 significant digits (every
+/// width entered by hand as such) comes back as the same float, and for any float, writing the
+/// value read back gives the same text again, so a width never drifts from run to run. Other
+/// floats come back as the nearest 7-digit value (12345678 as 12345680). NaN and infinities give
+/// words such as "nan" and "inf", which read as 0.
 ///
 /// Example:
 ///     FormatWidthSetting(5500);     // "5500"
