@@ -13,6 +13,11 @@ bool IsDigit(char16_t character)
     return character >= u'0' && character <= u'9';
 }
 
+bool IsSeparator(char16_t character)
+{
+    return character == u'.' || character == u'/';
+}
+
 unsigned DigitValue(char16_t digit)
 {
     return static_cast<unsigned>(digit - u'0');
@@ -120,9 +125,10 @@ bool ReplaceRun(std::u16string &address, std::size_t runBegin, std::size_t runEn
 bool StepAddressNumber(std::u16string &strAddress, std::int32_t lngStep) noexcept
 {
     // The last "." or "/" from the end: when it is a "/", the file name behind it has no ".".
-    const std::size_t dot = strAddress.find_last_of(u"./");
-    if (dot == std::u16string::npos || strAddress[dot] != u'.')
+    const auto separator = std::find_if(strAddress.rbegin(), strAddress.rend(), IsSeparator);
+    if (separator == strAddress.rend() || *separator != u'.')
         return false;
+    const auto dot = static_cast<std::size_t>(strAddress.rend() - separator) - 1;
 
     // The run of digits in front of the "."; it cannot reach across a "/", which is no digit.
     std::size_t runBegin = dot;

@@ -1,0 +1,101 @@
+// Time per call of StepAddressNumber on the addresses it meets and on long ones.
+
+#include "step_address_number.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+/// Steps the address by firstStep, then by its opposite, and so on, so that it never drifts
+/// and every call does the same work: each iteration is one call.
+void StepBackAndForth(benchmark::State &state, std::u16string address, std::int32_t firstStep)
+{
+    std::int32_t step = firstStep;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(varnatel::StepAddressNumber(address, step));
+        benchmark::ClobberMemory();
+        step = -step;
+    }
+}
+
+/// An address of the given length whose last "." lies far from its end, behind a long query:
+/// the search for the extension has to cross nearly the whole address.
+std::u16string AddressWithLongQuery(std::size_t length)
+{
+    std::u16string address = u"https://www.example.com/gallery/img0042.jpg?q="s;
+    address.resize(std::max(length, address.size()), u'a');
+    return address;
+}
+
+/// An address of the given length made of a long path in front of a typical file name.
+std::u16string AddressWithLongPath(std::size_t length)
+{
+    const std::u16string fileName = u"img0042.jpg"s;
+    std::u16string address = u"https://www.example.com/"s;
+    while (address.size() + 8 + fileName.size() <= length)
+        address += u"segment/";
+    address.resize(length - fileName.size(), u'x');
+    return address + fileName;
+}
+
+void TypicalAddress(benchmark::State &state)
+{
+    StepBackAndForth(state, u"https://www.example.com/gallery/2023/img0042.jpg"s, +1);
+}
+
+void Run40Digits(benchmark::State &state)
+{
+    StepBackAndForth(state, u"https://www.example.com/ids/" + std::u16string(39, u'7') + u"4.jpg",
+                     +1);
+}
+
+/// 1 followed by 39 zeros: every BACK borrows through all 40 digits and every NEXT carries back.
+void Run40DigitsBorrowingThroughAll(benchmark::State &state)
+{
+    StepBackAndForth(state, u"https://www.example.com/ids/1" + std::u16string(39, u'0') + u".jpg",
+                     -1);
+}
+
+void LongPath(benchmark::State &state)
+{
+    StepBackAndForth(state, AddressWithLongPath(static_cast<std::size_t>(state.range(0))), +1);
+    state.SetComplexityN(state.range(0));
+}
+
+void LongQuery(benchmark::State &state)
+{
+    StepBackAndForth(state, AddressWithLongQuery(static_cast<std::size_t>(state.range(0))), +1);
+    state.SetComplexityN(state.range(0));
+}
+
+/// NEXT on img999.jpg makes the address one character longer, so the new address is built
+/// aside. Each iteration copies the original back first (into the capacity already there);
+/// the copy is part of the time.
+void WideningStep(benchmark::State &state)
+{
+    std::u16string original = AddressWithLongPath(static_cast<std::size_t>(state.range(0)));
+    original.replace(original.size() - 11, 7, u"img0999");
+    std::u16string address;
+    for (auto _ : state) {
+        address = original;
+        benchmark::DoNotOptimize(varnatel::StepAddressNumber(address, +1));
+        benchmark::ClobberMemory();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(TypicalAddress);
+BENCHMARK(Run40Digits);
+BENCHMARK(Run40DigitsBorrowingThroughAll);
+BENCHMARK(LongPath)->Arg(2000);
+BENCHMARK(LongQuery)->RangeMultiplier(4)->Range(64, 16384)->Arg(2000)->Complexity(benchmark::oN);
+BENCHMARK(WideningStep)->RangeMultiplier(4)->Range(64, 16384)->Arg(2000)->Complexity(benchmark::oN);
+
+BENCHMARK_MAIN();
