@@ -1,0 +1,79 @@
+#include "profile_settings.h"
+
+#include "profile_format.h"
+
+#include <QIODevice>
+
+namespace varnatel {
+
+namespace {
+
+bool HasGroupSeparator(const QString &name)
+{
+    return name.contains(u'/') || name.contains(u'\\');
+}
+
+bool ReadProfileDevice(QIODevice &device, QSettings::SettingsMap &map)
+{
+    const QByteArray bytes = device.readAll();
+    const ProfileData data = ParseProfile(std::string_view(bytes.constData(), bytes.size()));
+    for (const auto &[section, keys] : data) {
+        const QString sectionName = QString::fromStdString(section);
+        if (!sectionName.isEmpty() && !IsProfileSectionName(sectionName)) {
+            continue;
+        }
+        for (const auto &[key, value] : keys) {
+            const QString keyName = QString::fromStdString(key);
+            if (IsProfileKeyName(keyName)) {
+                map.insert(sectionName.isEmpty() ? keyName : sectionName + u'/' + keyName,
+                           QString::fromStdString(value));
+            }
+        }
+    }
+    // A garbage file is read for what it holds; reading never fails on the content.
+    return true;
+}
+
+bool WriteProfileDevice(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    ProfileData data;
+    for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
+        const QString &path = entry.key();
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString section = slash < 0 ? QString() : path.left(slash);
+        const QString key = path.mid(slash + 1);
+        data[section.toStdString()][key.toStdString()] = entry.value().toString().toStdString();
+    }
+    const std::string text = WriteProfile(data);
+    return device.write(text.data(), qint64(text.size())) == qint64(text.size());
+}
+
+} // namespace
+
+QSettings::Format ProfileSettingsFormat()
+{
+    static const QSettings::Format format = QSettings::registerFormat(
+        QStringLiteral("ini"), ReadProfileDevice, WriteProfileDevice, Qt::CaseSensitive);
+    return format;
+}
+
+bool IsProfileSectionName(const QString &name)
+{
+    return !name.isEmpty() && !HasGroupSeparator(name) &&
+           IsWritableProfileSection(name.toStdString());
+}
+
+bool IsProfileKeyName(const QString &name)
+{
+    return !HasGroupSeparator(name) && IsWritableProfileKey(name.toStdString());
+}
+
+QString ProfileValueText(const QString &text)
+{
+    QString value = text;
+    value.remove(u'\r');
+    value.remove(u'\n');
+    return value;
+}
+
+} // namespace varnatel

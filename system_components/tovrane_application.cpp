@@ -1,0 +1,72 @@
+#include "tovrane_application.h"
+
+#include "application_object.h"
+#include "component_code.h"
+#include "component_error.h"
+#include "tovrane_profile.h"
+#include "web_address.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace varnatel {
+
+namespace {
+
+const QString kMakerFolder = QStringLiteral("Tovrane");
+
+bool IsFileName(const QString &name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+           !name.contains(QChar(0));
+}
+
+} // namespace
+
+std::unique_ptr<SysProfile> TovraneApplication::Profile()
+{
+    return std::make_unique<TovraneProfile>();
+}
+
+void TovraneApplication::Init(QString &componentCode, ApplicationObject &application, QString &,
+                              bool &, QString &, QVariant &outValue)
+{
+    CheckComponentCode(componentCode);
+    if (!IsFileName(application.ProductName)) {
+        throw ComponentError(ComponentError::kInvalidArgument,
+                             QStringLiteral("The product name cannot name a settings file."));
+    }
+    m_productName = application.ProductName;
+    outValue = true;
+}
+
+void TovraneApplication::OpenAddress(QString address)
+{
+    const std::optional<QUrl> url = BrowsableWebAddress(address);
+    if (!url) {
+        throw ComponentError(ComponentError::kInvalidArgument,
+                             QStringLiteral("Only http and https addresses can be opened."));
+    }
+    if (!QDesktopServices::openUrl(*url)) {
+        throw ComponentError(ComponentError::kCannotCreateComponent,
+                             QStringLiteral("The web browser could not be started."));
+    }
+}
+
+QString TovraneApplication::ProfilePath()
+{
+    if (m_productName.isEmpty()) {
+        throw ComponentError(ComponentError::kInvalidArgument,
+                             QStringLiteral("The application component is not initialised."));
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (!QDir::isAbsolutePath(folder)) {
+        throw ComponentError(ComponentError::kCannotCreateComponent,
+                             QStringLiteral("The user's configuration folder is unknown."));
+    }
+    return QDir::cleanPath(folder + u'/' + kMakerFolder + u'/' + m_productName +
+                           QStringLiteral(".ini"));
+}
+
+} // namespace varnatel

@@ -1,0 +1,131 @@
+#include "tovrane_window.h"
+
+#include "component_code.h"
+#include "component_error.h"
+#include "profile_settings.h"
+#include "screen_placement.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+namespace varnatel {
+
+namespace {
+
+const QString kLeftKey = QStringLiteral("PLACEMENT/LEFT");
+const QString kTopKey = QStringLiteral("PLACEMENT/TOP");
+constexpr std::int32_t kPositionOnly = 4;
+
+// A window that has not been shown yet has no frame: the window manager adds it when the
+// window is mapped. Until then its frame is taken to be as large as usual frames get, so
+// that a restored window near a screen edge still fits once its frame is there.
+constexpr int kAssumedBorder = 8;
+constexpr int kAssumedCaption = 40;
+
+void RequireWindow(const QWidget *window)
+{
+    if (!window) {
+        throw ComponentError(ComponentError::kInvalidArgument,
+                             QStringLiteral("No window was given."));
+    }
+}
+
+std::optional<int> StoredNumber(const QSettings &settings, const QString &key)
+{
+    bool ok = false;
+    const int number = settings.value(key).toString().toInt(&ok);
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+QSize FrameSize(const QWidget &window)
+{
+    const QRect frame = window.frameGeometry();
+    if (window.isVisible() || frame != window.geometry() ||
+        window.windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        return frame.size();
+    }
+    return window.size() + QSize(2 * kAssumedBorder, kAssumedCaption + kAssumedBorder);
+}
+
+QList<QRect> AvailableAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        areas.append(screen->availableGeometry());
+    }
+    return areas;
+}
+
+} // namespace
+
+void TovraneWindow::Init(QString &componentCode, ApplicationObject &, QString &, bool &)
+{
+    CheckComponentCode(componentCode);
+}
+
+std::int32_t TovraneWindow::SetWindowOption(std::int32_t &windowHandle, bool flag)
+{
+    QWidget *window = QWidget::find(WId(std::uint32_t(windowHandle)));
+    if (!window) {
+        throw ComponentError(ComponentError::kInvalidArgument,
+                             QStringLiteral("No window has this handle."));
+    }
+    const bool wasFixed = window->minimumSize() == window->maximumSize();
+    if (flag) {
+        window->setFixedSize(window->size());
+    } else {
+        window->setMinimumSize(0, 0);
+        window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    return wasFixed ? 1 : 0;
+}
+
+void TovraneWindow::SavePlacement(QWidget *window, QString file, QVariant &outValue)
+{
+    RequireWindow(window);
+    if (!QDir::isAbsolutePath(file)) {
+        outValue = false;
+        return;
+    }
+    QSettings settings(file, ProfileSettingsFormat());
+    settings.setValue(kLeftKey, QString::number(window->pos().x()));
+    settings.setValue(kTopKey, QString::number(window->pos().y()));
+    settings.sync();
+    outValue = settings.status() == QSettings::NoError;
+}
+
+void TovraneWindow::RestorePlacement(QWidget *window, QString file, std::int32_t &mode,
+                                     QVariant &outValue)
+{
+    RequireWindow(window);
+    if (mode != kPositionOnly) {
+        throw ComponentError(ComponentError::kInvalidArgument,
+                             QStringLiteral("Placement mode 4 (position only) is the only mode."));
+    }
+    outValue = false;
+    if (!QDir::isAbsolutePath(file)) {
+        return;
+    }
+    const QSettings settings(file, ProfileSettingsFormat());
+    const std::optional<int> left = StoredNumber(settings, kLeftKey);
+    const std::optional<int> top = StoredNumber(settings, kTopKey);
+    if (!left || !top) {
+        return;
+    }
+    window->move(PlaceOnScreens(QPoint(*left, *top), FrameSize(*window), AvailableAreas()));
+    outValue = true;
+}
+
+void TovraneWindow::SelectText(QLineEdit &textBox)
+{
+    textBox.selectAll();
+    QTimer::singleShot(0, &textBox, [&textBox]() { textBox.selectAll(); });
+}
+
+} // namespace varnatel
