@@ -1,0 +1,30 @@
+#include "window_pos.h"
+
+#include <QWidget>
+
+namespace varnatel {
+
+void SetWindowPos(QWidget &window, InsertAfter insertAfter, QPoint position, QSize size,
+                  WindowPosOptions options)
+{
+    const bool topmost = insertAfter == InsertAfter::Topmost;
+    const bool wasVisible = window.isVisible();
+    if (window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) != topmost) {
+        // Qt applies a changed stacking hint by hiding the window; it is shown again below.
+        window.setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    }
+    if (!options.testFlag(WindowPosOption::KeepPosition)) {
+        window.move(position);
+    }
+    if (!options.testFlag(WindowPosOption::KeepSize)) {
+        window.resize(size);
+    }
+    if (options.testFlag(WindowPosOption::Hide)) {
+        window.hide();
+    } else if (wasVisible) {
+        window.show();
+        window.raise();
+    }
+}
+
+} // namespace varnatel
