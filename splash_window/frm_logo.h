@@ -4,9 +4,11 @@
 
 #include <QObject>
 #include <QPointer>
-
+#include <array>
 #include <cstdint>
 
+class QLabel;
+class QTimer;
 class QWidget;
 
 namespace varnatel {
@@ -25,23 +27,70 @@ class frmLogo : public QObject
     Q_OBJECT
 
 public:
+    /// Creates the window object (not the window). When another instance of the program is
+    /// already running (application.PrevInstance), the program ends at once, with no message.
     explicit frmLogo(const ApplicationObject &application, QObject *parent = nullptr);
     ~frmLogo() override;
 
     /// Prepares the start-up splash: "NOW   LOADING !" blinks, then the window closes itself.
     void StartUp();
     /// Prepares the version display: no message, the window closes itself after ten ticks.
+    /// Every display counts its ten ticks afresh.
     void ShowVersion();
     /// Shows the window modally: returns once the window has hidden or unloaded itself, while
-    /// its timers and mouse events keep running.
+    /// its timers and mouse events keep running. Loads the window first if it is not loaded.
     void ShowModal();
 
     /// The loaded native window, or null when the window is unloaded.
     QWidget *window() const;
     bool IsLoaded() const;
 
+    /// The tick of `tim1`, the start-up animation. The timer calls it; tests may call it
+    /// directly to step through the schedule. Does nothing while the window is unloaded.
+    ///
+    /// Example: logo.StartUp(); logo.tim1_Timer(); // "NOW   LOADING !" shows, next tick in 400 ms
+    void tim1_Timer();
+    /// The tick of `tim2`, the version display's countdown; the tenth tick unloads the window.
+    /// Does nothing while the window is unloaded.
+    void tim2_Timer();
+
+    /// The caption of `lblName(2)`: the runtime library the program needs, with the version of
+    /// it that the program runs on, e.g. "Qt Runtime Version:6.4.2".
+    static QString RuntimeLibraryCaption();
+
     std::int32_t lngLoadTicks = 0;
     std::int32_t lngVersionTicks = 0;
+
+signals:
+    /// The window has hidden or unloaded itself; a modal show ends here.
+    void WindowClosed();
+
+private:
+    class Form;
+
+    void Load();
+    void Unload();
+    void CreateControls();
+    QLabel *CreateLabel(const char *name);
+
+    void Form_MouseUp();
+    void Form_Hidden();
+    void Form_Unload();
+
+    ApplicationObject m_application;
+
+    // The window and its controls while loaded; all null while unloaded.
+    Form *m_form = nullptr;
+    QLabel *lblMsg = nullptr;
+    QLabel *lblVer = nullptr;
+    std::array<QLabel *, 2> lblSoft{};
+    std::array<QLabel *, 4> lblName{};
+    QLabel *imgIcon = nullptr;
+    QTimer *tim1 = nullptr;
+    QTimer *tim2 = nullptr;
+
+    /// An unloaded window that Qt has not deleted yet; deleted once its own handler returned.
+    QPointer<QWidget> m_unloadedForm;
 };
 
 } // namespace varnatel
