@@ -1,0 +1,355 @@
+// The settings store of the Tovrane components as the program uses it: a new component and a
+// new store for every access, texts that must come back exactly, hand-edited and broken files.
+
+#include "application_object.h"
+#include "component_error.h"
+#include "profile_format.h"
+#include "tovrane_application.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+using namespace varnatel;
+
+namespace {
+
+const QString kComponentCode = QStringLiteral("20041211000000000013");
+const QString kDefault = QStringLiteral("DEFAULT");
+
+/// A new, initialised application component, as the program creates one at start-up.
+std::unique_ptr<TovraneApplication> NewApplication()
+{
+    auto application = std::make_unique<TovraneApplication>();
+    QString code = kComponentCode;
+    ApplicationObject app = ApplicationObject::current();
+    QString nullText;
+    bool flag = true;
+    QString emptyText;
+    QVariant outValue;
+    application->Init(code, app, nullText, flag, emptyText, outValue);
+    return application;
+}
+
+/// One read through a new component and a new store; success goes to *success if given.
+QString Read(const QString &file, const QString &section, const QString &key,
+             bool *success = nullptr)
+{
+    QString value;
+    QString defaultValue = kDefault;
+    bool ok = false;
+    NewApplication()->Profile()->GetValue(file, section, key, value, defaultValue, ok);
+    if (success) {
+        *success = ok;
+    }
+    return value;
+}
+
+/// One write through a new component and a new store; returns the success flag.
+bool Write(const QString &file, const QString &section, const QString &key, const QString &value)
+{
+    bool ok = false;
+    NewApplication()->Profile()->PutValue(file, section, key, value, ok);
+    return ok;
+}
+
+QByteArray FileBytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+bool RunningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+} // namespace
+
+class TestTovraneProfile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void profilePathIsTheUsersConfigurationFile();
+    void initRefusesBadComponentCodes_data();
+    void initRefusesBadComponentCodes();
+    void hardTextsComeBackExactly_data();
+    void hardTextsComeBackExactly();
+    void lineBreaksAreRemoved();
+    void handEditedFiles_data();
+    void handEditedFiles();
+    void writingKeepsTheOtherEntries();
+    void unusableFilesAndNames_data();
+    void unusableFilesAndNames();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestTovraneProfile::init()
+{
+    QVERIFY(m_dir.isValid());
+    QDir(m_dir.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(m_dir.path()));
+}
+
+void TestTovraneProfile::cleanup()
+{
+    const QString readOnly = m_dir.filePath(QStringLiteral("readonly"));
+    if (QFileInfo::exists(readOnly)) {
+        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+void TestTovraneProfile::profilePathIsTheUsersConfigurationFile()
+{
+    const QString expected =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        QStringLiteral("/Tovrane/Varnatel.ini");
+    QVERIFY(QDir::isAbsolutePath(expected));
+    QCOMPARE(NewApplication()->ProfilePath(), expected);
+    QCOMPARE(NewApplication()->ProfilePath(), expected);
+
+    // The folder is made on the first write.
+    QFile::remove(expected);
+    QDir(QFileInfo(expected).path()).removeRecursively();
+    QVERIFY(Write(expected, "SYSTEM", "TEXT-WIDTH", "5500"));
+    QCOMPARE(Read(expected, "SYSTEM", "TEXT-WIDTH"), QStringLiteral("5500"));
+
+    TovraneApplication uninitialised;
+    QVERIFY_THROWS_EXCEPTION(ComponentError, uninitialised.ProfilePath());
+}
+
+void TestTovraneProfile::initRefusesBadComponentCodes_data()
+{
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("empty") << QString();
+    QTest::newRow("19 digits") << QStringLiteral("2004121100000000001");
+    QTest::newRow("21 digits") << QStringLiteral("200412110000000000130");
+    QTest::newRow("a letter") << QStringLiteral("2004121100000000001A");
+    QTest::newRow("a space") << QStringLiteral("2004121100000000001 ");
+    QTest::newRow("full-width digits") << QStringLiteral("２００４１２１１０００００００００１３");
+    QTest::newRow("Arabic-Indic digits") << QStringLiteral("٠١٢٣٤٥٦٧٨٩٠١٢٣٤٥٦٧٨٩");
+}
+
+void TestTovraneProfile::initRefusesBadComponentCodes()
+{
+    QFETCH(QString, code);
+
+    TovraneApplication application;
+    ApplicationObject app = ApplicationObject::current();
+    QString nullText;
+    bool flag = true;
+    QString emptyText;
+    QVariant outValue;
+    try {
+        application.Init(code, app, nullText, flag, emptyText, outValue);
+        QFAIL("Init accepted a bad component code");
+    } catch (const ComponentError &error) {
+        QVERIFY(error.number() != ComponentError::kClassAutomationError);
+    }
+}
+
+void TestTovraneProfile::hardTextsComeBackExactly_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("comma") << QStringLiteral("http://x/a,b.jpg");
+    QTest::newRow("quotes") << QStringLiteral("\"http://example.com/'a'.jpg\"");
+    QTest::newRow("semicolon") << QStringLiteral("http://example.com/a;b.jpg");
+    QTest::newRow("hash") << QStringLiteral("http://example.com/a.jpg#top");
+    QTest::newRow("equals") << QStringLiteral("http://example.com/?a=b=c");
+    QTest::newRow("at") << QStringLiteral("http://user@example.com/");
+    QTest::newRow("backslashes") << QStringLiteral("http:\\\\example.com\\a\\n\\\\.jpg");
+    QTest::newRow("leading and trailing spaces") << QStringLiteral("  http://example.com/  ");
+    QTest::newRow("tabs") << QStringLiteral("\thttp://example.com/\t");
+    QTest::newRow("Japanese") << QStringLiteral("http://例え.jp/ﾃｽﾄ画像００７.jpg");
+    QTest::newRow("emoji") << QStringLiteral(
+        "http://example.com/\U0001F600\U0001F1EF\U0001F1F5.png");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("looks like a header") << QStringLiteral("[SYSTEM]");
+    QTest::newRow("looks like a comment") << QStringLiteral("; WEB-ADDRESS=x");
+    QTest::newRow("Qt escapes") << QStringLiteral("@Variant(\\0\\0\\0\\x7f) @String(x) \\x41");
+    QTest::newRow("100,000 characters") << QString(100000, u'ａ');
+}
+
+void TestTovraneProfile::hardTextsComeBackExactly()
+{
+    QFETCH(QString, text);
+    const QString file = m_dir.filePath(QStringLiteral("Varnatel.ini"));
+
+    QVERIFY(Write(file, "SYSTEM", "WEB-ADDRESS", text));
+    QVERIFY(Write(file, "SYSTEM", "TEXT-WIDTH", "5500"));
+
+    QCOMPARE(Read(file, "SYSTEM", "WEB-ADDRESS"), text);
+    // The file itself holds the text as UTF-8, exactly.
+    const ProfileData data = ParseProfile(FileBytes(file).toStdString());
+    QCOMPARE(QString::fromStdString(data.at("SYSTEM").at("WEB-ADDRESS")), text);
+    // A file that no store of this process has seen yet is read from disk alone.
+    const QString copy = m_dir.filePath(QStringLiteral("copy.ini"));
+    QVERIFY(QFile::copy(file, copy));
+    QCOMPARE(Read(copy, "SYSTEM", "WEB-ADDRESS"), text);
+    QCOMPARE(Read(copy, "SYSTEM", "TEXT-WIDTH"), QStringLiteral("5500"));
+}
+
+void TestTovraneProfile::lineBreaksAreRemoved()
+{
+    const QString file = m_dir.filePath(QStringLiteral("Varnatel.ini"));
+
+    QVERIFY(Write(file, "SYSTEM", "WEB-ADDRESS",
+                  QStringLiteral("http://a/\r\n[SYSTEM]\rTEXT-WIDTH=1\n")));
+
+    QCOMPARE(Read(file, "SYSTEM", "WEB-ADDRESS"), QStringLiteral("http://a/[SYSTEM]TEXT-WIDTH=1"));
+    QCOMPARE(Read(file, "SYSTEM", "TEXT-WIDTH"), kDefault);
+    QCOMPARE(FileBytes(file), QByteArray("[SYSTEM]\nWEB-ADDRESS=http://a/[SYSTEM]TEXT-WIDTH=1\n"));
+}
+
+void TestTovraneProfile::handEditedFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("width");
+
+    QTest::newRow("comma, semicolon, hash and edge spaces")
+        << QByteArray("[SYSTEM]\nWEB-ADDRESS= http://x/a,b.jpg;c#d \nTEXT-WIDTH=6000\n")
+        << QStringLiteral(" http://x/a,b.jpg;c#d ") << QStringLiteral("6000");
+    QTest::newRow("CR LF and a byte order mark")
+        << QByteArray("\xEF\xBB\xBF[SYSTEM]\r\nWEB-ADDRESS=http://x/1.jpg\r\nTEXT-WIDTH=6000\r\n")
+        << QStringLiteral("http://x/1.jpg") << QStringLiteral("6000");
+    QTest::newRow("duplicated keys and sections: the last wins")
+        << QByteArray("[SYSTEM]\nWEB-ADDRESS=old\n[OTHER]\nA=1\n[SYSTEM]\nWEB-ADDRESS=new\n")
+        << QStringLiteral("new") << kDefault;
+    QTest::newRow("missing section")
+        << QByteArray("[OTHER]\nWEB-ADDRESS=x\nTEXT-WIDTH=1\n") << kDefault << kDefault;
+    QTest::newRow("other case is another section")
+        << QByteArray("[system]\nWEB-ADDRESS=x\n[SYSTEM]\nweb-address=y\n") << kDefault << kDefault;
+    QTest::newRow("garbage and binary bytes")
+        << QByteArrayLiteral("\x7F"
+                             "ELF\0\x01\xFF\xFE\n[SYS\0TEM]\n\xC3\x28=\x80\n\0\0\0")
+        << kDefault << kDefault;
+    QTest::newRow("garbage around good lines")
+        << QByteArrayLiteral("\xFF\xFE\0garbage\n[SYSTEM]\n\0\x01\x02\nWEB-ADDRESS=ok\n\xFF")
+        << QStringLiteral("ok") << kDefault;
+    QTest::newRow("Shift-JIS bytes read as replacement characters")
+        << QByteArray("[SYSTEM]\nWEB-ADDRESS=\x83\x65\x83\x58\x83\x67\n")
+        << QStringLiteral("\uFFFDe\uFFFDX\uFFFDg") << kDefault;
+    QTest::newRow("empty file") << QByteArray() << kDefault << kDefault;
+}
+
+void TestTovraneProfile::handEditedFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, address);
+    QFETCH(QString, width);
+    const QString file = m_dir.filePath(QStringLiteral("Varnatel.ini"));
+    QVERIFY(WriteFile(file, content));
+
+    bool success = false;
+    QCOMPARE(Read(file, "SYSTEM", "WEB-ADDRESS", &success), address);
+    QVERIFY(success);
+    QCOMPARE(Read(file, "SYSTEM", "TEXT-WIDTH"), width);
+
+    // A write after a hand edit leaves a file that reads back the same, with the new value.
+    QVERIFY(Write(file, "SYSTEM", "TEXT-WIDTH", "7000"));
+    QCOMPARE(Read(file, "SYSTEM", "WEB-ADDRESS"), address);
+    QCOMPARE(Read(file, "SYSTEM", "TEXT-WIDTH"), QStringLiteral("7000"));
+}
+
+void TestTovraneProfile::writingKeepsTheOtherEntries()
+{
+    const QString file = m_dir.filePath(QStringLiteral("Varnatel.ini"));
+    QVERIFY(WriteFile(file, "top=1\n[PLACEMENT]\nLEFT=10\nTOP=20\n[Other Program]\nname=a,b; c\n"));
+
+    QVERIFY(Write(file, "SYSTEM", "WEB-ADDRESS", "http://example.com/"));
+
+    const ProfileData data = ParseProfile(FileBytes(file).toStdString());
+    const ProfileData expected{{"", {{"top", "1"}}},
+                               {"Other Program", {{"name", "a,b; c"}}},
+                               {"PLACEMENT", {{"LEFT", "10"}, {"TOP", "20"}}},
+                               {"SYSTEM", {{"WEB-ADDRESS", "http://example.com/"}}}};
+    QVERIFY(data == expected);
+}
+
+void TestTovraneProfile::unusableFilesAndNames_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("readSucceeds");
+    QTest::addColumn<bool>("needsNonRoot");
+
+    const QString file = QStringLiteral("Varnatel.ini");
+    // A file that is not there is no failure to read: nothing is stored.
+    QTest::newRow("a folder where the file should be") << "folder.ini"
+                                                       << "SYSTEM"
+                                                       << "K" << false << false;
+    QTest::newRow("below a file") << "plain/Varnatel.ini"
+                                  << "SYSTEM"
+                                  << "K" << true << false;
+    QTest::newRow("relative path") << "relative"
+                                   << "SYSTEM"
+                                   << "K" << false << false;
+    QTest::newRow("unreadable file") << "unreadable.ini"
+                                     << "SYSTEM"
+                                     << "K" << false << true;
+    QTest::newRow("read-only folder") << "readonly/Varnatel.ini"
+                                      << "SYSTEM"
+                                      << "K" << true << true;
+    QTest::newRow("section with slash") << file << "SYS/TEM"
+                                        << "K" << false << false;
+    QTest::newRow("key with backslash") << file << "SYSTEM"
+                                        << "K\\K" << false << false;
+    QTest::newRow("key with equals") << file << "SYSTEM"
+                                     << "K=V" << false << false;
+    QTest::newRow("empty section") << file << ""
+                                   << "K" << false << false;
+    QTest::newRow("empty key") << file << "SYSTEM"
+                               << "" << false << false;
+    QTest::newRow("key with a line break") << file << "SYSTEM"
+                                           << "K\nX" << false << false;
+}
+
+void TestTovraneProfile::unusableFilesAndNames()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(bool, readSucceeds);
+    QFETCH(bool, needsNonRoot);
+    if (needsNonRoot && RunningAsRoot()) {
+        QSKIP("File permissions do not bind the superuser");
+    }
+    QDir dir(m_dir.path());
+    QVERIFY(dir.mkdir(QStringLiteral("folder.ini")));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("plain")), "[SYSTEM]\nK=1\n"));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("unreadable.ini")), "[SYSTEM]\nK=1\n"));
+    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("unreadable.ini")), {}));
+    QVERIFY(dir.mkdir(QStringLiteral("readonly")));
+    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("readonly")),
+                                  QFile::ReadOwner | QFile::ExeOwner));
+    const QString path =
+        QDir::isAbsolutePath(file) || file == u"relative" ? file : dir.filePath(file);
+
+    bool success = !readSucceeds;
+    QCOMPARE(Read(path, section, key, &success), kDefault);
+    QCOMPARE(success, readSucceeds);
+    QVERIFY(!Write(path, section, key, QStringLiteral("value")));
+    QCOMPARE(Read(path, section, key), kDefault);
+    QVERIFY(!QFile::exists(QStringLiteral("relative")));
+}
+
+QTEST_GUILESS_MAIN(TestTovraneProfile)
+#include "tst_tovrane_profile.moc"
