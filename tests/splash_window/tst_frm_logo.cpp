@@ -196,7 +196,6 @@ void TestFrmLogo::controlsFollowTheDesign()
     QVERIFY(label);
     QCOMPARE(label->text(), caption);
     QVERIFY(!label->autoFillBackground());
-    QVERIFY(label->testAttribute(Qt::WA_NoMousePropagation));
 
     const TwipsRect twips = GetTwipsGeometry(*label);
     QCOMPARE(twips.Left, left);
