@@ -163,6 +163,9 @@ void SetFittedCaption(QLabel &label, const QString &caption)
 void CondenseToDesignedWidth(QLabel &label, const TwipsRect &design)
 {
     const int designedWidth = PixelRect(design).width();
+    if (label.width() <= designedWidth) {
+        return;
+    }
     QFont font = label.font();
     for (int stretch = designedWidth * QFont::Unstretched / label.width();
          label.width() > designedWidth && stretch >= QFont::UltraCondensed; --stretch) {
