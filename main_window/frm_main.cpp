@@ -1,0 +1,413 @@
+#include "frm_main.h"
+
+#include "built_in_settings.h"
+#include "component_error.h"
+#include "form_layout.h"
+#include "frm_logo.h"
+#include "picture_button.h"
+#include "picture_paths.h"
+#include "single_line_validator.h"
+#include "startup_messages.h"
+#include "step_address_number.h"
+#include "twips.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QToolTip>
+#include <exception>
+
+namespace varnatel {
+
+namespace {
+
+const QString kSection = QStringLiteral("SYSTEM");
+const QString kTextWidthKey = QStringLiteral("TEXT-WIDTH");
+const QString kWebAddressKey = QStringLiteral("WEB-ADDRESS");
+const QString kDefaultTextWidth = QStringLiteral("5500");
+
+constexpr int kRenew = 0;
+constexpr int kBack = 1;
+constexpr int kNext = 2;
+
+/// Margin in twips that the window leaves to the right of and below its lowest, rightmost
+/// control, the same as the address box stands from the left edge.
+constexpr std::int32_t kFormMargin = 150;
+
+/// The client area as the window is designed, before Load sizes it around its controls.
+constexpr float kDesignClientWidth = 8370.0f;
+constexpr float kDesignClientHeight = 2310.0f;
+
+/// "ＭＳ Ｐゴシック" where Windows fonts are installed, otherwise the nearest Japanese
+/// proportional Gothic faces, then whatever sans-serif face the desktop has.
+QFont AddressFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                      QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(12);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+float TwipsOf(int pixels)
+{
+    return static_cast<float>(pixels) * kTwipsPerPixel;
+}
+
+} // namespace
+
+frmMain::frmMain(const ApplicationObject &application, Services services, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_application(application), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    CreateControls();
+}
+
+frmMain::~frmMain()
+{
+    // Terminate: the window component goes first, the application component after it.
+    objWindow.reset();
+    objApplication.reset();
+}
+
+void frmMain::CreateControls()
+{
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(background);
+    setAutoFillBackground(true);
+    setWindowIcon(QIcon(QString::fromLatin1(pictures::kIcon)));
+    resize(TwipsToPixels(kDesignClientWidth), TwipsToPixels(kDesignClientHeight));
+
+    lblName = new QLabel(QStringLiteral("WebAddress:"), this);
+    lblName->setObjectName(QStringLiteral("lblName"));
+    lblName->setFont(AddressFont());
+    // A release over the label is the label's own event, never the window's popup.
+    lblName->setAttribute(Qt::WA_NoMousePropagation);
+    lblName->adjustSize();
+    SetTwipsGeometry(*lblName, {150, 120, TwipsOf(lblName->width()), TwipsOf(lblName->height())});
+
+    txtAddress = new QLineEdit(HomePageAddress(), this);
+    txtAddress->setObjectName(QStringLiteral("txtAddress"));
+    txtAddress->setFont(AddressFont());
+    txtAddress->setAccessibleName(QStringLiteral("Web address"));
+    txtAddress->setValidator(new SingleLineValidator(txtAddress));
+    txtAddress->installEventFilter(this);
+    SetTwipsGeometry(*txtAddress, {150, 450, 5550, 375});
+
+    struct ButtonDesign
+    {
+        const char *objectName;
+        const char *picture;
+        const char *accessibleName;
+        TwipsRect place;
+    };
+    const std::array<ButtonDesign, 3> designs{{
+        {"cmdButton0", pictures::kRenew, "Renew", {2400, 900, 1875, 450}},
+        {"cmdButton1", pictures::kBack, "Back", {150, 900, 1650, 450}},
+        {"cmdButton2", pictures::kNext, "Next", {4050, 900, 1650, 450}},
+    }};
+    for (int index = 0; index < int(designs.size()); ++index) {
+        const ButtonDesign &design = designs[index];
+        auto *button = new PictureButton(QString::fromLatin1(design.picture), this);
+        button->setObjectName(QString::fromLatin1(design.objectName));
+        button->setAccessibleName(QString::fromLatin1(design.accessibleName));
+        button->setToolTip(QString::fromLatin1(design.accessibleName));
+        SetTwipsGeometry(*button, design.place);
+        connect(button, &QAbstractButton::clicked, this, [this, index] { cmdButton_Click(index); });
+        cmdButton[index] = button;
+    }
+
+    // Focus runs from the address box to BACK, RENEW and NEXT; the label takes none.
+    setTabOrder(txtAddress, cmdButton[kBack]);
+    setTabOrder(cmdButton[kBack], cmdButton[kRenew]);
+    setTabOrder(cmdButton[kRenew], cmdButton[kNext]);
+
+    StdPopUp = new QMenu(QStringLiteral("StdPopUp"), this);
+    StdPopUp->setObjectName(QStringLiteral("StdPopUp"));
+    popVersion = StdPopUp->addAction(QStringLiteral("Version"));
+    popVersion->setObjectName(QStringLiteral("popVersion"));
+    // Queued, so that the version display's own event loop runs after the menu has closed,
+    // not inside the menu's event handling.
+    connect(popVersion, &QAction::triggered, this, &frmMain::popVersion_Click,
+            Qt::QueuedConnection);
+}
+
+bool frmMain::Initialize()
+{
+    if (m_application.PrevInstance) {
+        m_services.EndProgram(0);
+        return false;
+    }
+
+    // Start-up error handler: every error from here on is reported and ends the program.
+    try {
+        SystemComponentLibrary &library = m_services.LoadComponentLibrary();
+
+        objApplication = library.CreateSysApplication();
+        QString applicationCode = ComponentCode();
+        QString applicationNullText;
+        bool applicationFlag = true;
+        QString emptyText = QStringLiteral("");
+        QVariant initResult;
+        objApplication->Init(applicationCode, m_application, applicationNullText, applicationFlag,
+                             emptyText, initResult);
+
+        strProfilePath = objApplication->ProfilePath();
+
+        objWindow = library.CreateSysWindow();
+        QString windowCode = ComponentCode();
+        QString windowNullText;
+        bool windowFlag = true;
+        objWindow->Init(windowCode, m_application, windowNullText, windowFlag);
+
+        RunStartupSplash();
+    } catch (const ComponentError &error) {
+        ShowStartupError(error.number() == ComponentError::kClassAutomationError
+                             ? ClassAutomationErrorMessage()
+                             : UnexpectedErrorMessage());
+        EndApplication(EXIT_FAILURE);
+        return false;
+    } catch (const std::exception &) {
+        ShowStartupError(UnexpectedErrorMessage());
+        EndApplication(EXIT_FAILURE);
+        return false;
+    }
+    return !m_unloaded;
+}
+
+void frmMain::RunStartupSplash()
+{
+    Logo().StartUp();
+    Logo().ShowModal();
+    QCoreApplication::processEvents();
+}
+
+frmLogo &frmMain::Logo()
+{
+    if (!m_logo) {
+        m_logo = std::make_unique<frmLogo>(m_application);
+    }
+    return *m_logo;
+}
+
+void frmMain::ShowStartupError(const QString &message)
+{
+    QMessageBox box(QMessageBox::NoIcon, m_application.Title, message, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("startupError"));
+    box.exec();
+}
+
+void frmMain::EndApplication(int exitStatus)
+{
+    objWindow.reset();
+    objApplication.reset();
+    m_unloaded = true;
+    m_services.EndProgram(exitStatus);
+}
+
+void frmMain::Load()
+{
+    setWindowTitle(QStringLiteral("%1 Ver:%2.%3")
+                       .arg(m_application.ProductName)
+                       .arg(m_application.Major)
+                       .arg(m_application.Minor));
+    MeasureFrame();
+    SizeAddressBox(ReadSetting(kTextWidthKey, kDefaultTextWidth));
+    txtAddress->setText(ReadSetting(kWebAddressKey, HomePageAddress()));
+    ArrangeButtons();
+    FitFormToControl(*this, *cmdButton[kNext], kFormMargin, kFormMargin);
+
+    QVariant placementResult;
+    std::int32_t mode = 4;
+    objWindow->RestorePlacement(this, strProfilePath, mode, placementResult);
+
+    // X11 window ids are 32-bit values.
+    auto handle = static_cast<std::int32_t>(winId());
+    objWindow->SetWindowOption(handle, true);
+    m_loaded = true;
+}
+
+QString frmMain::ReadSetting(const QString &key, const QString &defaultValue)
+{
+    QString value;
+    QString fallback = defaultValue;
+    bool success = false;
+    objApplication->Profile()->GetValue(strProfilePath, kSection, key, value, fallback, success);
+    return value;
+}
+
+void frmMain::WriteSetting(const QString &key, const QString &value)
+{
+    bool success = false;
+    objApplication->Profile()->PutValue(strProfilePath, kSection, key, value, success);
+}
+
+void frmMain::MeasureFrame()
+{
+    const QRect outer = frameGeometry();
+    const QRect client = geometry();
+    const layout::FrameMetrics frame =
+        layout::MeasureFrame(TwipsOf(outer.width()), TwipsOf(client.width()),
+                             TwipsOf(outer.height()), TwipsOf(client.height()));
+    lngBorderWidth = frame.lngBorderWidth;
+    lngCaptionHeight = frame.lngCaptionHeight;
+}
+
+void frmMain::SizeAddressBox(const QString &storedWidth)
+{
+    // The box never grows wider than the screen the window opens on can show.
+    const QScreen *display = screen();
+    const double availableWidth = display ? TwipsOf(display->availableGeometry().width()) : 0.0;
+    const float widest = layout::MaximumAddressBoxWidth(
+        availableWidth, GetTwipsGeometry(*txtAddress).Left, kFormMargin, lngBorderWidth);
+    const double value = layout::ReadWidthSetting(storedWidth.toStdU16String());
+    SetTwipsWidth(*txtAddress, layout::AddressBoxWidth(value, widest));
+}
+
+void frmMain::ArrangeButtons()
+{
+    const TwipsRect box = GetTwipsGeometry(*txtAddress);
+    const TwipsRect back = GetTwipsGeometry(*cmdButton[kBack]);
+    const layout::ButtonLefts lefts = layout::ArrangeButtons(
+        box.Left, box.Width, back.Left, back.Width, GetTwipsGeometry(*cmdButton[kRenew]).Width,
+        GetTwipsGeometry(*cmdButton[kNext]).Width);
+    SetTwipsLeft(*cmdButton[kNext], lefts.NextLeft);
+    SetTwipsLeft(*cmdButton[kRenew], lefts.RenewLeft);
+}
+
+void frmMain::FitFormToControl(QWidget &frmTarget, const QWidget &ctlTarget,
+                               std::int32_t lngMarginX, std::int32_t lngMarginY)
+{
+    // The control's position and size are read by name, so any control that has them will do.
+    const layout::ControlBox control{
+        ctlTarget.property("Left").toFloat(), ctlTarget.property("Width").toFloat(),
+        ctlTarget.property("Top").toFloat(), ctlTarget.property("Height").toFloat()};
+    const layout::OuterSize outer = layout::FitFormToControl(control, lngMarginX, lngMarginY,
+                                                             {lngBorderWidth, lngCaptionHeight});
+
+    // Qt sizes a window by its client area: take off the frame the toolkit reports now.
+    const QRect frame = frmTarget.frameGeometry();
+    const QRect client = frmTarget.geometry();
+    const double clientWidth = double(outer.Width) - TwipsOf(frame.width() - client.width());
+    const double clientHeight = double(outer.Height) - TwipsOf(frame.height() - client.height());
+    frmTarget.setProperty("Width", static_cast<float>(outer.Width));
+    frmTarget.setProperty("Height", static_cast<float>(outer.Height));
+    frmTarget.setFixedSize(TwipsToPixels(clientWidth), TwipsToPixels(clientHeight));
+}
+
+void frmMain::StoreSettings()
+{
+    if (!m_loaded || m_unloaded) {
+        return;
+    }
+    QVariant placementResult;
+    objWindow->SavePlacement(this, strProfilePath, placementResult);
+    WriteSetting(kTextWidthKey, QString::fromStdString(layout::FormatWidthSetting(
+                                    GetTwipsGeometry(*txtAddress).Width)));
+    WriteSetting(kWebAddressKey, txtAddress->text());
+}
+
+void frmMain::Unload()
+{
+    StoreSettings();
+    m_unloaded = true;
+}
+
+void frmMain::RequestEnd()
+{
+    if (m_loaded) {
+        close();
+    } else if (!m_unloaded) {
+        EndApplication(0);
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    // QueryUnload never refuses; Unload stores once, however often closing is asked for.
+    if (m_loaded && !m_unloaded) {
+        Unload();
+    }
+    // A version display still open ends with the window it belongs to.
+    if (m_logo && m_logo->window()) {
+        m_logo->window()->close();
+    }
+    event->accept();
+}
+
+void frmMain::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        StdPopUp->popup(event->globalPosition().toPoint());
+    }
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtAddress && event->type() == QEvent::FocusIn) {
+        txtAddress_GotFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMain::txtAddress_GotFocus()
+{
+    if (objWindow) {
+        objWindow->SelectText(*txtAddress);
+    }
+}
+
+void frmMain::cmdButton_Click(int index)
+{
+    QString address = txtAddress->text();
+    if (index == kBack || index == kNext) {
+        std::u16string text = address.toStdU16String();
+        if (!StepAddressNumber(text, index == kBack ? -1 : +1)) {
+            return;
+        }
+        address = QString::fromStdU16String(text);
+    }
+
+    // Written as an edit of the box, so that Ctrl+Z in the box takes a step back.
+    if (txtAddress->text() != address) {
+        txtAddress->selectAll();
+        txtAddress->insert(address);
+    }
+
+    try {
+        objApplication->OpenAddress(address);
+    } catch (const ComponentError &refused) {
+        QToolTip::showText(txtAddress->mapToGlobal(QPoint(0, txtAddress->height())),
+                           refused.description(), txtAddress);
+    }
+}
+
+void frmMain::popVersion_Click()
+{
+    const QPoint place = pos();
+    hide();
+    QCoreApplication::processEvents();
+
+    Logo().ShowVersion();
+    Logo().ShowModal();
+    QCoreApplication::processEvents();
+
+    if (!m_unloaded) {
+        move(place);
+        show();
+    }
+}
+
+} // namespace varnatel

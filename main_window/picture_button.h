@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QIcon>
+
+namespace varnatel {
+
+/// A button that shows one picture and no caption, the picture as large as the button. It
+/// looks pressed while held down and shows a focus frame when it has the keyboard focus.
+///
+/// Example:
+///     auto *button = new PictureButton(QStringLiteral(":/varnatel/next.png"), window);
+///     button->setAccessibleName(QStringLiteral("Next"));
+class PictureButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit PictureButton(const QString &picturePath, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QIcon m_picture; ///< with its @2x twin, for high-DPI screens
+};
+
+} // namespace varnatel

@@ -1,0 +1,513 @@
+// The main window against a recording fake component library: start-up and closing order,
+// start-up errors, the commands, the popup menu, the focus and the version display.
+
+#include "fake_components.h"
+#include "frm_main.h"
+#include "startup_messages.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <optional>
+
+using namespace varnatel;
+using namespace varnatel::testing;
+
+namespace {
+
+const QString kPath = QStringLiteral("/fake/Varnatel.ini");
+const QString kHome = QStringLiteral("https://www.example.com/tovrane/img001.jpg");
+
+ApplicationObject TestApplication()
+{
+    ApplicationObject app;
+    app.Title = app.ProductName = QStringLiteral("Varnatel");
+    app.Major = 1;
+    app.Minor = 0;
+    return app;
+}
+
+QWidget *VisibleTopLevel(const QString &objectName)
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->objectName() == objectName && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+/// Closes the splash or version window as soon as it shows, so that tests do not wait for it.
+class WindowCloser : public QObject
+{
+public:
+    explicit WindowCloser(const QString &objectName) : m_name(objectName)
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (QWidget *window = VisibleTopLevel(m_name)) {
+                ++closed;
+                window->close();
+            }
+        });
+        m_timer.start();
+    }
+    int closed = 0;
+
+private:
+    QString m_name;
+    QTimer m_timer;
+};
+
+} // namespace
+
+class FrmMainTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    /// A started and loaded main window over the fake library.
+    struct Started
+    {
+        FakeState state;
+        FakeLibrary library{state};
+        std::optional<int> endStatus;
+        std::unique_ptr<frmMain> form;
+        bool initialized = false;
+
+        explicit Started(const QMap<QString, QString> &stored = {}, const QString &failAt = {},
+                         int failNumber = ComponentError::kCannotCreateComponent,
+                         bool stdException = false)
+        {
+            state.settings = stored;
+            state.failAt = failAt;
+            state.failNumber = failNumber;
+            state.failWithStdException = stdException;
+            frmMain::Services services;
+            services.LoadComponentLibrary = [this]() -> SystemComponentLibrary & {
+                state.Call(QStringLiteral("LoadLibrary"));
+                return library;
+            };
+            services.EndProgram = [this](int status) { endStatus = status; };
+            form = std::make_unique<frmMain>(TestApplication(), services);
+            WindowCloser splashCloser(QStringLiteral("frmLogo"));
+            initialized = form->Initialize();
+        }
+
+        void LoadAndShow()
+        {
+            form->Load();
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        }
+
+        QLineEdit *Box() const
+        {
+            return form->findChild<QLineEdit *>(QStringLiteral("txtAddress"));
+        }
+        QAbstractButton *Button(int index) const
+        {
+            return form->findChild<QAbstractButton *>(QStringLiteral("cmdButton%1").arg(index));
+        }
+        QMenu *Popup() const { return form->findChild<QMenu *>(QStringLiteral("StdPopUp")); }
+    };
+
+private Q_SLOTS:
+    void startUpAndLoadCallTheComponentsInOrder();
+    void closingStoresPlacementWidthAndAddressThenReleasesComponents();
+    void startUpErrorsShowTheirMessageAndStoreNothing_data();
+    void startUpErrorsShowTheirMessageAndStoreNothing();
+    void previousInstanceEndsSilently();
+    void commands_data();
+    void commands();
+    void stepCanBeUndoneInTheBox();
+    void refusedAddressIsReportedAtTheBox();
+    void popupOnlyOnRightReleaseOverFreeArea_data();
+    void popupOnlyOnRightReleaseOverFreeArea();
+    void focusSelectsTheAddress();
+    void versionHidesMainWindowAndBringsItBackInPlace();
+    void endRequestBeforeLoadStoresNothing();
+    void endRequestAfterLoadClosesAndStores();
+    void controlGeometryFollowsStoredWidth_data();
+    void controlGeometryFollowsStoredWidth();
+};
+
+void FrmMainTest::startUpAndLoadCallTheComponentsInOrder()
+{
+    Started started;
+    QVERIFY(started.initialized);
+    started.LoadAndShow();
+
+    const QStringList expected{
+        QStringLiteral("LoadLibrary"),
+        QStringLiteral("CreateSysApplication"),
+        QStringLiteral("SysApplication.Init 20041211000000000130 Varnatel <null> True \"\""),
+        QStringLiteral("ProfilePath"),
+        QStringLiteral("CreateSysWindow"),
+        QStringLiteral("SysWindow.Init 20041211000000000130 Varnatel <null> True"),
+        QStringLiteral("Profile"),
+        QStringLiteral("GetValue %1 SYSTEM TEXT-WIDTH default=\"5500\"").arg(kPath),
+        QStringLiteral("Profile.Release"),
+        QStringLiteral("Profile"),
+        QStringLiteral("GetValue %1 SYSTEM WEB-ADDRESS default=\"%2\"").arg(kPath, kHome),
+        QStringLiteral("Profile.Release"),
+        QStringLiteral("RestorePlacement frmMain %1 4").arg(kPath),
+        QStringLiteral("SetWindowOption handle True"),
+    };
+    QCOMPARE(started.state.log.mid(0, expected.size()), expected);
+    QCOMPARE(started.form->windowTitle(), QStringLiteral("Varnatel Ver:1.0"));
+    QCOMPARE(started.Box()->text(), kHome);
+    QVERIFY(!started.endStatus.has_value());
+}
+
+void FrmMainTest::closingStoresPlacementWidthAndAddressThenReleasesComponents()
+{
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("http://a/b/c009.png")}});
+    started.LoadAndShow();
+    // An edited address that was never opened is stored as it stands.
+    started.Box()->setText(QStringLiteral(" edited, never opened ;#= "));
+    started.state.log.clear();
+
+    QVERIFY(started.form->close());
+    started.form.reset();
+
+    const QStringList expected{
+        QStringLiteral("SavePlacement frmMain %1").arg(kPath),
+        QStringLiteral("Profile"),
+        QStringLiteral("PutValue %1 SYSTEM TEXT-WIDTH \"5500\"").arg(kPath),
+        QStringLiteral("Profile.Release"),
+        QStringLiteral("Profile"),
+        QStringLiteral("PutValue %1 SYSTEM WEB-ADDRESS \" edited, never opened ;#= \"").arg(kPath),
+        QStringLiteral("Profile.Release"),
+        QStringLiteral("SysWindow.Release"),
+        QStringLiteral("SysApplication.Release"),
+    };
+    QCOMPARE(started.state.log, expected);
+}
+
+void FrmMainTest::startUpErrorsShowTheirMessageAndStoreNothing_data()
+{
+    QTest::addColumn<QString>("failAt");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("stdException");
+    QTest::addColumn<QString>("message");
+
+    // The texts spelled out code point by code point: half-width katakana, U+FF01, U+0020,
+    // U+3000 and the CR LF layout.
+    const QString classAutomation = QString::fromUtf16(
+        u"ErrNo.430 : Class Automation Error!\r\n\r\n"
+        u"\u30FB\uFF7C\uFF7D\uFF83\uFF91\uFF8C\uFF67\uFF72\uFF99\uFF64\uFF71\uFF8C\uFF9F\uFF98"
+        u"\uFF79\uFF70\uFF7C\uFF6E\uFF9D\u306E\uFF8A\uFF9E\uFF70\uFF7C\uFF9E\uFF6E\uFF9D\u7B49"
+        u"\u3092\u78BA\u8A8D\u3057\u3066\u4E0B\u3055\u3044\uFF01\u0020\u3000\r\n"
+        u"\u30FB\uFF7C\uFF7D\uFF83\uFF91\u74B0\u5883\u304C\u4E0D\u9069\u5207\u3067\u3059("
+        u"\u7BA1\u7406\u8005\u306B\u78BA\u8A8D\u4E0B\u3055\u3044)\uFF01\u0020\u3000");
+    const QString unexpected = QString::fromUtf16(
+        u"\u4E88\u671F\u3057\u306A\u3044\u30A8\u30E9\u30FC\u304C\u767A\u751F\u3057\u307E\u3057"
+        u"\u305F\uFF01\u3000");
+
+    QTest::newRow("library without the expected interface")
+        << "LoadLibrary" << int(ComponentError::kClassAutomationError) << false << classAutomation;
+    QTest::newRow("library missing")
+        << "LoadLibrary" << int(ComponentError::kCannotCreateComponent) << false << unexpected;
+    QTest::newRow("application component of another version")
+        << "CreateSysApplication" << int(ComponentError::kClassAutomationError) << false
+        << classAutomation;
+    QTest::newRow("application Init fails") << "SysApplication.Init" << 0 << true << unexpected;
+    QTest::newRow("ProfilePath fails") << "ProfilePath" << 0 << true << unexpected;
+    QTest::newRow("window component cannot be created")
+        << "CreateSysWindow" << int(ComponentError::kCannotCreateComponent) << false << unexpected;
+    QTest::newRow("window Init fails") << "SysWindow.Init" << 7 << false << unexpected;
+}
+
+void FrmMainTest::startUpErrorsShowTheirMessageAndStoreNothing()
+{
+    QFETCH(QString, failAt);
+    QFETCH(int, number);
+    QFETCH(bool, stdException);
+    QFETCH(QString, message);
+
+    QString shownText;
+    QString shownTitle;
+    bool plainBox = false;
+    QTimer reader;
+    reader.setInterval(10);
+    connect(&reader, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            return;
+        }
+        shownText = box->text();
+        shownTitle = box->windowTitle();
+        plainBox = box->icon() == QMessageBox::NoIcon &&
+                   box->standardButtons() == QMessageBox::StandardButtons(QMessageBox::Ok);
+        box->accept();
+    });
+    reader.start();
+
+    Started started({}, failAt, number, stdException);
+
+    QVERIFY(!started.initialized);
+    QCOMPARE(shownText, message);
+    QCOMPARE(shownTitle, QStringLiteral("Varnatel"));
+    QVERIFY(plainBox);
+    QVERIFY(started.endStatus.has_value());
+    QVERIFY(*started.endStatus != 0);
+    QVERIFY(!started.form->isVisible());
+    QVERIFY(started.state.Calls(QStringLiteral("PutValue")).isEmpty());
+    QVERIFY(started.state.Calls(QStringLiteral("SavePlacement")).isEmpty());
+    // Whatever had been created is released, the window component first.
+    const qsizetype window = started.state.log.indexOf(QStringLiteral("SysWindow.Release"));
+    const qsizetype application =
+        started.state.log.indexOf(QStringLiteral("SysApplication.Release"));
+    if (window >= 0) {
+        QVERIFY(window < application);
+    }
+}
+
+void FrmMainTest::previousInstanceEndsSilently()
+{
+    FakeState state;
+    FakeLibrary library(state);
+    std::optional<int> endStatus;
+    ApplicationObject app = TestApplication();
+    app.PrevInstance = true;
+    frmMain::Services services{[&]() -> SystemComponentLibrary & { return library; },
+                               [&](int status) { endStatus = status; }};
+    frmMain form(app, services);
+
+    QVERIFY(!form.Initialize());
+    QCOMPARE(endStatus, std::optional<int>(0));
+    QVERIFY(state.log.isEmpty());
+}
+
+void FrmMainTest::commands_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("boxAfter");
+    QTest::addColumn<QStringList>("opened");
+
+    const QString numbered = QStringLiteral("http://example.com/dir/img009.jpg");
+    QTest::newRow("NEXT steps up and opens")
+        << numbered << 2 << "http://example.com/dir/img010.jpg"
+        << QStringList{"OpenAddress \"http://example.com/dir/img010.jpg\""};
+    QTest::newRow("BACK steps down and opens")
+        << numbered << 1 << "http://example.com/dir/img008.jpg"
+        << QStringList{"OpenAddress \"http://example.com/dir/img008.jpg\""};
+    QTest::newRow("BACK without a number opens nothing")
+        << "http://example.com/dir/img.jpg" << 1 << "http://example.com/dir/img.jpg"
+        << QStringList{};
+    QTest::newRow("NEXT without an extension opens nothing")
+        << "http://example.com/dir/img009" << 2 << "http://example.com/dir/img009" << QStringList{};
+    QTest::newRow("RENEW opens the box as it stands")
+        << numbered << 0 << numbered << QStringList{"OpenAddress \"" + numbered + "\""};
+    QTest::newRow("RENEW of an empty box hands over the empty text")
+        << "" << 0 << "" << QStringList{"OpenAddress \"\""};
+}
+
+void FrmMainTest::commands()
+{
+    QFETCH(QString, address);
+    QFETCH(int, button);
+    QFETCH(QString, boxAfter);
+    QFETCH(QStringList, opened);
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), address}});
+    started.LoadAndShow();
+    QTest::mouseClick(started.Button(button), Qt::LeftButton);
+
+    QCOMPARE(started.Box()->text(), boxAfter);
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), opened);
+}
+
+void FrmMainTest::stepCanBeUndoneInTheBox()
+{
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("http://e.com/p/a7.png")}});
+    started.LoadAndShow();
+    QTest::mouseClick(started.Button(2), Qt::LeftButton);
+    QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/a8.png"));
+
+    started.Box()->setFocus();
+    QTest::keyClick(started.Box(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/a7.png"));
+}
+
+void FrmMainTest::refusedAddressIsReportedAtTheBox()
+{
+    const QString unsafe = QStringLiteral("file:///etc/img001.jpg");
+    Started started({{QStringLiteral("WEB-ADDRESS"), unsafe}});
+    started.state.refuseAddress = unsafe;
+    started.LoadAndShow();
+
+    QTest::mouseClick(started.Button(0), Qt::LeftButton);
+
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Only http and https addresses can be opened."));
+    QCOMPARE(started.Box()->text(), unsafe);
+    QVERIFY(started.form->isVisible());
+    QToolTip::hideText();
+}
+
+void FrmMainTest::popupOnlyOnRightReleaseOverFreeArea_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QString>("over");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("right button over the free area") << Qt::RightButton << "" << true;
+    QTest::newRow("left button over the free area") << Qt::LeftButton << "" << false;
+    QTest::newRow("middle button over the free area") << Qt::MiddleButton << "" << false;
+    QTest::newRow("right button over the label") << Qt::RightButton << "lblName" << false;
+    QTest::newRow("right button over a picture button") << Qt::RightButton << "cmdButton2" << false;
+}
+
+void FrmMainTest::popupOnlyOnRightReleaseOverFreeArea()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QString, over);
+    QFETCH(bool, shown);
+
+    Started started;
+    started.LoadAndShow();
+    // Through the native window, so that Qt's own hit-testing picks the receiving widget.
+    QPoint point(started.form->width() - 5, started.form->height() - 5);
+    if (!over.isEmpty()) {
+        point = started.form->findChild<QWidget *>(over)->geometry().center();
+    }
+    QTest::mouseClick(started.form->windowHandle(), button, {}, point);
+
+    if (shown) {
+        QTRY_VERIFY(started.Popup()->isVisible());
+        QCOMPARE(started.Popup()->actions().size(), 1);
+        QCOMPARE(started.Popup()->actions().first()->text(), QStringLiteral("Version"));
+        started.Popup()->hide();
+    } else {
+        QTest::qWait(50);
+        QVERIFY(!started.Popup()->isVisible());
+    }
+}
+
+void FrmMainTest::focusSelectsTheAddress()
+{
+    Started started;
+    started.LoadAndShow();
+    started.Button(1)->setFocus();
+    started.state.log.clear();
+
+    started.Box()->setFocus(Qt::TabFocusReason);
+
+    QTRY_COMPARE(started.state.Calls(QStringLiteral("SelectText")),
+                 QStringList{QStringLiteral("SelectText txtAddress")});
+    QCOMPARE(started.Box()->selectedText(), kHome);
+}
+
+void FrmMainTest::versionHidesMainWindowAndBringsItBackInPlace()
+{
+    Started started;
+    started.LoadAndShow();
+    started.form->move(120, 90);
+    const QPoint place = started.form->pos();
+
+    bool mainHiddenWhileShown = false;
+    bool versionShown = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (QWidget *logo = VisibleTopLevel(QStringLiteral("frmLogo"))) {
+            versionShown = true;
+            mainHiddenWhileShown = !started.form->isVisible();
+            logo->close();
+        }
+    });
+    watcher.start();
+
+    started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
+
+    QTRY_VERIFY(versionShown);
+    QTRY_VERIFY(started.form->isVisible());
+    QVERIFY(mainHiddenWhileShown);
+    QCOMPARE(started.form->pos(), place);
+}
+
+void FrmMainTest::endRequestBeforeLoadStoresNothing()
+{
+    Started started;
+    started.form->RequestEnd();
+
+    QCOMPARE(started.endStatus, std::optional<int>(0));
+    QVERIFY(started.state.Calls(QStringLiteral("PutValue")).isEmpty());
+    QVERIFY(started.state.log.indexOf(QStringLiteral("SysWindow.Release")) <
+            started.state.log.indexOf(QStringLiteral("SysApplication.Release")));
+}
+
+void FrmMainTest::endRequestAfterLoadClosesAndStores()
+{
+    Started started;
+    started.LoadAndShow();
+    started.Box()->setText(QStringLiteral("typed, not opened"));
+
+    started.form->RequestEnd();
+    started.form->RequestEnd(); // a second request while closing stores nothing twice
+
+    QVERIFY(!started.form->isVisible());
+    QCOMPARE(started.state.settings.value(QStringLiteral("WEB-ADDRESS")),
+             QStringLiteral("typed, not opened"));
+    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), 2);
+    QVERIFY(!started.endStatus.has_value());
+}
+
+void FrmMainTest::controlGeometryFollowsStoredWidth_data()
+{
+    QTest::addColumn<QString>("storedWidth");
+    QTest::addColumn<QRect>("box");
+    QTest::addColumn<QRect>("back");
+    QTest::addColumn<QRect>("renew");
+    QTest::addColumn<QRect>("next");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QString>("storedBack");
+
+    // Pixels at 15 twips a pixel, each edge at the nearest pixel of its twips edge.
+    QTest::newRow("below the minimum gives 5500 twips")
+        << "4000" << QRect(10, 30, 367, 25) << QRect(10, 60, 110, 30) << QRect(131, 60, 125, 30)
+        << QRect(267, 60, 110, 30) << QSize(387, 100) << "5500";
+    QTest::newRow("6000 twips") << "6000" << QRect(10, 30, 400, 25) << QRect(10, 60, 110, 30)
+                                << QRect(147, 60, 125, 30) << QRect(300, 60, 110, 30)
+                                << QSize(420, 100) << "6000";
+    QTest::newRow("1e4 reads as 10000 twips")
+        << "1e4" << QRect(10, 30, 667, 25) << QRect(10, 60, 110, 30) << QRect(281, 60, 125, 30)
+        << QRect(567, 60, 110, 30) << QSize(687, 100) << "10000";
+}
+
+void FrmMainTest::controlGeometryFollowsStoredWidth()
+{
+    QFETCH(QString, storedWidth);
+    QFETCH(QRect, box);
+    QFETCH(QRect, back);
+    QFETCH(QRect, renew);
+    QFETCH(QRect, next);
+    QFETCH(QSize, client);
+    QFETCH(QString, storedBack);
+
+    Started started({{QStringLiteral("TEXT-WIDTH"), storedWidth}});
+    started.LoadAndShow();
+
+    QCOMPARE(started.Box()->geometry(), box);
+    QCOMPARE(started.Button(1)->geometry(), back);
+    QCOMPARE(started.Button(0)->geometry(), renew);
+    QCOMPARE(started.Button(2)->geometry(), next);
+    QCOMPARE(started.form->size(), client);
+    QCOMPARE(started.form->findChild<QLabel *>(QStringLiteral("lblName"))->pos(), QPoint(10, 8));
+
+    started.form->close();
+    QCOMPARE(started.state.settings.value(QStringLiteral("TEXT-WIDTH")), storedBack);
+}
+
+QTEST_MAIN(FrmMainTest)
+#include "tst_frm_main.moc"
