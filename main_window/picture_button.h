@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QIcon>
 
+class QPainter;
+
 namespace varnatel {
 
 /// A button that shows one picture and no caption, the picture as large as the button. It
@@ -24,6 +26,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void DrawBevel(QPainter &painter, const QRect &area, bool sunken) const;
+
     QIcon m_picture; ///< with its @2x twin, for high-DPI screens
 };
 
