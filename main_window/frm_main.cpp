@@ -20,7 +20,9 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolTip>
+#include <algorithm>
 #include <exception>
 
 namespace varnatel {
@@ -142,6 +144,43 @@ void frmMain::CreateControls()
     // not inside the menu's event handling.
     connect(popVersion, &QAction::triggered, this, &frmMain::popVersion_Click,
             Qt::QueuedConnection);
+
+    CreateKeyboardCommands();
+}
+
+void frmMain::CreateKeyboardCommands()
+{
+    // Each key does exactly what its button does, by clicking it.
+    const auto clickOnKey = [this](const QKeySequence &keys, int index) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, cmdButton[index], &QAbstractButton::click);
+    };
+    clickOnKey(QKeySequence(Qt::ALT | Qt::Key_Left), kBack);
+    clickOnKey(QKeySequence(Qt::ALT | Qt::Key_Right), kNext);
+    clickOnKey(QKeySequence(Qt::Key_F5), kRenew);
+    connect(txtAddress, &QLineEdit::returnPressed, cmdButton[kRenew], &QAbstractButton::click);
+
+    // The Menu key and Shift+F10 ask for the focused control's menu: the address box's own
+    // edit menu, or over a button the window's popup.
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto *menuKey = new QShortcut(keys, this);
+        connect(menuKey, &QShortcut::activated, this, &frmMain::OpenMenuFromKeyboard);
+    }
+    for (PictureButton *button : cmdButton) {
+        button->installEventFilter(this);
+    }
+}
+
+void frmMain::OpenMenuFromKeyboard()
+{
+    QWidget *focused = focusWidget();
+    if (!focused) {
+        return;
+    }
+    const QPoint local = focused->rect().center();
+    QCoreApplication::postEvent(focused, new QContextMenuEvent(QContextMenuEvent::Keyboard, local,
+                                                               focused->mapToGlobal(local)));
 }
 
 bool frmMain::Initialize()
@@ -358,6 +397,14 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == txtAddress && event->type() == QEvent::FocusIn) {
         txtAddress_GotFocus();
+    }
+    // A button has no menu of its own: asked for one from the keyboard, it shows the window's
+    // popup at the button. The mouse opens the popup only over the free area.
+    if (event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard &&
+        std::find(cmdButton.begin(), cmdButton.end(), watched) != cmdButton.end()) {
+        StdPopUp->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

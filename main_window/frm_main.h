@@ -76,6 +76,8 @@ protected:
 
 private:
     void CreateControls();
+    void CreateKeyboardCommands();
+    void OpenMenuFromKeyboard();
     void RunStartupSplash();
     void ShowStartupError(const QString &message);
     void EndApplication(int exitStatus);

@@ -73,8 +73,9 @@ std::int32_t TovraneWindow::SetWindowOption(std::int32_t &windowHandle, bool fla
 {
     QWidget *window = QWidget::find(WId(std::uint32_t(windowHandle)));
     if (!window) {
-        throw ComponentError(ComponentError::kInvalidArgument,
-                             QStringLiteral("No window has this handle."));
+        // A handle that names no window of this program (one that does not fit in 32 bits,
+        // on some platforms) changes nothing rather than failing the window's load.
+        return 0;
     }
     const bool wasFixed = window->minimumSize() == window->maximumSize();
     if (flag) {

@@ -26,8 +26,8 @@ public:
 
     /// The option is a fixed size: with true, the window with this native handle
     /// (QWidget::find) keeps its current size and cannot be resized; with false, it can be
-    /// resized again. Returns the previous state, 1 fixed or 0 not. Throws ComponentError
-    /// kInvalidArgument when no window of this program has the handle.
+    /// resized again. Returns the previous state, 1 fixed or 0 not; a handle of no window of
+    /// this program changes nothing and gives 0.
     std::int32_t SetWindowOption(std::int32_t &windowHandle, bool flag) override;
 
     /// Writes the window's position; outValue is set to whether it was written. Throws

@@ -5,6 +5,7 @@
 #include "frm_main.h"
 #include "startup_messages.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,6 +137,11 @@ private Q_SLOTS:
     void versionHidesMainWindowAndBringsItBackInPlace();
     void endRequestBeforeLoadStoresNothing();
     void endRequestAfterLoadClosesAndStores();
+    void keysDoWhatTheButtonsDo_data();
+    void keysDoWhatTheButtonsDo();
+    void menuKeysOpenThePopupOverButtonsOnly_data();
+    void menuKeysOpenThePopupOverButtonsOnly();
+    void controlsCarryAccessibleNames();
     void controlGeometryFollowsStoredWidth_data();
     void controlGeometryFollowsStoredWidth();
 };
@@ -461,6 +467,96 @@ void FrmMainTest::endRequestAfterLoadClosesAndStores()
              QStringLiteral("typed, not opened"));
     QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), 2);
     QVERIFY(!started.endStatus.has_value());
+}
+
+void FrmMainTest::keysDoWhatTheButtonsDo_data()
+{
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("opened");
+
+    const QString back = QStringLiteral("OpenAddress \"http://e.com/p/a06.png\"");
+    const QString next = QStringLiteral("OpenAddress \"http://e.com/p/a08.png\"");
+    const QString renew = QStringLiteral("OpenAddress \"http://e.com/p/a07.png\"");
+    QTest::newRow("Alt+Left in the box is BACK")
+        << (Qt::ALT | Qt::Key_Left) << "txtAddress" << back;
+    QTest::newRow("Alt+Right on a button is NEXT")
+        << (Qt::ALT | Qt::Key_Right) << "cmdButton0" << next;
+    QTest::newRow("Enter in the box is RENEW")
+        << QKeyCombination(Qt::Key_Return) << "txtAddress" << renew;
+    QTest::newRow("F5 is RENEW") << QKeyCombination(Qt::Key_F5) << "cmdButton2" << renew;
+    QTest::newRow("Space on the focused button clicks it")
+        << QKeyCombination(Qt::Key_Space) << "cmdButton1" << back;
+}
+
+void FrmMainTest::keysDoWhatTheButtonsDo()
+{
+    QFETCH(QKeyCombination, keys);
+    QFETCH(QString, focus);
+    QFETCH(QString, opened);
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("http://e.com/p/a07.png")}});
+    started.LoadAndShow();
+    QWidget *target = started.form->findChild<QWidget *>(focus);
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+
+    QTest::keyClick(started.form->windowHandle(), keys.key(), keys.keyboardModifiers());
+
+    QTRY_COMPARE(started.state.Calls(QStringLiteral("OpenAddress")), QStringList{opened});
+}
+
+void FrmMainTest::menuKeysOpenThePopupOverButtonsOnly_data()
+{
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("popup");
+
+    QTest::newRow("Menu key on a button") << QKeyCombination(Qt::Key_Menu) << "cmdButton2" << true;
+    QTest::newRow("Shift+F10 on a button") << (Qt::SHIFT | Qt::Key_F10) << "cmdButton1" << true;
+    QTest::newRow("Menu key in the box opens its edit menu")
+        << QKeyCombination(Qt::Key_Menu) << "txtAddress" << false;
+    QTest::newRow("Shift+F10 in the box opens its edit menu")
+        << (Qt::SHIFT | Qt::Key_F10) << "txtAddress" << false;
+}
+
+void FrmMainTest::menuKeysOpenThePopupOverButtonsOnly()
+{
+    QFETCH(QKeyCombination, keys);
+    QFETCH(QString, focus);
+    QFETCH(bool, popup);
+
+    Started started;
+    started.LoadAndShow();
+    QWidget *target = started.form->findChild<QWidget *>(focus);
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+
+    QTest::keyClick(started.form->windowHandle(), keys.key(), keys.keyboardModifiers());
+
+    // Whichever menu opened is the active popup.
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    auto *opened = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(opened);
+    QCOMPARE(opened == started.Popup(), popup);
+    opened->close();
+}
+
+void FrmMainTest::controlsCarryAccessibleNames()
+{
+    Started started;
+    started.LoadAndShow();
+    const QList<QPair<QString, QString>> expected{{"cmdButton0", "Renew"},
+                                                  {"cmdButton1", "Back"},
+                                                  {"cmdButton2", "Next"},
+                                                  {"txtAddress", "Web address"}};
+    for (const auto &[objectName, name] : expected) {
+        QWidget *control = started.form->findChild<QWidget *>(objectName);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
+    QCOMPARE(started.Button(1)->toolTip(), QStringLiteral("Back"));
 }
 
 void FrmMainTest::controlGeometryFollowsStoredWidth_data()

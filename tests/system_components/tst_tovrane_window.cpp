@@ -246,7 +246,7 @@ void TestTovraneWindow::windowOptionFixesTheSize()
     QCOMPARE(component->SetWindowOption(handle, false), 0);
 
     std::int32_t unknown = handle + 1000;
-    QVERIFY_THROWS_EXCEPTION(ComponentError, component->SetWindowOption(unknown, true));
+    QCOMPARE(component->SetWindowOption(unknown, true), 0);
 }
 
 void TestTovraneWindow::selectTextSelectsTheWholeText_data()
