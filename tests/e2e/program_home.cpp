@@ -1,0 +1,225 @@
+#include "program_home.h"
+
+#include "child_process.h"
+#include "x_session.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace varnatel::e2e {
+
+namespace {
+
+const QString kConfigFolder = QStringLiteral("config");
+const QString kRuntimeFolder = QStringLiteral("runtime");
+const QString kRecorderFolder = QStringLiteral("recorder");
+const QString kRecordFile = QStringLiteral("opened.txt");
+const QString kLogFile = QStringLiteral("program.log");
+const QByteArray kEndOfCall = QByteArrayLiteral("----- end of call -----");
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList FilesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        files.append(QDir(folder).relativeFilePath(entries.next()));
+    }
+    files.sort();
+    return files;
+}
+
+/// "[name]" with blanks around it allowed; nothing for any other line.
+std::optional<QString> SectionHeader(const QString &line)
+{
+    const QString text = line.trimmed();
+    if (text.size() < 2 || !text.startsWith(u'[') || !text.endsWith(u']')) {
+        return std::nullopt;
+    }
+    return text.mid(1, text.size() - 2);
+}
+
+QString WithoutEdgeBlanks(QString text)
+{
+    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t')) {
+        text.remove(0, 1);
+    }
+    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t')) {
+        text.chop(1);
+    }
+    return text;
+}
+
+} // namespace
+
+void KillProgram::operator()(QProcess *process) const
+{
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished();
+    }
+    delete process;
+}
+
+ProgramHome::ProgramHome(const XSession &session) : m_session(session)
+{
+    if (!m_folder.isValid()) {
+        return;
+    }
+    const QDir root(m_folder.path());
+    m_valid = root.mkpath(kConfigFolder) && root.mkpath(kRuntimeFolder) &&
+              root.mkpath(kRecorderFolder) &&
+              QFile::setPermissions(root.filePath(kRuntimeFolder), QFileDevice::ReadOwner |
+                                                                       QFileDevice::WriteOwner |
+                                                                       QFileDevice::ExeOwner) &&
+              CreateRecorder();
+}
+
+bool ProgramHome::CreateRecorder() const
+{
+    const QString record = QDir(m_folder.path()).filePath(kRecordFile);
+    if (record.contains(u'\'')) {
+        return false;
+    }
+    QFile script(QDir(m_folder.path()).filePath(kRecorderFolder + QStringLiteral("/xdg-open")));
+    if (!script.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    // One line per argument, then the marker: a call is complete once its marker is there.
+    script.write("#!/bin/sh\n"
+                 "{\n"
+                 "    for argument in \"$@\"; do\n"
+                 "        printf '%s\\n' \"$argument\"\n"
+                 "    done\n"
+                 "    printf '%s\\n' '" +
+                 kEndOfCall + "'\n} >> '" + record.toUtf8() + "'\n");
+    script.close();
+    return script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                 QFileDevice::ExeOwner);
+}
+
+QString ProgramHome::Program()
+{
+    return QStringLiteral(E2E_VARNATEL_PROGRAM);
+}
+
+RunningProgram ProgramHome::Start(const QString &program) const
+{
+    const QDir root(m_folder.path());
+    QProcessEnvironment environment = m_session.Environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(kConfigFolder));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(kRuntimeFolder));
+    environment.insert(QStringLiteral("PATH"), root.filePath(kRecorderFolder) + u':' +
+                                                   environment.value(QStringLiteral("PATH")));
+
+    RunningProgram process(new QProcess);
+    DieWithTestProgram(*process);
+    process->setProcessEnvironment(environment);
+    process->setWorkingDirectory(root.path());
+    process->setStandardOutputFile(root.filePath(kLogFile), QIODevice::Append);
+    process->setStandardErrorFile(root.filePath(kLogFile), QIODevice::Append);
+    process->start(program, {});
+    process->waitForStarted();
+    return process;
+}
+
+QString ProgramHome::SettingsFile() const
+{
+    return QDir(m_folder.path()).filePath(kConfigFolder + QStringLiteral("/Tovrane/Varnatel.ini"));
+}
+
+QString ProgramHome::LockFile() const
+{
+    return QDir(m_folder.path()).filePath(kRuntimeFolder + QStringLiteral("/varnatel.lock"));
+}
+
+bool ProgramHome::WriteSettings(const QByteArray &text) const
+{
+    QDir().mkpath(QFileInfo(SettingsFile()).path());
+    QFile file(SettingsFile());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+QStringList ProgramHome::SettingsFolderFiles() const
+{
+    return FilesBelow(QDir(m_folder.path()).filePath(kConfigFolder));
+}
+
+std::optional<QString> ProgramHome::Setting(const QString &section, const QString &key) const
+{
+    QFile file(SettingsFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    std::optional<QString> value;
+    QString current;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (QString line : lines) {
+        if (line.endsWith(u'\r')) {
+            line.chop(1);
+        }
+        if (const std::optional<QString> header = SectionHeader(line)) {
+            current = *header;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (current != section || equals < 0 || line.startsWith(u';') || line.startsWith(u'#')) {
+            continue;
+        }
+        if (WithoutEdgeBlanks(line.left(equals)) == key) {
+            value = line.mid(equals + 1);
+        }
+    }
+    return value;
+}
+
+QList<QStringList> ProgramHome::OpenedAddresses() const
+{
+    QList<QStringList> calls;
+    QStringList arguments;
+    QList<QByteArray> lines = ReadFile(QDir(m_folder.path()).filePath(kRecordFile)).split('\n');
+    // The text ends with a line break, which leaves an empty piece after it.
+    lines.removeLast();
+    for (const QByteArray &line : lines) {
+        if (line == kEndOfCall) {
+            calls.append(arguments);
+            arguments.clear();
+        } else {
+            arguments.append(QString::fromUtf8(line));
+        }
+    }
+    return calls;
+}
+
+QByteArray ProgramHome::Snapshot() const
+{
+    QByteArray snapshot;
+    for (const QString &folder : {kConfigFolder, kRuntimeFolder}) {
+        const QString path = QDir(m_folder.path()).filePath(folder);
+        for (const QString &name : FilesBelow(path)) {
+            const QFileInfo info(QDir(path).filePath(name));
+            snapshot += folder.toUtf8() + '/' + name.toUtf8() + ' ' +
+                        QByteArray::number(info.size()) + ' ' +
+                        QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '\n' +
+                        ReadFile(info.filePath()) + '\n';
+        }
+    }
+    return snapshot;
+}
+
+QByteArray ProgramHome::Log() const
+{
+    return ReadFile(QDir(m_folder.path()).filePath(kLogFile));
+}
+
+} // namespace varnatel::e2e

@@ -1,0 +1,763 @@
+// End-to-end tests of the built program as a user meets it: a real X display with a real
+// window manager, real clicks and keys, the real hand-off of addresses to xdg-open (recorded,
+// never opened) and the real settings file. Every step that shows something is saved as a
+// screenshot in <build>/e2e-shots, and a failing step's screen as <case>-failure.png.
+
+#include "built_in_settings.h"
+#include "client_list_spy.h"
+#include "program_home.h"
+#include "x_session.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <memory>
+
+using namespace varnatel;
+using namespace varnatel::e2e;
+
+namespace {
+
+/// Deadline for a start: the splash alone takes 2.6 s.
+constexpr int kStartMs = 20000;
+/// Deadline for anything the program does at once in answer to an action.
+constexpr int kAnswerMs = 5000;
+/// How long a window that must not appear is given to appear anyway.
+constexpr int kSettleMs = 600;
+
+const QString kMainTitle = QStringLiteral("Varnatel Ver:1.0");
+constexpr QSize kSplashSize{273, 129};
+constexpr QSize kDefaultClientSize{387, 100};
+
+// Positions in the main window's client area, in pixels, with the default box width.
+constexpr QPoint kAddressBox{190, 42};
+constexpr QPoint kBackButton{65, 75};
+constexpr QPoint kRenewButton{193, 75};
+constexpr QPoint kNextButton{322, 75};
+constexpr QPoint kFreeArea{380, 95};
+constexpr QPoint kLabel{20, 15};
+
+// Positions in the splash and version window, in pixels.
+constexpr QPoint kLogoBand{256, 64};
+constexpr QRect kLogoMessage{67, 40, 83, 13};
+
+constexpr int kLeftButton = 1;
+constexpr int kRightButton = 3;
+
+bool IsDark(QRgb pixel)
+{
+    return qGray(pixel) < 100;
+}
+
+/// The lines of text in the left part of a message box, where its OK button is not: runs of
+/// pixel rows with dark pixels, separated by rows without any.
+int TextLinesOf(const QImage &box)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < box.height(); ++y) {
+        bool dark = false;
+        for (int x = 0; x < box.width() * 2 / 5 && !dark; ++x) {
+            dark = IsDark(box.pixel(x, y));
+        }
+        lines += dark && !inLine ? 1 : 0;
+        inLine = dark;
+    }
+    return lines;
+}
+
+bool IsClose(QRgb pixel, QColor expected)
+{
+    return qAbs(qRed(pixel) - expected.red()) < 24 && qAbs(qGreen(pixel) - expected.green()) < 24 &&
+           qAbs(qBlue(pixel) - expected.blue()) < 24;
+}
+
+/// Whether the splash or version window's picture is on the screen: its purple band is.
+bool LogoIsPainted(const QImage &logo)
+{
+    return logo.rect().contains(kLogoBand) && IsClose(logo.pixel(kLogoBand), QColor(128, 0, 128));
+}
+
+/// Whether the splash or version window shows text on its message line.
+bool LogoShowsMessage(const QImage &logo)
+{
+    const QImage line = logo.copy(kLogoMessage);
+    for (int y = 0; y < line.height(); ++y) {
+        for (int x = 0; x < line.width(); ++x) {
+            if (IsDark(line.pixel(x, y))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QString FrameText(QRect frame)
+{
+    return QStringLiteral("%1x%2 at %3,%4")
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(frame.x())
+        .arg(frame.y());
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void firstStart_showsSplashThenHomePage();
+    void commands_handOnlySteppedWebAddresses();
+    void storedWidth_sizesWindow_data();
+    void storedWidth_sizesWindow();
+    void closeButton_storesAndNextStartRestores();
+    void secondStart_endsSilently();
+    void versionItem_hidesMainWindowWhileVersionShows_data();
+    void versionItem_hidesMainWindowWhileVersionShows();
+    void startupError_showsMessageAndStoresNothing_data();
+    void startupError_showsMessageAndStoresNothing();
+    void killedStart_nextStartTakesOverItsLock();
+    void terminationSignal_storesEditedAddress_data();
+    void terminationSignal_storesEditedAddress();
+    void terminationSignalDuringSplash_storesNothing();
+
+private:
+    ProgramHome &NewHome();
+    QString ShotPath(const QString &step) const;
+    void Shot(const QString &step) const;
+
+    WindowId MainWindowOf(qint64 pid) const;
+    WindowId LogoWindowOf(qint64 pid) const;
+    WindowId PopupOf(qint64 pid) const;
+    WindowId MessageBoxOf(qint64 pid) const;
+    QRect ClientOf(WindowId window) const;
+    bool IsViewable(WindowId window) const;
+    QImage ClientImage(WindowId window, const QString &step = QString()) const;
+
+    bool SetAddress(WindowId main, const QString &text) const;
+    QString AddressText(WindowId main) const;
+    QString ClipboardText() const;
+    bool ClickCloseButton(WindowId window) const;
+
+    XSession m_x;
+    std::unique_ptr<ProgramHome> m_home;
+    QString m_shotFolder;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    const QStringList missing = XSession::MissingTools();
+    if (!missing.isEmpty()) {
+        QSKIP(qPrintable(QStringLiteral("The X test tools are not installed (missing: %1); "
+                                        "install xvfb, openbox, xdotool, x11-utils and "
+                                        "imagemagick to run the end-to-end tests.")
+                             .arg(missing.join(QStringLiteral(", ")))));
+    }
+    QVERIFY2(QFileInfo(ProgramHome::Program()).isExecutable(), E2E_VARNATEL_PROGRAM);
+
+    m_shotFolder = QStringLiteral(E2E_SHOT_FOLDER);
+    QDir shots(m_shotFolder);
+    QVERIFY(shots.removeRecursively() || !shots.exists());
+    QVERIFY(QDir().mkpath(m_shotFolder));
+
+    const QString error = m_x.Start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    qInfo("X display %s, screenshots in %s", qPrintable(m_x.Display()), qPrintable(m_shotFolder));
+}
+
+void TestEndToEnd::cleanupTestCase()
+{
+    m_x.Stop();
+}
+
+void TestEndToEnd::init()
+{
+    // The pointer starts every case away from the windows, as a hand would.
+    m_x.MovePointer(QPoint(5, 5));
+}
+
+void TestEndToEnd::cleanup()
+{
+    if (QTest::currentTestFailed()) {
+        Shot(QStringLiteral("failure"));
+        if (m_home) {
+            qWarning("Program output:\n%s", m_home->Log().constData());
+        }
+    }
+    m_home.reset();
+}
+
+ProgramHome &TestEndToEnd::NewHome()
+{
+    m_home = std::make_unique<ProgramHome>(m_x);
+    return *m_home;
+}
+
+QString TestEndToEnd::ShotPath(const QString &step) const
+{
+    QString name = QString::fromLatin1(QTest::currentTestFunction());
+    if (const char *tag = QTest::currentDataTag()) {
+        name += u'-' + QString::fromLatin1(tag);
+    }
+    name += u'-' + step;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]+")), QStringLiteral("_"));
+    return QDir(m_shotFolder).filePath(name + QStringLiteral(".png"));
+}
+
+void TestEndToEnd::Shot(const QString &step) const
+{
+    if (!m_x.Screenshot(ShotPath(step))) {
+        qWarning("No screenshot for step %s", qPrintable(step));
+    }
+}
+
+WindowId TestEndToEnd::MainWindowOf(qint64 pid) const
+{
+    const QList<WindowId> windows = m_x.Search(
+        {QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+         QString::number(pid), QStringLiteral("--name"), QStringLiteral("^Varnatel Ver:1\\.0$")});
+    return windows.isEmpty() ? 0 : windows.first();
+}
+
+WindowId TestEndToEnd::LogoWindowOf(qint64 pid) const
+{
+    for (const WindowId window : m_x.VisibleWindowsOf(pid)) {
+        if (m_x.Atoms(window, QStringLiteral("_NET_WM_WINDOW_TYPE"))
+                .contains(QStringLiteral("_NET_WM_WINDOW_TYPE_SPLASH"))) {
+            return window;
+        }
+    }
+    return 0;
+}
+
+WindowId TestEndToEnd::PopupOf(qint64 pid) const
+{
+    for (const WindowId window : m_x.VisibleWindowsOf(pid)) {
+        const std::optional<WindowInfo> info = m_x.Info(window);
+        if (info && info->overrideRedirect) {
+            return window;
+        }
+    }
+    return 0;
+}
+
+WindowId TestEndToEnd::MessageBoxOf(qint64 pid) const
+{
+    for (const WindowId window : m_x.VisibleWindowsOf(pid)) {
+        if (m_x.Title(window) == QStringLiteral("Varnatel") &&
+            !m_x.Atoms(window, QStringLiteral("_NET_WM_WINDOW_TYPE"))
+                 .contains(QStringLiteral("_NET_WM_WINDOW_TYPE_SPLASH"))) {
+            return window;
+        }
+    }
+    return 0;
+}
+
+QRect TestEndToEnd::ClientOf(WindowId window) const
+{
+    const std::optional<WindowInfo> info = m_x.Info(window);
+    return info ? info->client : QRect();
+}
+
+bool TestEndToEnd::IsViewable(WindowId window) const
+{
+    const std::optional<WindowInfo> info = m_x.Info(window);
+    return info && info->viewable;
+}
+
+QImage TestEndToEnd::ClientImage(WindowId window, const QString &step) const
+{
+    const std::optional<WindowInfo> info = m_x.Info(window);
+    const QString path =
+        step.isEmpty() ? QDir(m_shotFolder).filePath(QStringLiteral(".grab.png")) : ShotPath(step);
+    if (!info || !m_x.Screenshot(path)) {
+        return {};
+    }
+    const QImage screen(path);
+    if (step.isEmpty()) {
+        QFile::remove(path);
+    }
+    return screen.copy(info->client);
+}
+
+bool TestEndToEnd::SetAddress(WindowId main, const QString &text) const
+{
+    return m_x.Click(main, kAddressBox, kLeftButton) &&
+           m_x.Key({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}) && m_x.Type(text);
+}
+
+QString TestEndToEnd::AddressText(WindowId main) const
+{
+    if (!m_x.Click(main, kAddressBox, kLeftButton) ||
+        !m_x.Key({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")})) {
+        return QStringLiteral("<the address box could not be copied>");
+    }
+    return ClipboardText();
+}
+
+QString TestEndToEnd::ClipboardText() const
+{
+    QProcess reader;
+    QProcessEnvironment environment = m_x.Environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    reader.setProcessEnvironment(environment);
+    reader.start(QStringLiteral(E2E_CLIPBOARD_TEXT), {});
+    if (!reader.waitForFinished(kAnswerMs)) {
+        reader.kill();
+        reader.waitForFinished();
+        return QStringLiteral("<the clipboard could not be read>");
+    }
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
+bool TestEndToEnd::ClickCloseButton(WindowId window) const
+{
+    // openbox puts the close button last in the title bar, a square as high as the bar
+    // without its edges.
+    const std::optional<WindowInfo> info = m_x.Info(window);
+    const QMargins frame = m_x.FrameExtents(window);
+    if (!info || frame.top() <= 0) {
+        return false;
+    }
+    const QRect outer = info->client.marginsAdded(frame);
+    const int bar = frame.top() - frame.bottom();
+    return m_x.ClickAt(
+        QPoint(outer.right() - frame.right() - bar / 2, outer.top() + frame.bottom() + bar / 2),
+        kLeftButton);
+}
+
+// A first start with no settings: the splash, topmost, centred and without a taskbar button,
+// runs its loading display and is gone about 2.6 s later; then the main window shows the
+// home page address at the default size.
+void TestEndToEnd::firstStart_showsSplashThenHomePage()
+{
+    ProgramHome &home = NewHome();
+    QVERIFY(home.IsValid());
+    const RunningProgram program = home.Start();
+    const qint64 pid = program->processId();
+
+    WindowId logo = 0;
+    QTRY_VERIFY2_WITH_TIMEOUT((logo = LogoWindowOf(pid)) != 0, "no splash appeared", kStartMs);
+    QElapsedTimer shown;
+    shown.start();
+    QCOMPARE(MainWindowOf(pid), WindowId(0));
+
+    const std::optional<WindowInfo> splash = m_x.Info(logo);
+    QVERIFY(splash);
+    QCOMPARE(splash->client.size(), kSplashSize);
+    const QPoint centred((XSession::kScreenSize.width() - kSplashSize.width()) / 2,
+                         (XSession::kScreenSize.height() - kSplashSize.height()) / 2);
+    QVERIFY2((splash->client.topLeft() - centred).manhattanLength() <= 2,
+             qPrintable(FrameText(splash->client)));
+    QCOMPARE(m_x.FrameExtents(logo), QMargins());
+    const QStringList state = m_x.Atoms(logo, QStringLiteral("_NET_WM_STATE"));
+    QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_ABOVE")), qPrintable(state.join(u' ')));
+    QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")),
+             qPrintable(state.join(u' ')));
+
+    // "NOW   LOADING !" stays hidden for the first second, then shows.
+    // Each check looks at the screenshot saved for its step.
+    QImage early;
+    QTRY_VERIFY_WITH_TIMEOUT(LogoIsPainted(early = ClientImage(logo, QStringLiteral("1-splash"))),
+                             kAnswerMs);
+    if (shown.elapsed() < 900) {
+        QVERIFY2(!LogoShowsMessage(early), "the loading message showed within the first second");
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        LogoShowsMessage(ClientImage(logo, QStringLiteral("2-splash-loading"))),
+        "the loading message never showed", kAnswerMs);
+
+    QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(pid) == 0, kStartMs);
+    const qint64 splashMs = shown.elapsed();
+    QVERIFY2(splashMs >= 1800 && splashMs <= 4500,
+             qPrintable(QStringLiteral("the splash was up for %1 ms").arg(splashMs)));
+
+    WindowId main = 0;
+    QTRY_VERIFY2_WITH_TIMEOUT((main = MainWindowOf(pid)) != 0, "no main window appeared", kStartMs);
+    const std::optional<WindowInfo> window = m_x.Info(main);
+    QVERIFY(window);
+    QCOMPARE(window->client.size(), kDefaultClientSize);
+    QCOMPARE(m_x.Title(main), kMainTitle);
+    Shot(QStringLiteral("3-main-window"));
+    QCOMPARE(AddressText(main), HomePageAddress());
+}
+
+// NEXT, BACK and RENEW hand exactly the stepped addresses to the browser, in order; BACK on
+// an address without a number and addresses that are no web addresses hand over nothing.
+void TestEndToEnd::commands_handOnlySteppedWebAddresses()
+{
+    ProgramHome &home = NewHome();
+    QVERIFY(home.WriteSettings("[SYSTEM]\nWEB-ADDRESS=https://example.com/photos/img0099.jpg\n"));
+    const RunningProgram program = home.Start();
+    WindowId main = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program->processId())) != 0, kStartMs);
+
+    QList<QStringList> expected;
+    const auto clickAndExpect = [&](QPoint button, const QString &address) {
+        expected.append({address});
+        return m_x.Click(main, button, kLeftButton);
+    };
+    QVERIFY(clickAndExpect(kNextButton, QStringLiteral("https://example.com/photos/img0100.jpg")));
+    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), expected, kAnswerMs);
+    QVERIFY(clickAndExpect(kBackButton, QStringLiteral("https://example.com/photos/img0099.jpg")));
+    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), expected, kAnswerMs);
+    QVERIFY(clickAndExpect(kBackButton, QStringLiteral("https://example.com/photos/img0098.jpg")));
+    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), expected, kAnswerMs);
+    QVERIFY(clickAndExpect(kRenewButton, QStringLiteral("https://example.com/photos/img0098.jpg")));
+    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), expected, kAnswerMs);
+    Shot(QStringLiteral("1-stepped"));
+    QCOMPARE(AddressText(main), QStringLiteral("https://example.com/photos/img0098.jpg"));
+
+    // Nothing to step: the box stays as it was and nothing is opened. The RENEW after it
+    // shows both: its address comes next, unchanged.
+    const QString cover = QStringLiteral("https://example.com/photos/cover.jpg");
+    QVERIFY(SetAddress(main, cover));
+    QVERIFY(m_x.Click(main, kBackButton, kLeftButton));
+    QCOMPARE(AddressText(main), cover);
+    Shot(QStringLiteral("2-back-without-number"));
+    QVERIFY(clickAndExpect(kRenewButton, cover));
+    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), expected, kAnswerMs);
+
+    // Addresses that are no web addresses are refused, stepped or not.
+    const struct
+    {
+        const char *step;
+        const char *address;
+        QPoint button;
+    } refused[] = {
+        {"3-file-address", "file:///etc/img001.txt", kNextButton},
+        {"4-script-address", "javascript:alert(1)//img001.jpg", kRenewButton},
+    };
+    for (const auto &attempt : refused) {
+        QVERIFY(SetAddress(main, QString::fromLatin1(attempt.address)));
+        QVERIFY(m_x.Click(main, attempt.button, kLeftButton));
+        QTest::qWait(kSettleMs);
+        Shot(QString::fromLatin1(attempt.step));
+    }
+    const QString after = QStringLiteral("https://example.com/photos/after.jpg");
+    QVERIFY(SetAddress(main, after));
+    QVERIFY(clickAndExpect(kRenewButton, after));
+    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), expected, kAnswerMs);
+}
+
+void TestEndToEnd::storedWidth_sizesWindow_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("clientWidth");
+
+    // 0 stands for "as wide as the screen lets the window be".
+    QTest::newRow("6000 twips") << QByteArray("6000") << 420;
+    QTest::newRow("letters read as 0, the minimum") << QByteArray("abc") << 387;
+    QTest::newRow("1e4 read as 10000") << QByteArray("1e4") << 687;
+    QTest::newRow("wider than the screen") << QByteArray("99999999999") << 0;
+}
+
+// The stored "TEXT-WIDTH" decides the window's width; the window stays on the screen.
+void TestEndToEnd::storedWidth_sizesWindow()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, clientWidth);
+
+    ProgramHome &home = NewHome();
+    QVERIFY(home.WriteSettings("[SYSTEM]\nTEXT-WIDTH=" + stored +
+                               "\nWEB-ADDRESS=https://example.com/img01.jpg\n"));
+    const RunningProgram program = home.Start();
+    WindowId main = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program->processId())) != 0, kStartMs);
+    const std::optional<WindowInfo> window = m_x.Info(main);
+    QVERIFY(window);
+    Shot(QStringLiteral("main-window"));
+
+    const QMargins frame = m_x.FrameExtents(main);
+    const QRect outer = window->client.marginsAdded(frame);
+    // Known fault of the main window: it bounds the box by the screen while it has no frame
+    // yet (X11 adds the frame when the window maps), so it counts a border of 0 and the
+    // window comes out as wide as the screen plus its two borders.
+    QEXPECT_FAIL("wider than the screen",
+                 "the width bound ignores the frame, which is not known before the window maps",
+                 Continue);
+    QVERIFY2(QRect(QPoint(0, 0), XSession::kScreenSize).contains(outer),
+             qPrintable(QStringLiteral("the window lies at %1").arg(FrameText(outer))));
+    QCOMPARE(window->client.height(), kDefaultClientSize.height());
+    if (clientWidth == 0) {
+        // Rounding twips to pixels may leave a pixel or two free.
+        QVERIFY2(outer.width() >= XSession::kScreenSize.width() - 2, qPrintable(FrameText(outer)));
+    } else {
+        QCOMPARE(window->client.width(), clientWidth);
+    }
+}
+
+// Closing with the close button stores the width and the box's text, also an edited one that
+// was never opened; the next start shows both again, at the place the window was moved to.
+void TestEndToEnd::closeButton_storesAndNextStartRestores()
+{
+    ProgramHome &home = NewHome();
+    RunningProgram program = home.Start();
+    WindowId main = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program->processId())) != 0, kStartMs);
+
+    const QString edited = QStringLiteral("https://example.net/gallery 2/pic;07.png");
+    QVERIFY(SetAddress(main, edited));
+
+    // Drag the window by its title bar to another place.
+    std::optional<WindowInfo> before = m_x.Info(main);
+    QVERIFY(before);
+    const QMargins frame = m_x.FrameExtents(main);
+    const QPoint grip = before->client.topLeft() + QPoint(60, -frame.top() / 2);
+    const QPoint offset(-240, -210);
+    QVERIFY(m_x.Drag(grip, grip + offset));
+    QTRY_COMPARE_WITH_TIMEOUT(ClientOf(main).topLeft(), before->client.topLeft() + offset,
+                              kAnswerMs);
+    const QRect moved = ClientOf(main);
+    Shot(QStringLiteral("1-edited-and-moved"));
+
+    QVERIFY(ClickCloseButton(main));
+    QTRY_COMPARE_WITH_TIMEOUT(program->state(), QProcess::NotRunning, kAnswerMs);
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
+    QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")), edited);
+    QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("TEXT-WIDTH")),
+             QStringLiteral("5500"));
+    QVERIFY(home.OpenedAddresses().isEmpty());
+
+    program = home.Start();
+    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program->processId())) != 0, kStartMs);
+    QCOMPARE(ClientOf(main), moved);
+    Shot(QStringLiteral("2-next-start"));
+    QCOMPARE(AddressText(main), edited);
+}
+
+// A second start while the first runs ends at once with status 0: no window, no file touched.
+void TestEndToEnd::secondStart_endsSilently()
+{
+    ProgramHome &home = NewHome();
+    const RunningProgram first = home.Start();
+    WindowId main = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(first->processId())) != 0, kStartMs);
+
+    ClientListSpy spy(m_x);
+    QVERIFY(spy.Start());
+    const QSet<WindowId> listed = spy.Seen();
+    const QByteArray files = home.Snapshot();
+
+    const RunningProgram second = home.Start();
+    QTRY_VERIFY2_WITH_TIMEOUT(second->state() == QProcess::NotRunning,
+                              "the second start did not end within a second", 1000);
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+
+    QTest::qWait(kSettleMs);
+    QCOMPARE(spy.Seen(), listed);
+    QCOMPARE(home.Snapshot(), files);
+    QCOMPARE(first->state(), QProcess::Running);
+    QVERIFY(IsViewable(main));
+    Shot(QStringLiteral("after-second-start"));
+}
+
+void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows_data()
+{
+    QTest::addColumn<bool>("clickToClose");
+    QTest::newRow("closed by a click") << true;
+    QTest::newRow("closed by itself after ten seconds") << false;
+}
+
+// The popup opens over the window's free area only; "Version" hides the main window while the
+// version window (without the loading message) shows, and brings it back at the same place.
+void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
+{
+    QFETCH(bool, clickToClose);
+
+    ProgramHome &home = NewHome();
+    const RunningProgram program = home.Start();
+    const qint64 pid = program->processId();
+    WindowId main = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(pid)) != 0, kStartMs);
+    const QRect place = ClientOf(main);
+
+    // Not over the label, and not with the left button.
+    QVERIFY(m_x.Click(main, kLabel, kRightButton));
+    QVERIFY(m_x.Click(main, kFreeArea, kLeftButton));
+    QTest::qWait(kSettleMs);
+    QCOMPARE(PopupOf(pid), WindowId(0));
+
+    QVERIFY(m_x.Click(main, kFreeArea, kRightButton));
+    WindowId popup = 0;
+    QTRY_VERIFY2_WITH_TIMEOUT((popup = PopupOf(pid)) != 0, "no popup menu", kAnswerMs);
+    Shot(QStringLiteral("1-popup"));
+    const std::optional<WindowInfo> menu = m_x.Info(popup);
+    QVERIFY(menu);
+    QVERIFY(m_x.ClickAt(menu->client.center(), kLeftButton));
+
+    WindowId logo = 0;
+    QTRY_VERIFY2_WITH_TIMEOUT((logo = LogoWindowOf(pid)) != 0, "no version window", kAnswerMs);
+    QElapsedTimer shown;
+    shown.start();
+    QVERIFY(!IsViewable(main));
+    QVERIFY(m_x.Atoms(logo, QStringLiteral("_NET_WM_STATE"))
+                .contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
+
+    // Well past the moment the start-up splash shows its message, none shows.
+    QTRY_VERIFY_WITH_TIMEOUT(LogoIsPainted(ClientImage(logo)), kAnswerMs);
+    QTest::qWait(int(qMax<qint64>(0, 2000 - shown.elapsed())));
+    QVERIFY2(!LogoShowsMessage(ClientImage(logo, QStringLiteral("2-version"))),
+             "the version window shows a message");
+    QVERIFY(!IsViewable(main));
+
+    if (clickToClose) {
+        QVERIFY(m_x.Click(logo, kLogoBand, kLeftButton));
+        QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(pid) == 0, kAnswerMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(pid) == 0, 20000);
+        const qint64 versionMs = shown.elapsed();
+        QVERIFY2(versionMs >= 9000 && versionMs <= 12500,
+                 qPrintable(QStringLiteral("the version window was up for %1 ms").arg(versionMs)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(IsViewable(main), kAnswerMs);
+    QCOMPARE(ClientOf(main), place);
+    Shot(QStringLiteral("3-main-window-back"));
+}
+
+void TestEndToEnd::startupError_showsMessageAndStoresNothing_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<int>("textLines");
+
+    // "予期しないエラーが発生しました！　": one line.
+    QTest::newRow("component library missing") << QString() << 1;
+    // "ErrNo.430 : Class Automation Error!", an empty line, then the two lines that start with
+    // "・": three lines of text, the empty one between them.
+    QTest::newRow("component library of another interface version")
+        << QStringLiteral(E2E_WRONG_VERSION_LIBRARY) << 3;
+}
+
+// Without a usable component library the program says so in a box titled "Varnatel", never
+// shows its main window, ends with a failure status once the box is confirmed and writes no
+// settings file.
+void TestEndToEnd::startupError_showsMessageAndStoresNothing()
+{
+    QFETCH(QString, library);
+    QFETCH(int, textLines);
+
+    // The program finds its library beside it: a copy in a tree of its own, with the library
+    // left out or replaced under the real library's file name.
+    QTemporaryDir tree;
+    QVERIFY(tree.isValid());
+    const QDir root(tree.path());
+    QVERIFY(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("lib/varnatel")));
+    const QString program = root.filePath(QStringLiteral("bin/varnatel"));
+    QVERIFY(QFile::copy(ProgramHome::Program(), program));
+    if (!library.isEmpty()) {
+        QVERIFY(QFile::copy(library, root.filePath(QStringLiteral("lib/varnatel/") +
+                                                   QFileInfo(E2E_COMPONENT_LIBRARY).fileName())));
+    }
+
+    ProgramHome &home = NewHome();
+    ClientListSpy spy(m_x);
+    QVERIFY(spy.Start());
+    const QSet<WindowId> listed = spy.Seen();
+    const RunningProgram process = home.Start(program);
+
+    WindowId box = 0;
+    QTRY_VERIFY2_WITH_TIMEOUT((box = MessageBoxOf(process->processId())) != 0,
+                              "no message box titled Varnatel", kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.Activate(box), kAnswerMs);
+    Shot(QStringLiteral("message"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(TextLinesOf(ClientImage(box)), textLines, kAnswerMs);
+
+    QVERIFY(m_x.Key({QStringLiteral("Return")}));
+    QTRY_COMPARE_WITH_TIMEOUT(process->state(), QProcess::NotRunning, kAnswerMs);
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QVERIFY(process->exitCode() != 0);
+    QCOMPARE(spy.Seen() - listed, QSet<WindowId>{box});
+    QCOMPARE(home.SettingsFolderFiles(), QStringList());
+}
+
+// A start killed outright leaves its lock file behind; the next start takes it over and runs.
+void TestEndToEnd::killedStart_nextStartTakesOverItsLock()
+{
+    ProgramHome &home = NewHome();
+    RunningProgram program = home.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(program->processId()) != 0, kStartMs);
+    ::kill(pid_t(program->processId()), SIGKILL);
+    QTRY_COMPARE_WITH_TIMEOUT(program->state(), QProcess::NotRunning, kAnswerMs);
+    QVERIFY(QFileInfo::exists(home.LockFile()));
+
+    program = home.Start();
+    WindowId main = 0;
+    QTRY_VERIFY2_WITH_TIMEOUT((main = MainWindowOf(program->processId())) != 0,
+                              "the start after a killed one did not show its main window",
+                              kStartMs);
+    Shot(QStringLiteral("main-window"));
+}
+
+void TestEndToEnd::terminationSignal_storesEditedAddress_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM, as from a task manager") << int(SIGTERM);
+    QTest::newRow("SIGHUP, as from a closed terminal") << int(SIGHUP);
+    QTest::newRow("SIGINT, as from Ctrl+C") << int(SIGINT);
+}
+
+// A termination signal closes the window the ordinary way: the edited address, never opened,
+// and the width are stored, and the program ends with status 0.
+void TestEndToEnd::terminationSignal_storesEditedAddress()
+{
+    QFETCH(int, signalNumber);
+
+    ProgramHome &home = NewHome();
+    const RunningProgram program = home.Start();
+    WindowId main = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program->processId())) != 0, kStartMs);
+    const QString edited = QStringLiteral("https://example.org/gallery/pic0042.png?size=large");
+    QVERIFY(SetAddress(main, edited));
+    QCOMPARE(AddressText(main), edited);
+    Shot(QStringLiteral("edited"));
+
+    ::kill(pid_t(program->processId()), signalNumber);
+    QTRY_COMPARE_WITH_TIMEOUT(program->state(), QProcess::NotRunning, kAnswerMs);
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
+    QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")), edited);
+    QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("TEXT-WIDTH")),
+             QStringLiteral("5500"));
+    QVERIFY(home.OpenedAddresses().isEmpty());
+}
+
+// A signal while the splash shows ends the program there: the main window never shows and
+// nothing is stored.
+void TestEndToEnd::terminationSignalDuringSplash_storesNothing()
+{
+    ProgramHome &home = NewHome();
+    ClientListSpy spy(m_x);
+    QVERIFY(spy.Start());
+    const QSet<WindowId> listed = spy.Seen();
+    const RunningProgram program = home.Start();
+
+    WindowId logo = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((logo = LogoWindowOf(program->processId())) != 0, kStartMs);
+    Shot(QStringLiteral("splash"));
+    ::kill(pid_t(program->processId()), SIGTERM);
+    QTRY_COMPARE_WITH_TIMEOUT(program->state(), QProcess::NotRunning, kAnswerMs);
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(spy.Seen() - listed, QSet<WindowId>{logo});
+    QCOMPARE(home.SettingsFolderFiles(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+
+#include "tst_e2e.moc"

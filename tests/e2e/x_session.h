@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QList>
+#include <QMargins>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <optional>
+
+namespace varnatel::e2e {
+
+/// An X window id as the X tools print and take it.
+using WindowId = quint32;
+
+/// What xwininfo tells about one window: its client area in absolute screen pixels, whether
+/// it is viewable (mapped with all its parents) and whether the window manager leaves it alone
+/// (popup menus and tooltips).
+struct WindowInfo
+{
+    QRect client;
+    bool viewable = false;
+    bool overrideRedirect = false;
+};
+
+/// A private X display with a window manager, driven and read through the X command-line
+/// tools as a user at the screen would: Xvfb on a free display number, openbox on it with an
+/// empty configuration folder, xdotool for the mouse and the keyboard, xwininfo and xprop to
+/// read windows, import for screenshots.
+///
+/// Both servers stop by their process ids when the session stops or is destroyed, and die with
+/// the test program should it be killed.
+///
+/// Example:
+///     XSession x;
+///     if (const QString error = x.Start(); !error.isEmpty())
+///         qFatal("%s", qPrintable(error));
+///     const QList<WindowId> windows = x.Search({"--onlyvisible", "--name", "^Varnatel"});
+class XSession
+{
+public:
+    /// The size of the screen that Start creates.
+    static constexpr QSize kScreenSize{1280, 1024};
+
+    XSession();
+    ~XSession();
+    XSession(const XSession &) = delete;
+    XSession &operator=(const XSession &) = delete;
+
+    /// Whether Xvfb, openbox and the X tools are installed.
+    /// Returns the names of those that are missing, or an empty list.
+    static QStringList MissingTools();
+
+    /// Starts Xvfb on a free display and openbox on it, and waits until both serve.
+    /// Returns an empty text on success, otherwise what went wrong.
+    QString Start();
+    /// Stops openbox, then Xvfb, each by its process id. Safe to call more than once.
+    void Stop();
+
+    /// The display name, for instance ":3".
+    QString Display() const { return m_display; }
+    /// The environment for a program on this display: the test's own environment with DISPLAY
+    /// set and the desktop session variables of the surrounding desktop removed.
+    QProcessEnvironment Environment() const;
+
+    /// Runs one X tool to its end and returns its standard output; ok tells whether it ended
+    /// normally with status 0.
+    QByteArray Tool(const QString &program, const QStringList &arguments, bool *ok = nullptr) const;
+
+    /// The windows that `xdotool search` finds with these criteria, in its order.
+    /// Example: Search({"--all", "--onlyvisible", "--pid", "42", "--name", "^Varnatel$"})
+    QList<WindowId> Search(const QStringList &criteria) const;
+    /// The viewable windows that belong to the process (by _NET_WM_PID), popup menus included.
+    QList<WindowId> VisibleWindowsOf(qint64 pid) const;
+    /// xwininfo's view of the window, or nothing when the window does not exist (any more).
+    std::optional<WindowInfo> Info(WindowId window) const;
+    /// The value of one window property as xprop prints it after "=" (or after ":" for
+    /// properties printed on lines of their own), or nothing when the property is not set.
+    /// Example: Property(w, "_NET_WM_NAME") gives "\"Varnatel Ver:1.0\"".
+    std::optional<QString> Property(WindowId window, const QString &name) const;
+    /// The atoms of an atom-list property such as _NET_WM_STATE; empty when it is not set.
+    QStringList Atoms(WindowId window, const QString &name) const;
+    /// The window's title (_NET_WM_NAME, else WM_NAME), without quotes.
+    QString Title(WindowId window) const;
+    /// The frame that the window manager draws around the window (_NET_FRAME_EXTENTS):
+    /// left, top, right and bottom widths in pixels; zero when it draws none.
+    QMargins FrameExtents(WindowId window) const;
+    /// The managed top-level windows in the order the window manager lists them.
+    QList<WindowId> ClientList() const;
+
+    /// Moves the pointer to the absolute screen position and waits until it is there.
+    bool MovePointer(QPoint screenPosition) const;
+    /// Moves the pointer to the absolute screen position, waits until it is there and clicks
+    /// the button (1 left, 2 middle, 3 right).
+    bool ClickAt(QPoint screenPosition, int button) const;
+    /// Clicks at a position relative to the top left corner of the window's client area.
+    bool Click(WindowId window, QPoint clientPosition, int button) const;
+    /// Presses the button at one absolute position and releases it at another, moving in
+    /// steps as a hand does (a drag).
+    bool Drag(QPoint from, QPoint to) const;
+    /// Types key combinations into the window that has the focus, e.g. "ctrl+a" or "Return".
+    bool Key(const QStringList &keys) const;
+    /// Types the text into the window that has the focus, character by character.
+    bool Type(const QString &text) const;
+    /// Makes the window the active one, as a click on its frame would.
+    bool Activate(WindowId window) const;
+
+    /// Saves the whole screen as a PNG file at path.
+    bool Screenshot(const QString &path) const;
+
+private:
+    QString StartServer();
+    QString StartWindowManager();
+    bool WindowManagerServes() const;
+
+    QTemporaryDir m_folder;
+    QProcess m_server;
+    QProcess m_windowManager;
+    QString m_display;
+};
+
+} // namespace varnatel::e2e
