@@ -112,7 +112,7 @@ QString ProgramHome::Program()
     return QStringLiteral(E2E_VARNATEL_PROGRAM);
 }
 
-RunningProgram ProgramHome::Start(const QString &program) const
+QProcess &ProgramHome::Start(const QString &program)
 {
     const QDir root(m_folder.path());
     QProcessEnvironment environment = m_session.Environment();
@@ -122,7 +122,7 @@ RunningProgram ProgramHome::Start(const QString &program) const
     environment.insert(QStringLiteral("PATH"), root.filePath(kRecorderFolder) + u':' +
                                                    environment.value(QStringLiteral("PATH")));
 
-    RunningProgram process(new QProcess);
+    QProcess *process = m_programs.emplace_back(new QProcess).get();
     DieWithTestProgram(*process);
     process->setProcessEnvironment(environment);
     process->setWorkingDirectory(root.path());
@@ -130,7 +130,7 @@ RunningProgram ProgramHome::Start(const QString &program) const
     process->setStandardErrorFile(root.filePath(kLogFile), QIODevice::Append);
     process->start(program, {});
     process->waitForStarted();
-    return process;
+    return *process;
 }
 
 QString ProgramHome::SettingsFile() const

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace varnatel::e2e {
 
@@ -20,9 +21,6 @@ struct KillProgram
     void operator()(QProcess *process) const;
 };
 
-/// A started program; it is killed when it goes out of scope still running.
-using RunningProgram = std::unique_ptr<QProcess, KillProgram>;
-
 /// One user's world for the program under test: a private settings folder
 /// ($XDG_CONFIG_HOME), a private runtime folder ($XDG_RUNTIME_DIR, mode 0700, where the
 /// single-instance lock lives) and a recording `xdg-open` first on PATH, which writes down the
@@ -32,7 +30,7 @@ using RunningProgram = std::unique_ptr<QProcess, KillProgram>;
 /// Example:
 ///     ProgramHome home(x);
 ///     home.WriteSettings("[SYSTEM]\nWEB-ADDRESS=https://example.com/img01.jpg\n");
-///     RunningProgram program = home.Start();
+///     QProcess &program = home.Start();
 ///     ...
 ///     home.OpenedAddresses(); // {{"https://example.com/img02.jpg"}} after NEXT
 class ProgramHome
@@ -47,8 +45,10 @@ public:
     static QString Program();
 
     /// Starts the program (by default the built one) on the session's display with this
-    /// home's folders. Its output goes to the home's log (see Log).
-    RunningProgram Start(const QString &program = Program()) const;
+    /// home's folders. Its output goes to the home's log (see Log). The home keeps the process
+    /// and kills it, if it still runs, when the home goes: a failed case's screenshot still
+    /// shows the program as it was.
+    QProcess &Start(const QString &program = Program());
 
     /// The settings file the program reads and writes.
     QString SettingsFile() const;
@@ -79,6 +79,7 @@ private:
     QTemporaryDir m_folder;
     const XSession &m_session;
     bool m_valid = false;
+    std::vector<std::unique_ptr<QProcess, KillProgram>> m_programs;
 };
 
 } // namespace varnatel::e2e

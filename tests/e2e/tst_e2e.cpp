@@ -4,6 +4,7 @@
 // screenshot in <build>/e2e-shots, and a failing step's screen as <case>-failure.png.
 
 #include "built_in_settings.h"
+#include "child_process.h"
 #include "client_list_spy.h"
 #include "program_home.h"
 #include "x_session.h"
@@ -312,6 +313,7 @@ QString TestEndToEnd::AddressText(WindowId main) const
 QString TestEndToEnd::ClipboardText() const
 {
     QProcess reader;
+    DieWithTestProgram(reader);
     QProcessEnvironment environment = m_x.Environment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     reader.setProcessEnvironment(environment);
@@ -347,8 +349,8 @@ void TestEndToEnd::firstStart_showsSplashThenHomePage()
 {
     ProgramHome &home = NewHome();
     QVERIFY(home.IsValid());
-    const RunningProgram program = home.Start();
-    const qint64 pid = program->processId();
+    QProcess &program = home.Start();
+    const qint64 pid = program.processId();
 
     WindowId logo = 0;
     QTRY_VERIFY2_WITH_TIMEOUT((logo = LogoWindowOf(pid)) != 0, "no splash appeared", kStartMs);
@@ -393,7 +395,7 @@ void TestEndToEnd::firstStart_showsSplashThenHomePage()
     QCOMPARE(window->client.size(), kDefaultClientSize);
     QCOMPARE(m_x.Title(main), kMainTitle);
     Shot(QStringLiteral("3-main-window"));
-    QCOMPARE(AddressText(main), HomePageAddress());
+    QTRY_COMPARE_WITH_TIMEOUT(AddressText(main), HomePageAddress(), kAnswerMs);
 }
 
 // NEXT, BACK and RENEW hand exactly the stepped addresses to the browser, in order; BACK on
@@ -402,9 +404,9 @@ void TestEndToEnd::commands_handOnlySteppedWebAddresses()
 {
     ProgramHome &home = NewHome();
     QVERIFY(home.WriteSettings("[SYSTEM]\nWEB-ADDRESS=https://example.com/photos/img0099.jpg\n"));
-    const RunningProgram program = home.Start();
+    QProcess &program = home.Start();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program->processId())) != 0, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program.processId())) != 0, kStartMs);
 
     QList<QStringList> expected;
     const auto clickAndExpect = [&](QPoint button, const QString &address) {
@@ -420,14 +422,15 @@ void TestEndToEnd::commands_handOnlySteppedWebAddresses()
     QVERIFY(clickAndExpect(kRenewButton, QStringLiteral("https://example.com/photos/img0098.jpg")));
     QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), expected, kAnswerMs);
     Shot(QStringLiteral("1-stepped"));
-    QCOMPARE(AddressText(main), QStringLiteral("https://example.com/photos/img0098.jpg"));
+    QTRY_COMPARE_WITH_TIMEOUT(AddressText(main),
+                              QStringLiteral("https://example.com/photos/img0098.jpg"), kAnswerMs);
 
     // Nothing to step: the box stays as it was and nothing is opened. The RENEW after it
     // shows both: its address comes next, unchanged.
     const QString cover = QStringLiteral("https://example.com/photos/cover.jpg");
     QVERIFY(SetAddress(main, cover));
     QVERIFY(m_x.Click(main, kBackButton, kLeftButton));
-    QCOMPARE(AddressText(main), cover);
+    QTRY_COMPARE_WITH_TIMEOUT(AddressText(main), cover, kAnswerMs);
     Shot(QStringLiteral("2-back-without-number"));
     QVERIFY(clickAndExpect(kRenewButton, cover));
     QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), expected, kAnswerMs);
@@ -475,9 +478,9 @@ void TestEndToEnd::storedWidth_sizesWindow()
     ProgramHome &home = NewHome();
     QVERIFY(home.WriteSettings("[SYSTEM]\nTEXT-WIDTH=" + stored +
                                "\nWEB-ADDRESS=https://example.com/img01.jpg\n"));
-    const RunningProgram program = home.Start();
+    QProcess &program = home.Start();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program->processId())) != 0, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program.processId())) != 0, kStartMs);
     const std::optional<WindowInfo> window = m_x.Info(main);
     QVERIFY(window);
     Shot(QStringLiteral("main-window"));
@@ -506,64 +509,62 @@ void TestEndToEnd::storedWidth_sizesWindow()
 void TestEndToEnd::closeButton_storesAndNextStartRestores()
 {
     ProgramHome &home = NewHome();
-    RunningProgram program = home.Start();
+    QProcess &first = home.Start();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program->processId())) != 0, kStartMs);
-
-    const QString edited = QStringLiteral("https://example.net/gallery 2/pic;07.png");
-    QVERIFY(SetAddress(main, edited));
+    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(first.processId())) != 0, kStartMs);
 
     // Drag the window by its title bar to another place.
-    std::optional<WindowInfo> before = m_x.Info(main);
-    QVERIFY(before);
+    const QRect before = ClientOf(main);
     const QMargins frame = m_x.FrameExtents(main);
-    const QPoint grip = before->client.topLeft() + QPoint(60, -frame.top() / 2);
+    const QPoint grip = before.topLeft() + QPoint(60, -frame.top() / 2);
     const QPoint offset(-240, -210);
     QVERIFY(m_x.Drag(grip, grip + offset));
-    QTRY_COMPARE_WITH_TIMEOUT(ClientOf(main).topLeft(), before->client.topLeft() + offset,
-                              kAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ClientOf(main).topLeft(), before.topLeft() + offset, kAnswerMs);
     const QRect moved = ClientOf(main);
-    Shot(QStringLiteral("1-edited-and-moved"));
+
+    const QString edited = QStringLiteral("https://例え.jp/写真/ｱﾙﾊﾞﾑ 2/pic;07.png");
+    QVERIFY(SetAddress(main, edited));
+    Shot(QStringLiteral("1-moved-and-edited"));
 
     QVERIFY(ClickCloseButton(main));
-    QTRY_COMPARE_WITH_TIMEOUT(program->state(), QProcess::NotRunning, kAnswerMs);
-    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program->exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(first.state(), QProcess::NotRunning, kAnswerMs);
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
     QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")), edited);
     QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("TEXT-WIDTH")),
              QStringLiteral("5500"));
     QVERIFY(home.OpenedAddresses().isEmpty());
 
-    program = home.Start();
-    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program->processId())) != 0, kStartMs);
+    QProcess &next = home.Start();
+    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(next.processId())) != 0, kStartMs);
     QCOMPARE(ClientOf(main), moved);
     Shot(QStringLiteral("2-next-start"));
-    QCOMPARE(AddressText(main), edited);
+    QTRY_COMPARE_WITH_TIMEOUT(AddressText(main), edited, kAnswerMs);
 }
 
 // A second start while the first runs ends at once with status 0: no window, no file touched.
 void TestEndToEnd::secondStart_endsSilently()
 {
     ProgramHome &home = NewHome();
-    const RunningProgram first = home.Start();
+    QProcess &first = home.Start();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(first->processId())) != 0, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(first.processId())) != 0, kStartMs);
 
     ClientListSpy spy(m_x);
     QVERIFY(spy.Start());
     const QSet<WindowId> listed = spy.Seen();
     const QByteArray files = home.Snapshot();
 
-    const RunningProgram second = home.Start();
-    QTRY_VERIFY2_WITH_TIMEOUT(second->state() == QProcess::NotRunning,
+    QProcess &second = home.Start();
+    QTRY_VERIFY2_WITH_TIMEOUT(second.state() == QProcess::NotRunning,
                               "the second start did not end within a second", 1000);
-    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
 
     QTest::qWait(kSettleMs);
     QCOMPARE(spy.Seen(), listed);
     QCOMPARE(home.Snapshot(), files);
-    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(first.state(), QProcess::Running);
     QVERIFY(IsViewable(main));
     Shot(QStringLiteral("after-second-start"));
 }
@@ -582,8 +583,8 @@ void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
     QFETCH(bool, clickToClose);
 
     ProgramHome &home = NewHome();
-    const RunningProgram program = home.Start();
-    const qint64 pid = program->processId();
+    QProcess &program = home.Start();
+    const qint64 pid = program.processId();
     WindowId main = 0;
     QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(pid)) != 0, kStartMs);
     const QRect place = ClientOf(main);
@@ -669,10 +670,10 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing()
     ClientListSpy spy(m_x);
     QVERIFY(spy.Start());
     const QSet<WindowId> listed = spy.Seen();
-    const RunningProgram process = home.Start(program);
+    QProcess &process = home.Start(program);
 
     WindowId box = 0;
-    QTRY_VERIFY2_WITH_TIMEOUT((box = MessageBoxOf(process->processId())) != 0,
+    QTRY_VERIFY2_WITH_TIMEOUT((box = MessageBoxOf(process.processId())) != 0,
                               "no message box titled Varnatel", kStartMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_x.Activate(box), kAnswerMs);
     Shot(QStringLiteral("message"));
@@ -680,9 +681,9 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing()
     QTRY_COMPARE_WITH_TIMEOUT(TextLinesOf(ClientImage(box)), textLines, kAnswerMs);
 
     QVERIFY(m_x.Key({QStringLiteral("Return")}));
-    QTRY_COMPARE_WITH_TIMEOUT(process->state(), QProcess::NotRunning, kAnswerMs);
-    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
-    QVERIFY(process->exitCode() != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, kAnswerMs);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY(process.exitCode() != 0);
     QCOMPARE(spy.Seen() - listed, QSet<WindowId>{box});
     QCOMPARE(home.SettingsFolderFiles(), QStringList());
 }
@@ -691,15 +692,14 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing()
 void TestEndToEnd::killedStart_nextStartTakesOverItsLock()
 {
     ProgramHome &home = NewHome();
-    RunningProgram program = home.Start();
-    QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(program->processId()) != 0, kStartMs);
-    ::kill(pid_t(program->processId()), SIGKILL);
-    QTRY_COMPARE_WITH_TIMEOUT(program->state(), QProcess::NotRunning, kAnswerMs);
+    QProcess &program = home.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(program.processId()) != 0, kStartMs);
+    ::kill(pid_t(program.processId()), SIGKILL);
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, kAnswerMs);
     QVERIFY(QFileInfo::exists(home.LockFile()));
 
-    program = home.Start();
-    WindowId main = 0;
-    QTRY_VERIFY2_WITH_TIMEOUT((main = MainWindowOf(program->processId())) != 0,
+    QProcess &next = home.Start();
+    QTRY_VERIFY2_WITH_TIMEOUT(MainWindowOf(next.processId()) != 0,
                               "the start after a killed one did not show its main window",
                               kStartMs);
     Shot(QStringLiteral("main-window"));
@@ -720,18 +720,18 @@ void TestEndToEnd::terminationSignal_storesEditedAddress()
     QFETCH(int, signalNumber);
 
     ProgramHome &home = NewHome();
-    const RunningProgram program = home.Start();
+    QProcess &program = home.Start();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program->processId())) != 0, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program.processId())) != 0, kStartMs);
     const QString edited = QStringLiteral("https://example.org/gallery/pic0042.png?size=large");
     QVERIFY(SetAddress(main, edited));
-    QCOMPARE(AddressText(main), edited);
+    QTRY_COMPARE_WITH_TIMEOUT(AddressText(main), edited, kAnswerMs);
     Shot(QStringLiteral("edited"));
 
-    ::kill(pid_t(program->processId()), signalNumber);
-    QTRY_COMPARE_WITH_TIMEOUT(program->state(), QProcess::NotRunning, kAnswerMs);
-    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program->exitCode(), 0);
+    ::kill(pid_t(program.processId()), signalNumber);
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, kAnswerMs);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
     QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")), edited);
     QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("TEXT-WIDTH")),
              QStringLiteral("5500"));
@@ -746,14 +746,14 @@ void TestEndToEnd::terminationSignalDuringSplash_storesNothing()
     ClientListSpy spy(m_x);
     QVERIFY(spy.Start());
     const QSet<WindowId> listed = spy.Seen();
-    const RunningProgram program = home.Start();
+    QProcess &program = home.Start();
 
     WindowId logo = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((logo = LogoWindowOf(program->processId())) != 0, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT((logo = LogoWindowOf(program.processId())) != 0, kStartMs);
     Shot(QStringLiteral("splash"));
-    ::kill(pid_t(program->processId()), SIGTERM);
-    QTRY_COMPARE_WITH_TIMEOUT(program->state(), QProcess::NotRunning, kAnswerMs);
-    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, kAnswerMs);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(spy.Seen() - listed, QSet<WindowId>{logo});
     QCOMPARE(home.SettingsFolderFiles(), QStringList());
 }
