@@ -1,0 +1,120 @@
+#include "program_run.h"
+
+#include "child_processes.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <csignal>
+
+namespace varnatel::reliability {
+
+namespace {
+
+constexpr int kPollMs = 20;
+
+QStringList AsAccount(const Account &account, const QString &program)
+{
+    return {QStringLiteral("--reuid=%1").arg(account.uid),
+            QStringLiteral("--regid=%1").arg(account.gid), QStringLiteral("--clear-groups"),
+            QStringLiteral("--"), program};
+}
+
+void Pause()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);
+    QThread::msleep(kPollMs);
+}
+
+} // namespace
+
+QString ProgramRun::Program()
+{
+    return QStringLiteral(RELIABILITY_VARNATEL_PROGRAM);
+}
+
+ProgramRun::ProgramRun(const XDisplay &display, const UserHome &home) : m_display(display)
+{
+    m_process.setProcessEnvironment(home.Environment(display.Environment()));
+    m_process.setStandardOutputFile(home.LogFile(), QIODevice::Append);
+    m_process.setStandardErrorFile(home.LogFile(), QIODevice::Append);
+    DieWithTestProgram(m_process);
+    if (home.Owner()) {
+        // setpriv changes the user and then becomes the program: the process id stays.
+        m_process.start(QStringLiteral("setpriv"), AsAccount(*home.Owner(), Program()));
+    } else {
+        m_process.start(Program(), {});
+    }
+    if (m_process.waitForStarted()) {
+        m_pid = m_process.processId();
+    }
+}
+
+ProgramRun::~ProgramRun()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+bool ProgramRun::IsRunning()
+{
+    QCoreApplication::processEvents();
+    return m_process.state() != QProcess::NotRunning;
+}
+
+void ProgramRun::Signal(int signalNumber) const
+{
+    if (m_pid > 0 && m_process.state() != QProcess::NotRunning) {
+        ::kill(pid_t(m_pid), signalNumber);
+    }
+}
+
+std::optional<WindowId> ProgramRun::WaitForMainWindow(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (IsRunning() && !deadline.hasExpired()) {
+        if (const std::optional<WindowId> window = m_display.MainWindowOf(m_pid)) {
+            return window;
+        }
+        Pause();
+    }
+    return std::nullopt;
+}
+
+bool ProgramRun::WaitForEnd(int timeoutMs)
+{
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+}
+
+QString ProgramRun::Ending() const
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        return QStringLiteral("still running");
+    }
+    if (Exited()) {
+        return QStringLiteral("exit %1").arg(ExitCode());
+    }
+    return QStringLiteral("killed by a signal");
+}
+
+QString CheckAccountCanRunProgram(const Account &account)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("setpriv"),
+                AsAccount(account, QStringLiteral("test")) +
+                    QStringList{QStringLiteral("-x"), ProgramRun::Program()});
+    if (!probe.waitForFinished(10000)) {
+        return QStringLiteral("setpriv could not be run");
+    }
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+        return QStringLiteral("uid %1 cannot run %2 (setpriv missing, not root, or the build "
+                              "folder is closed to other users)")
+            .arg(account.uid)
+            .arg(ProgramRun::Program());
+    }
+    return {};
+}
+
+} // namespace varnatel::reliability

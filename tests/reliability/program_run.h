@@ -1,0 +1,66 @@
+#pragma once
+
+#include "user_home.h"
+#include "x_display.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <optional>
+
+namespace varnatel::reliability {
+
+/// One run of the built program on a display, in a user's home, as that home's owner. The
+/// program's standard output and error go to the home's log file. A program still running
+/// when the run is destroyed is killed, so that no test leaves one behind.
+///
+/// Example:
+///     ProgramRun program(x, home);
+///     const std::optional<WindowId> window = program.WaitForMainWindow(20000);
+///     program.Signal(SIGTERM);
+///     QVERIFY(program.WaitForEnd(10000));
+///     QCOMPARE(program.ExitCode(), 0);
+class ProgramRun
+{
+public:
+    /// The built program.
+    static QString Program();
+
+    /// Starts the program. When the home has an owner, the program runs as that account,
+    /// through setpriv.
+    ProgramRun(const XDisplay &display, const UserHome &home);
+    ~ProgramRun();
+    ProgramRun(const ProgramRun &) = delete;
+    ProgramRun &operator=(const ProgramRun &) = delete;
+
+    /// The program's process id; 0 when it could not be started.
+    qint64 Pid() const { return m_pid; }
+    /// Whether the program still runs. Handles pending events, so that an end is noticed.
+    bool IsRunning();
+    /// Sends a signal to the program.
+    void Signal(int signalNumber) const;
+
+    /// Waits until the program shows its main window; nothing when it ends or the time runs
+    /// out first.
+    std::optional<WindowId> WaitForMainWindow(int timeoutMs);
+    /// Waits until the program has ended; false when it still runs after the timeout.
+    bool WaitForEnd(int timeoutMs);
+
+    /// After the end: whether the program ended by itself (exit) rather than by a signal.
+    bool Exited() const { return m_process.exitStatus() == QProcess::NormalExit; }
+    /// After the end: its exit status when it exited.
+    int ExitCode() const { return m_process.exitCode(); }
+    /// How the run ended, for messages: "exit 0", "killed by a signal", "still running".
+    QString Ending() const;
+
+private:
+    const XDisplay &m_display;
+    QProcess m_process;
+    qint64 m_pid = 0;
+};
+
+/// Whether a program started as the account could run the built program at all (it must be
+/// able to reach the build folder); an empty text when it can, otherwise why not.
+QString CheckAccountCanRunProgram(const Account &account);
+
+} // namespace varnatel::reliability

@@ -1,0 +1,89 @@
+#include "settings_text.h"
+
+#include <QList>
+#include <QSet>
+#include <map>
+
+namespace varnatel::reliability {
+
+namespace {
+
+bool IsHeader(const QByteArray &line)
+{
+    return line.size() >= 3 && line.startsWith('[') && line.endsWith(']');
+}
+
+} // namespace
+
+std::optional<SettingsValues> ReadWrittenSettings(const QByteArray &text)
+{
+    if (text.isEmpty()) {
+        return SettingsValues();
+    }
+    if (!text.endsWith('\n') || text.contains('\r')) {
+        return std::nullopt;
+    }
+    QList<QByteArray> lines = text.split('\n');
+    lines.removeLast(); // the empty piece after the last line end
+    SettingsValues values;
+    QSet<QByteArray> sections;
+    QByteArray section;
+    bool sectionHasKey = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        if (line.isEmpty()) {
+            // Only between sections: after a section's keys and before the next header.
+            if (!sectionHasKey || i + 1 >= lines.size() || !IsHeader(lines[i + 1])) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (IsHeader(line)) {
+            const bool separated = i == 0 || lines[i - 1].isEmpty();
+            section = line.mid(1, line.size() - 2);
+            if (!separated || (i > 0 && !sectionHasKey) || sections.contains(section)) {
+                return std::nullopt;
+            }
+            sections.insert(section);
+            sectionHasKey = false;
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (section.isEmpty() || equals <= 0) {
+            return std::nullopt;
+        }
+        const QString key = QString::fromUtf8(section + '/' + line.left(equals));
+        if (values.contains(key)) {
+            return std::nullopt;
+        }
+        values.insert(key, line.mid(equals + 1));
+        sectionHasKey = true;
+    }
+    if (!sectionHasKey) {
+        return std::nullopt;
+    }
+    return values;
+}
+
+QByteArray WriteSettingsText(const SettingsValues &values)
+{
+    std::map<QByteArray, std::map<QByteArray, QByteArray>> sections;
+    for (auto entry = values.cbegin(); entry != values.cend(); ++entry) {
+        const QByteArray path = entry.key().toUtf8();
+        const qsizetype slash = path.indexOf('/');
+        sections[path.left(slash)][path.mid(slash + 1)] = entry.value();
+    }
+    QByteArray text;
+    for (const auto &[section, keys] : sections) {
+        if (!text.isEmpty()) {
+            text += '\n';
+        }
+        text += '[' + section + "]\n";
+        for (const auto &[key, value] : keys) {
+            text += key + '=' + value + '\n';
+        }
+    }
+    return text;
+}
+
+} // namespace varnatel::reliability

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <optional>
+
+namespace varnatel::reliability {
+
+/// The values of a settings file by "SECTION/KEY", each value as its bytes.
+using SettingsValues = QMap<QString, QByteArray>;
+
+/// Reads a settings file in exactly the form in which the program writes it, and in no other:
+/// "[SECTION]" headers each followed by at least one "KEY=value" line, one empty line between
+/// sections, LF line ends, a line end after the last line, no section or key twice. Anything
+/// else, such as a file cut short or two writes mixed, gives nothing.
+///
+/// Example:
+///     ReadWrittenSettings("[SYSTEM]\nTEXT-WIDTH=5500\n");  // {{"SYSTEM/TEXT-WIDTH", "5500"}}
+///     ReadWrittenSettings("[SYSTEM]\nTEXT-WIDTH=55");      // nothing: no line end at the end
+std::optional<SettingsValues> ReadWrittenSettings(const QByteArray &text);
+
+/// Writes values in the form that ReadWrittenSettings reads: sections and keys in byte order.
+///
+/// Example:
+///     WriteSettingsText({{"SYSTEM/TEXT-WIDTH", "5500"}}); // "[SYSTEM]\nTEXT-WIDTH=5500\n"
+QByteArray WriteSettingsText(const SettingsValues &values);
+
+} // namespace varnatel::reliability

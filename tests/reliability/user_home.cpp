@@ -1,0 +1,99 @@
+#include "user_home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace varnatel::reliability {
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+} // namespace
+
+std::optional<Account> Account::Nobody()
+{
+    const passwd *entry = getpwnam("nobody");
+    if (!entry) {
+        return std::nullopt;
+    }
+    return Account{entry->pw_uid, entry->pw_gid};
+}
+
+UserHome::UserHome(std::optional<Account> owner) : m_owner(owner)
+{
+    if (!m_folder.isValid()) {
+        return;
+    }
+    const QDir root(m_folder.path());
+    m_valid = root.mkpath(QStringLiteral("config")) && root.mkpath(QStringLiteral("runtime")) &&
+              QFile::setPermissions(RuntimeFolder(), kOwnerOnly);
+    if (m_valid && m_owner) {
+        // Another user must be able to reach its folders inside the test's temporary folder.
+        m_valid = QFile::setPermissions(root.path(), kOwnerOnly | QFileDevice::ReadOther |
+                                                         QFileDevice::ExeOther) &&
+                  GiveToOwner(root.filePath(QStringLiteral("config"))) &&
+                  GiveToOwner(RuntimeFolder());
+    }
+}
+
+QString UserHome::SettingsFolder() const
+{
+    return QDir(m_folder.path()).filePath(QStringLiteral("config/Tovrane"));
+}
+
+QString UserHome::SettingsFile() const
+{
+    return SettingsFolder() + QStringLiteral("/Varnatel.ini");
+}
+
+QString UserHome::RuntimeFolder() const
+{
+    return QDir(m_folder.path()).filePath(QStringLiteral("runtime"));
+}
+
+QString UserHome::LogFile() const
+{
+    return QDir(m_folder.path()).filePath(QStringLiteral("program.log"));
+}
+
+bool UserHome::WriteSettings(const QByteArray &bytes) const
+{
+    if (!QDir().mkpath(SettingsFolder()) || !GiveToOwner(SettingsFolder())) {
+        return false;
+    }
+    QFile file(SettingsFile());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size() && file.flush() && GiveToOwner(SettingsFile());
+}
+
+std::optional<QByteArray> UserHome::ReadSettings() const
+{
+    QFile file(SettingsFile());
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+bool UserHome::GiveToOwner(const QString &path) const
+{
+    if (!m_owner) {
+        return true;
+    }
+    return chown(QFile::encodeName(path).constData(), m_owner->uid, m_owner->gid) == 0;
+}
+
+QProcessEnvironment UserHome::Environment(QProcessEnvironment base) const
+{
+    base.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                QDir(m_folder.path()).filePath(QStringLiteral("config")));
+    base.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder());
+    return base;
+}
+
+} // namespace varnatel::reliability

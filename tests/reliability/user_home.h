@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+#include <optional>
+#include <sys/types.h>
+
+namespace varnatel::reliability {
+
+/// A user account to run the program as, by its ids.
+struct Account
+{
+    uid_t uid = 0;
+    gid_t gid = 0;
+
+    /// The account "nobody", when the system has one.
+    static std::optional<Account> Nobody();
+};
+
+/// One user's world for the program: a private settings folder ($XDG_CONFIG_HOME) and a
+/// private runtime folder ($XDG_RUNTIME_DIR, mode 0700, where the single-instance lock lives),
+/// both owned by the given account. Programs started with one home share these, as two starts
+/// by the same user do.
+///
+/// Example:
+///     UserHome home;
+///     home.WriteSettings("[SYSTEM]\nWEB-ADDRESS=http://example.com/a1.jpg\n");
+///     ProgramRun program(x, home);
+class UserHome
+{
+public:
+    /// Creates the folders, owned by the account when one is given (the test must run as root
+    /// for that), otherwise by the test's own user.
+    explicit UserHome(std::optional<Account> owner = std::nullopt);
+
+    /// Whether the folders could be made.
+    bool IsValid() const { return m_valid; }
+    /// The account that owns the folders, if it is not the test's own.
+    const std::optional<Account> &Owner() const { return m_owner; }
+
+    /// The folder that holds the settings file ($XDG_CONFIG_HOME/Tovrane).
+    QString SettingsFolder() const;
+    /// The settings file the program reads and writes.
+    QString SettingsFile() const;
+    /// The runtime folder.
+    QString RuntimeFolder() const;
+    /// A file for what the program writes to its standard output and error.
+    QString LogFile() const;
+
+    /// Writes the settings file, creating its folder, both owned by the home's owner.
+    bool WriteSettings(const QByteArray &bytes) const;
+    /// The bytes of the settings file, or nothing when it cannot be read.
+    std::optional<QByteArray> ReadSettings() const;
+    /// Gives a file or folder below the home to the home's owner.
+    bool GiveToOwner(const QString &path) const;
+
+    /// The environment of a program started in this home: base with the two folders set.
+    QProcessEnvironment Environment(QProcessEnvironment base) const;
+
+private:
+    QTemporaryDir m_folder;
+    std::optional<Account> m_owner;
+    bool m_valid = false;
+};
+
+} // namespace varnatel::reliability
