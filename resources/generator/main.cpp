@@ -1,5 +1,5 @@
 // Draws the button pictures and the icon into a folder, each at its normal size and at twice
-// the size ("@2x"):
+// the size ("@2x"), and the icon once more as scalable SVG (icon.svg):
 //     varnatel_picture_generator <folder>
 // The build target varnatel_pictures runs it on the resources folder of the source tree.
 
@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QList>
+#include <QSaveFile>
 #include <QSet>
 #include <cstdio>
 #include <functional>
@@ -51,6 +52,18 @@ bool Write(const QDir &folder, const QString &name, const Draw &draw, bool palet
     return true;
 }
 
+bool WriteSvg(const QDir &folder, const QString &name, const QString &svg)
+{
+    const QString file = folder.filePath(name + ".svg");
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(svg.toUtf8()) < 0 || !out.commit()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -64,6 +77,7 @@ int main(int argc, char **argv)
     const bool written = Write(folder, "back", DrawBackPicture, false) &&
                          Write(folder, "next", DrawNextPicture, false) &&
                          Write(folder, "renew", DrawRenewPicture, false) &&
-                         Write(folder, "icon", DrawIconPicture, true);
+                         Write(folder, "icon", DrawIconPicture, true) &&
+                         WriteSvg(folder, "icon", DrawIconSvg());
     return written ? 0 : 1;
 }

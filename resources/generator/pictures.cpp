@@ -6,9 +6,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QStringList>
+#include <QTextStream>
 #include <cmath>
 
 namespace varnatel::generator {
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -198,6 +202,76 @@ void DrawRenewSymbol(QPainter &painter, qreal left)
     painter.restore();
 }
 
+// The icon: the maker's emblem, a purple disc in a navy ring, split by a white T whose stem
+// ends in a point. In the units of the normal 32 x 32 picture.
+const QPointF kIconCentre(16, 16);
+constexpr qreal kIconRadius = 15;
+const QRectF kIconBand(0, 0, 32, 10);
+constexpr qreal kIconRingWidth = 1.5;
+// The ring's pen runs just inside the disc's edge.
+constexpr qreal kIconRingRadius = kIconRadius - 0.25;
+const QColor kIconDiscColour(128, 0, 128);
+const QColor kIconBandColour(176, 48, 176);
+const QColor kIconRingColour(0, 0, 128);
+
+QPainterPath IconDisc()
+{
+    QPainterPath disc;
+    disc.addEllipse(kIconCentre, kIconRadius, kIconRadius);
+    return disc;
+}
+
+// The T: a bar across the disc and a stem that ends in a point, as one outline.
+QPainterPath IconLetter()
+{
+    QPainterPath bar;
+    bar.addRect(QRectF(0, 10, 32, 5));
+    QPainterPath stem;
+    stem.moveTo(13, 14);
+    stem.lineTo(19, 14);
+    stem.lineTo(19, 23);
+    stem.lineTo(16, 28);
+    stem.lineTo(13, 23);
+    stem.closeSubpath();
+    return bar.united(stem);
+}
+
+// A number as SVG writes it: at most six significant digits, no exponent for our sizes.
+QString SvgNumber(qreal value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QString SvgColour(const QColor &colour)
+{
+    return colour.name(QColor::HexRgb);
+}
+
+// The outline of a path as SVG path data: moves, lines and cubic curves.
+QString SvgPathData(const QPainterPath &path)
+{
+    QStringList parts;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        const QString point = SvgNumber(element.x) + u' ' + SvgNumber(element.y);
+        switch (element.type) {
+        case QPainterPath::MoveToElement:
+            parts << u'M' + point;
+            break;
+        case QPainterPath::LineToElement:
+            parts << u'L' + point;
+            break;
+        case QPainterPath::CurveToElement:
+            parts << u'C' + point;
+            break;
+        case QPainterPath::CurveToDataElement:
+            parts << point;
+            break;
+        }
+    }
+    return parts.join(u' ') + u'Z';
+}
+
 } // namespace
 
 QImage DrawBackPicture(int scale)
@@ -239,33 +313,46 @@ QImage DrawIconPicture(int scale)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(scale, scale);
 
-    // The maker's emblem: a purple disc in a navy ring, split by a white T whose stem ends
-    // in a point.
-    const QPointF centre(16, 16);
-    const qreal radius = 15;
-    QPainterPath disc;
-    disc.addEllipse(centre, radius, radius);
-    painter.fillPath(disc, QColor(128, 0, 128));
+    const QPainterPath disc = IconDisc();
+    painter.fillPath(disc, kIconDiscColour);
 
     painter.save();
     painter.setClipPath(disc);
-    painter.fillRect(QRectF(0, 0, 32, 10), QColor(176, 48, 176));
-    QPainterPath letter;
-    letter.addRect(QRectF(0, 10, 32, 5));
-    QPainterPath stem;
-    stem.moveTo(13, 14);
-    stem.lineTo(19, 14);
-    stem.lineTo(19, 23);
-    stem.lineTo(16, 28);
-    stem.lineTo(13, 23);
-    stem.closeSubpath();
-    painter.fillPath(letter.united(stem), Qt::white);
+    painter.fillRect(kIconBand, kIconBandColour);
+    painter.fillPath(IconLetter(), Qt::white);
     painter.restore();
 
-    painter.setPen(QPen(QColor(0, 0, 128), 1.5));
-    painter.drawEllipse(centre, radius - 0.25, radius - 0.25);
+    painter.setPen(QPen(kIconRingColour, kIconRingWidth));
+    painter.drawEllipse(kIconCentre, kIconRingRadius, kIconRingRadius);
     painter.end();
     return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QString DrawIconSvg()
+{
+    // The band and the letter are cut to the disc here rather than by an SVG clip path, and
+    // every shape names its stroke: simpler SVG renderers draw neither clip paths nor the
+    // default stroke right.
+    const QPainterPath disc = IconDisc();
+    QPainterPath band;
+    band.addRect(kIconBand);
+    const QString centre =
+        u"cx=\"%1\" cy=\"%2\""_s.arg(SvgNumber(kIconCentre.x()), SvgNumber(kIconCentre.y()));
+    QString svg;
+    QTextStream out(&svg);
+    out << u"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" "
+           u"viewBox=\"0 0 %1 %1\">\n"_s.arg(SvgNumber(kIconSize))
+        << u"  <circle %1 r=\"%2\" fill=\"%3\" stroke=\"none\"/>\n"_s.arg(
+               centre, SvgNumber(kIconRadius), SvgColour(kIconDiscColour))
+        << u"  <path d=\"%1\" fill=\"%2\" stroke=\"none\"/>\n"_s.arg(
+               SvgPathData(band.intersected(disc)), SvgColour(kIconBandColour))
+        << u"  <path d=\"%1\" fill=\"%2\" stroke=\"none\"/>\n"_s.arg(
+               SvgPathData(IconLetter().intersected(disc)), SvgColour(Qt::white))
+        << u"  <circle %1 r=\"%2\" fill=\"none\" stroke=\"%3\" stroke-width=\"%4\"/>\n"_s.arg(
+               centre, SvgNumber(kIconRingRadius), SvgColour(kIconRingColour),
+               SvgNumber(kIconRingWidth))
+        << u"</svg>\n"_s;
+    return svg;
 }
 
 } // namespace varnatel::generator

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 namespace varnatel::generator {
 
@@ -17,5 +18,14 @@ QImage DrawBackPicture(int scale);
 QImage DrawNextPicture(int scale);
 QImage DrawRenewPicture(int scale);
 QImage DrawIconPicture(int scale);
+
+/// The icon as a scalable SVG document, from the same shapes as DrawIconPicture, for desktops
+/// that draw it at any size.
+///
+/// Example:
+///     QFile file("icon.svg");
+///     if (file.open(QIODevice::WriteOnly))
+///         file.write(DrawIconSvg().toUtf8()); // <svg ... viewBox="0 0 32 32">...
+QString DrawIconSvg();
 
 } // namespace varnatel::generator
