@@ -4,6 +4,7 @@
 #include "component_error.h"
 #include "form_layout.h"
 #include "frm_logo.h"
+#include "gothic_font.h"
 #include "picture_button.h"
 #include "picture_paths.h"
 #include "single_line_validator.h"
@@ -46,17 +47,10 @@ constexpr std::int32_t kFormMargin = 150;
 constexpr float kDesignClientWidth = 8370.0f;
 constexpr float kDesignClientHeight = 2310.0f;
 
-/// "ＭＳ Ｐゴシック" where Windows fonts are installed, otherwise the nearest Japanese
-/// proportional Gothic faces, then whatever sans-serif face the desktop has.
+/// The face and size of the label and the address box.
 QFont AddressFont()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                      QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(12);
-    font.setWeight(QFont::Normal);
-    return font;
+    return GothicFont(12, QFont::Normal);
 }
 
 float TwipsOf(int pixels)

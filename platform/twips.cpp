@@ -2,7 +2,6 @@
 
 #include <QVariant>
 #include <QWidget>
-
 #include <cmath>
 
 namespace varnatel {
@@ -28,11 +27,16 @@ void SetTwipsGeometry(QWidget &control, const TwipsRect &rect)
     control.setProperty(kWidth, rect.Width);
     control.setProperty(kHeight, rect.Height);
 
+    control.setGeometry(TwipsToPixelRect(rect));
+}
+
+QRect TwipsToPixelRect(const TwipsRect &rect)
+{
     const int left = TwipsToPixels(rect.Left);
     const int top = TwipsToPixels(rect.Top);
     const int right = TwipsToPixels(double(rect.Left) + double(rect.Width));
     const int bottom = TwipsToPixels(double(rect.Top) + double(rect.Height));
-    control.setGeometry(left, top, right - left, bottom - top);
+    return {left, top, right - left, bottom - top};
 }
 
 TwipsRect GetTwipsGeometry(const QWidget &control)

@@ -1,5 +1,6 @@
 #pragma once
 
+class QRect;
 class QWidget;
 
 namespace varnatel {
@@ -20,6 +21,10 @@ struct TwipsRect
     float Width = 0.0f;
     float Height = 0.0f;
 };
+
+/// The pixels of a rectangle in twips, each edge at the nearest pixel edge, so that shapes
+/// whose twips edges meet also meet on screen. {150, 900, 1650, 450} gives 10, 60, 110 x 30.
+QRect TwipsToPixelRect(const TwipsRect &rect);
 
 /// Places a child control by twips. The values are kept on the widget exactly as set, as the
 /// properties "Left", "Top", "Width" and "Height", so that layout code reads back what it

@@ -1,5 +1,6 @@
 #include "frm_logo.h"
 
+#include "gothic_font.h"
 #include "picture_paths.h"
 #include "taskbar_button.h"
 #include "twips.h"
@@ -73,19 +74,6 @@ constexpr std::int32_t kBlinkTicks = 2;
 constexpr int kVersionTickInterval = 1000;
 constexpr std::int32_t kVersionTicks = 9;
 
-/// "ＭＳ Ｐゴシック" where Windows fonts are installed, otherwise the nearest Japanese
-/// proportional Gothic faces, then whatever sans-serif face the desktop has.
-QFont GothicFont(qreal points, QFont::Weight weight)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                      QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
-
 QFont FontA()
 {
     return GothicFont(8.25, QFont::Normal);
@@ -105,15 +93,6 @@ QFont FontC()
 QFont DefaultFont()
 {
     return GothicFont(9, QFont::Normal);
-}
-
-/// The pixels of a rectangle in twips, with its edges at the nearest pixel edges.
-QRect PixelRect(const TwipsRect &rect)
-{
-    const int left = TwipsToPixels(rect.Left);
-    const int top = TwipsToPixels(rect.Top);
-    return {left, top, TwipsToPixels(double(rect.Left) + double(rect.Width)) - left,
-            TwipsToPixels(double(rect.Top) + double(rect.Height)) - top};
 }
 
 /// The pixels of a horizontal or vertical line drawn with a pen of the given width: from the
@@ -162,7 +141,7 @@ void SetFittedCaption(QLabel &label, const QString &caption)
 /// that the text keeps its place in the picture (lblName(3) would run into the band otherwise).
 void CondenseToDesignedWidth(QLabel &label, const TwipsRect &design)
 {
-    const int designedWidth = PixelRect(design).width();
+    const int designedWidth = TwipsToPixelRect(design).width();
     if (label.width() <= designedWidth) {
         return;
     }
@@ -214,10 +193,10 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), palette().color(QPalette::Window));
         // From the bottom of the drawing order up: Shape2, Shape1, Line1, Line2.
-        const QRect band = PixelRect(kShape2);
+        const QRect band = TwipsToPixelRect(kShape2);
         painter.fillRect(band, kPurple);
         DrawInsideBorder(painter, band, kShape2BorderWidth, palette().color(QPalette::WindowText));
-        DrawInsideBorder(painter, PixelRect(kShape1), kShape1BorderWidth, kNavy);
+        DrawInsideBorder(painter, TwipsToPixelRect(kShape1), kShape1BorderWidth, kNavy);
         painter.fillRect(LinePixels(kLine1, kLine1Width), kPink);
         painter.fillRect(LinePixels(kLine2, kLine2Width), kPurple);
     }
@@ -376,7 +355,7 @@ void frmLogo::Load()
     m_form = new Form(*this);
     CreateControls();
 
-    m_form->setFixedSize(PixelRect(kShape1).size());
+    m_form->setFixedSize(TwipsToPixelRect(kShape1).size());
     for (QLabel *label : lblSoft) {
         SetFittedCaption(*label, m_application.ProductName);
     }
