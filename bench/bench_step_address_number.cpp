@@ -43,15 +43,21 @@ std::u16string AddressWithLongPath(std::size_t length)
     return address + fileName;
 }
 
+const std::u16string kTypicalAddress = u"https://www.example.com/gallery/2023/img0042.jpg"s;
+
+std::u16string AddressWith40Digits()
+{
+    return u"https://www.example.com/ids/" + std::u16string(39, u'7') + u"4.jpg";
+}
+
 void TypicalAddress(benchmark::State &state)
 {
-    StepBackAndForth(state, u"https://www.example.com/gallery/2023/img0042.jpg"s, +1);
+    StepBackAndForth(state, kTypicalAddress, +1);
 }
 
 void Run40Digits(benchmark::State &state)
 {
-    StepBackAndForth(state, u"https://www.example.com/ids/" + std::u16string(39, u'7') + u"4.jpg",
-                     +1);
+    StepBackAndForth(state, AddressWith40Digits(), +1);
 }
 
 /// 1 followed by 39 zeros: every BACK borrows through all 40 digits and every NEXT carries back.
@@ -89,6 +95,40 @@ void WideningStep(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
+/// The reference for the times above: copying the address into a string that already has the
+/// room for it, the least that writing an address of that length back costs. It grows linearly
+/// with the length, so a step whose time keeps the same ratio to it is linear too.
+void CopyAddress(benchmark::State &state, const std::u16string &address)
+{
+    std::u16string copy;
+    copy.reserve(address.size());
+    for (auto _ : state) {
+        copy = address;
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void CopyTypicalAddress(benchmark::State &state)
+{
+    CopyAddress(state, kTypicalAddress);
+}
+
+void Copy40Digits(benchmark::State &state)
+{
+    CopyAddress(state, AddressWith40Digits());
+}
+
+void CopyLongPath(benchmark::State &state)
+{
+    CopyAddress(state, AddressWithLongPath(static_cast<std::size_t>(state.range(0))));
+}
+
+void CopyLongQuery(benchmark::State &state)
+{
+    CopyAddress(state, AddressWithLongQuery(static_cast<std::size_t>(state.range(0))));
+}
+
 } // namespace
 
 BENCHMARK(TypicalAddress);
@@ -97,5 +137,10 @@ BENCHMARK(Run40DigitsBorrowingThroughAll);
 BENCHMARK(LongPath)->Arg(2000);
 BENCHMARK(LongQuery)->RangeMultiplier(4)->Range(64, 16384)->Arg(2000)->Complexity(benchmark::oN);
 BENCHMARK(WideningStep)->RangeMultiplier(4)->Range(64, 16384)->Arg(2000)->Complexity(benchmark::oN);
+
+BENCHMARK(CopyTypicalAddress);
+BENCHMARK(Copy40Digits);
+BENCHMARK(CopyLongPath)->Arg(2000);
+BENCHMARK(CopyLongQuery)->Arg(2000)->Arg(16384);
 
 BENCHMARK_MAIN();

@@ -1,0 +1,269 @@
+// Starts a program and writes down when each of its top-level windows becomes viewable and
+// when it stops being viewable, in milliseconds since the program was started, as the X server
+// reports it. Under a reparenting window manager a client window is viewable once both the
+// window and the frame around it are mapped; the watcher therefore follows the map, unmap and
+// reparent events of every new top-level window and of the root, and asks the server after each
+// of them which windows are viewable now. Times are taken when the events arrive.
+//
+//     bench_map_watch [--until TITLE]... [--stop | --hold] [--timeout-ms MS] -- PROGRAM [ARG]...
+//
+// Output, one line per event (titles are _NET_WM_NAME, or WM_NAME):
+//     pid 1234
+//     map 412.337 0x400006 Varnatel
+//     unmap 3050.120 0x400006 Varnatel
+//     map 3071.004 0x40000c Varnatel Ver:1.0
+//     ready
+//     stopped exit 0
+// "ready" comes once a window of each --until title has become viewable. Then --stop ends the
+// program (SIGTERM, then SIGKILL after 5 s) and --hold waits until something else ends it;
+// both write how it ended. Without either the watcher leaves the program running.
+// Exit status: 0 once ready, 1 on bad use, 2 when the program ended first or time ran out.
+
+#include "bench_clock.h"
+#include "child_process.h"
+#include "x_connection.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <poll.h>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace varnatel::bench;
+
+namespace {
+
+constexpr int kDefaultTimeoutMs = 20000;
+constexpr int kStopGraceMs = 5000;
+/// How often the watcher looks whether the program has ended while no event comes.
+constexpr int kChildPollMs = 50;
+
+enum class AfterReady
+{
+    Leave,
+    Stop,
+    Hold,
+};
+
+struct Options
+{
+    std::set<std::string> untilTitles;
+    AfterReady afterReady = AfterReady::Leave;
+    int timeoutMs = kDefaultTimeoutMs;
+    std::vector<std::string> program;
+};
+
+bool ParseOptions(int argc, char **argv, Options &options)
+{
+    int i = 1;
+    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        const std::string option = argv[i];
+        if (option == "--until" && i + 1 < argc) {
+            options.untilTitles.insert(argv[++i]);
+        } else if (option == "--stop") {
+            options.afterReady = AfterReady::Stop;
+        } else if (option == "--hold") {
+            options.afterReady = AfterReady::Hold;
+        } else if (option == "--timeout-ms" && i + 1 < argc) {
+            options.timeoutMs = std::atoi(argv[++i]);
+        } else {
+            return false;
+        }
+    }
+    for (++i; i < argc; ++i) {
+        options.program.emplace_back(argv[i]);
+    }
+    return !options.program.empty() && !options.untilTitles.empty() && options.timeoutMs > 0;
+}
+
+/// Follows the top-level windows created after it started and reports when each becomes
+/// viewable or stops being viewable.
+class MapTimeline
+{
+public:
+    MapTimeline(XConnection &x, std::int64_t start, std::set<std::string> untilTitles)
+        : m_x(x), m_start(start), m_untilTitles(std::move(untilTitles))
+    {
+    }
+
+    /// Handles one event that arrived at the given time.
+    void Handle(const xcb_generic_event_t &event, std::int64_t arrived)
+    {
+        switch (event.response_type & ~0x80) {
+        case XCB_CREATE_NOTIFY:
+            Track(reinterpret_cast<const xcb_create_notify_event_t &>(event), arrived);
+            break;
+        case XCB_DESTROY_NOTIFY:
+            Forget(reinterpret_cast<const xcb_destroy_notify_event_t &>(event).window, arrived);
+            break;
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+            UpdateAll(arrived);
+            break;
+        default:
+            break;
+        }
+    }
+
+    /// Whether a window of every title asked for has become viewable.
+    bool Ready() const { return m_untilTitles.empty(); }
+
+private:
+    struct Window
+    {
+        bool viewable = false;
+        std::string title;
+        std::string windowClass;
+    };
+
+    void Track(const xcb_create_notify_event_t &created, std::int64_t arrived)
+    {
+        if (created.parent != m_x.Root() || created.override_redirect) {
+            return;
+        }
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_x.Get(), created.window, XCB_CW_EVENT_MASK, &mask);
+        m_windows[created.window] = {};
+        // Mapped before the selection took effect: the answer comes after the selection.
+        Update(created.window, m_windows[created.window], m_x.IsViewable(created.window), arrived);
+    }
+
+    void Forget(xcb_window_t window, std::int64_t arrived)
+    {
+        const auto found = m_windows.find(window);
+        if (found == m_windows.end()) {
+            return;
+        }
+        Update(window, found->second, false, arrived);
+        m_windows.erase(found);
+    }
+
+    void UpdateAll(std::int64_t arrived)
+    {
+        std::vector<std::pair<xcb_window_t, xcb_get_window_attributes_cookie_t>> asked;
+        asked.reserve(m_windows.size());
+        for (const auto &[window, state] : m_windows) {
+            asked.emplace_back(window, xcb_get_window_attributes(m_x.Get(), window));
+        }
+        for (const auto &[window, cookie] : asked) {
+            const auto reply =
+                TakeReply(xcb_get_window_attributes_reply(m_x.Get(), cookie, nullptr));
+            Update(window, m_windows[window], reply && reply->map_state == XCB_MAP_STATE_VIEWABLE,
+                   arrived);
+        }
+    }
+
+    void Update(xcb_window_t id, Window &window, bool viewable, std::int64_t arrived)
+    {
+        if (viewable == window.viewable) {
+            return;
+        }
+        window.viewable = viewable;
+        if (viewable) {
+            // Toolkits name and class their windows before they map them.
+            window.title = m_x.WindowName(id);
+            window.windowClass = m_x.WindowClass(id);
+        }
+        // Frames of the window manager and helper windows of the toolkit carry no class.
+        if (window.windowClass.empty()) {
+            return;
+        }
+        std::printf("%s %.3f 0x%x %s\n", viewable ? "map" : "unmap",
+                    MillisecondsBetween(m_start, arrived), id, window.title.c_str());
+        if (viewable) {
+            m_untilTitles.erase(window.title);
+        }
+    }
+
+    XConnection &m_x;
+    std::int64_t m_start;
+    std::set<std::string> m_untilTitles;
+    std::map<xcb_window_t, Window> m_windows;
+};
+
+/// Waits for the windows of the program until it is ready. True when ready.
+bool WatchUntilReady(XConnection &x, MapTimeline &timeline, ChildProcess &child,
+                     std::int64_t deadline)
+{
+    pollfd connection{x.FileDescriptor(), POLLIN, 0};
+    while (!timeline.Ready()) {
+        if (MonotonicNs() > deadline) {
+            std::fprintf(stderr, "bench_map_watch: time ran out\n");
+            return false;
+        }
+        if (const std::optional<int> status = child.Poll()) {
+            std::printf("ended %s\n", DescribeWaitStatus(*status).c_str());
+            return false;
+        }
+        poll(&connection, 1, kChildPollMs);
+        const std::int64_t arrived = MonotonicNs();
+        std::vector<std::unique_ptr<xcb_generic_event_t, decltype(&std::free)>> events;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(x.Get())) {
+            events.emplace_back(event, &std::free);
+        }
+        if (xcb_connection_has_error(x.Get())) {
+            std::fprintf(stderr, "bench_map_watch: the X connection broke\n");
+            return false;
+        }
+        for (const auto &event : events) {
+            timeline.Handle(*event, arrived);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: bench_map_watch [--until TITLE]... [--stop | --hold] "
+                             "[--timeout-ms MS] -- PROGRAM [ARG]...\n");
+        return 1;
+    }
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    auto x = std::make_unique<XConnection>();
+    if (!x->IsOpen()) {
+        std::fprintf(stderr, "bench_map_watch: cannot open the display\n");
+        return 1;
+    }
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x->Get(), x->Root(), XCB_CW_EVENT_MASK, &mask);
+    // A round trip: the selection is in force before the program starts.
+    free(xcb_get_input_focus_reply(x->Get(), xcb_get_input_focus(x->Get()), nullptr));
+
+    const std::int64_t start = MonotonicNs();
+    std::optional<ChildProcess> child = ChildProcess::Spawn(options.program);
+    if (!child) {
+        std::fprintf(stderr, "bench_map_watch: cannot start %s\n", options.program[0].c_str());
+        return 1;
+    }
+    std::printf("pid %d\n", child->Pid());
+
+    MapTimeline timeline(*x, start, options.untilTitles);
+    const std::int64_t deadline = start + std::int64_t{options.timeoutMs} * 1'000'000;
+    if (!WatchUntilReady(*x, timeline, *child, deadline)) {
+        child->Stop(kStopGraceMs);
+        return 2;
+    }
+    std::printf("ready\n");
+    // The watcher takes no more events: it must not disturb what is measured next.
+    x.reset();
+    switch (options.afterReady) {
+    case AfterReady::Stop:
+        std::printf("stopped %s\n", DescribeWaitStatus(child->Stop(kStopGraceMs)).c_str());
+        break;
+    case AfterReady::Hold:
+        std::printf("stopped %s\n", DescribeWaitStatus(child->Wait()).c_str());
+        break;
+    case AfterReady::Leave:
+        break;
+    }
+    return 0;
+}
