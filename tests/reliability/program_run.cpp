@@ -33,13 +33,20 @@ QString ProgramRun::Program()
     return QStringLiteral(RELIABILITY_VARNATEL_PROGRAM);
 }
 
-ProgramRun::ProgramRun(const XDisplay &display, const UserHome &home) : m_display(display)
+ProgramRun::ProgramRun(const XDisplay &display, const UserHome &home, const Options &options)
+    : m_display(display)
 {
+    const QString log = options.logFile.isEmpty() ? home.LogFile() : options.logFile;
     m_process.setProcessEnvironment(home.Environment(display.Environment()));
-    m_process.setStandardOutputFile(home.LogFile(), QIODevice::Append);
-    m_process.setStandardErrorFile(home.LogFile(), QIODevice::Append);
+    m_process.setStandardOutputFile(log, QIODevice::Append);
+    m_process.setStandardErrorFile(log, QIODevice::Append);
     DieWithTestProgram(m_process);
-    if (home.Owner()) {
+    if (!options.startGate.isEmpty()) {
+        // The shell waits for a shared lock of the gate, then becomes the program.
+        m_process.start(QStringLiteral("sh"),
+                        {QStringLiteral("-c"), QStringLiteral(R"(flock -s "$0" true && exec "$1")"),
+                         options.startGate, Program()});
+    } else if (home.Owner()) {
         // setpriv changes the user and then becomes the program: the process id stays.
         m_process.start(QStringLiteral("setpriv"), AsAccount(*home.Owner(), Program()));
     } else {

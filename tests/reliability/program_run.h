@@ -11,7 +11,8 @@
 namespace varnatel::reliability {
 
 /// One run of the built program on a display, in a user's home, as that home's owner. The
-/// program's standard output and error go to the home's log file. A program still running
+/// program's standard output and error go to the home's log file unless the options name
+/// another. A program still running
 /// when the run is destroyed is killed, so that no test leaves one behind.
 ///
 /// Example:
@@ -23,12 +24,22 @@ namespace varnatel::reliability {
 class ProgramRun
 {
 public:
+    /// How to start the program, beyond the display and the home.
+    struct Options
+    {
+        /// A file for its standard output and error instead of the home's log file.
+        QString logFile;
+        /// A file that the test holds locked (flock): the program starts only once the test
+        /// lets go of it, at the same moment as every other program waiting there.
+        QString startGate;
+    };
+
     /// The built program.
     static QString Program();
 
     /// Starts the program. When the home has an owner, the program runs as that account,
     /// through setpriv.
-    ProgramRun(const XDisplay &display, const UserHome &home);
+    ProgramRun(const XDisplay &display, const UserHome &home, const Options &options = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun &) = delete;
     ProgramRun &operator=(const ProgramRun &) = delete;

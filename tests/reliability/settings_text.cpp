@@ -27,13 +27,14 @@ std::optional<SettingsValues> ReadWrittenSettings(const QByteArray &text)
     lines.removeLast(); // the empty piece after the last line end
     SettingsValues values;
     QSet<QByteArray> sections;
+    // Keys without a section come first; "" stands for none.
     QByteArray section;
-    bool sectionHasKey = false;
+    bool hasKey = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray &line = lines[i];
         if (line.isEmpty()) {
-            // Only between sections: after a section's keys and before the next header.
-            if (!sectionHasKey || i + 1 >= lines.size() || !IsHeader(lines[i + 1])) {
+            // Only between a group of keys and the next header.
+            if (!hasKey || i + 1 >= lines.size() || !IsHeader(lines[i + 1])) {
                 return std::nullopt;
             }
             continue;
@@ -41,25 +42,27 @@ std::optional<SettingsValues> ReadWrittenSettings(const QByteArray &text)
         if (IsHeader(line)) {
             const bool separated = i == 0 || lines[i - 1].isEmpty();
             section = line.mid(1, line.size() - 2);
-            if (!separated || (i > 0 && !sectionHasKey) || sections.contains(section)) {
+            if (!separated || (i > 0 && !hasKey) || sections.contains(section)) {
                 return std::nullopt;
             }
             sections.insert(section);
-            sectionHasKey = false;
+            hasKey = false;
             continue;
         }
         const qsizetype equals = line.indexOf('=');
-        if (section.isEmpty() || equals <= 0) {
+        if (equals <= 0) {
             return std::nullopt;
         }
-        const QString key = QString::fromUtf8(section + '/' + line.left(equals));
+        const QByteArray name =
+            section.isEmpty() ? line.left(equals) : section + '/' + line.left(equals);
+        const QString key = QString::fromUtf8(name);
         if (values.contains(key)) {
             return std::nullopt;
         }
         values.insert(key, line.mid(equals + 1));
-        sectionHasKey = true;
+        hasKey = true;
     }
-    if (!sectionHasKey) {
+    if (!hasKey) {
         return std::nullopt;
     }
     return values;
@@ -71,14 +74,13 @@ QByteArray WriteSettingsText(const SettingsValues &values)
     for (auto entry = values.cbegin(); entry != values.cend(); ++entry) {
         const QByteArray path = entry.key().toUtf8();
         const qsizetype slash = path.indexOf('/');
-        sections[path.left(slash)][path.mid(slash + 1)] = entry.value();
+        sections[slash < 0 ? QByteArray() : path.left(slash)][path.mid(slash + 1)] = entry.value();
     }
     QByteArray text;
     for (const auto &[section, keys] : sections) {
-        if (!text.isEmpty()) {
-            text += '\n';
+        if (!section.isEmpty()) {
+            text += (text.isEmpty() ? "[" : "\n[") + section + "]\n";
         }
-        text += '[' + section + "]\n";
         for (const auto &[key, value] : keys) {
             text += key + '=' + value + '\n';
         }

@@ -7,13 +7,15 @@
 
 namespace varnatel::reliability {
 
-/// The values of a settings file by "SECTION/KEY", each value as its bytes.
+/// The values of a settings file by "SECTION/KEY" ("KEY" for a key before the first section),
+/// each value as its bytes.
 using SettingsValues = QMap<QString, QByteArray>;
 
 /// Reads a settings file in exactly the form in which the program writes it, and in no other:
-/// "[SECTION]" headers each followed by at least one "KEY=value" line, one empty line between
-/// sections, LF line ends, a line end after the last line, no section or key twice. Anything
-/// else, such as a file cut short or two writes mixed, gives nothing.
+/// keys without a section first, then "[SECTION]" headers each followed by at least one
+/// "KEY=value" line, one empty line between these groups, LF line ends, a line end after the
+/// last line, no section or key twice. Anything else, such as a file cut short or two writes
+/// mixed, gives nothing.
 ///
 /// Example:
 ///     ReadWrittenSettings("[SYSTEM]\nTEXT-WIDTH=5500\n");  // {{"SYSTEM/TEXT-WIDTH", "5500"}}

@@ -1,0 +1,395 @@
+// Hostile settings files: the real program on a private X display starts with what it can read
+// from a damaged, strange or inaccessible settings file, shows its main window, never crashes
+// and closes the ordinary way. Where it can write, the file afterwards is one it wrote whole,
+// with everything it could keep; where it cannot, the file is left exactly as it was. Either
+// way the next start works as well.
+//
+// The cases that need file permissions to hold run the program as the user "nobody" (root
+// passes every permission check); they are skipped when the test cannot do that.
+
+#include "built_in_settings.h"
+#include "program_run.h"
+#include "settings_text.h"
+#include "user_home.h"
+#include "x_display.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+#include <csignal>
+#include <unistd.h>
+
+using namespace varnatel;
+using namespace varnatel::reliability;
+
+namespace {
+
+/// Deadline for the main window: the splash alone takes 2.6 s, and a 10 MB file is read first.
+constexpr int kMainWindowMs = 30000;
+/// Deadline for a close that stores: an ordinary one takes well under a second.
+constexpr int kCloseMs = 10000;
+/// How long a close that is known to hang is waited for before the test goes on.
+constexpr int kHungCloseMs = 60000;
+constexpr int kTenMegabytes = 10 * 1024 * 1024;
+constexpr quint32 kSeed = 1211;
+
+const QString kAddressKey = QStringLiteral("SYSTEM/WEB-ADDRESS");
+const QString kWidthKey = QStringLiteral("SYSTEM/TEXT-WIDTH");
+
+/// What the test does to the settings folder besides writing the file.
+enum class Setup
+{
+    /// The file as given.
+    File,
+    /// The file with no permissions at all; the program runs as another user.
+    UnreadableFile,
+    /// The file readable but not writable; the program runs as another user.
+    ReadOnlyFile,
+    /// The file in a folder the program cannot write to; it runs as another user.
+    ReadOnlyFolder,
+    /// A folder (holding a file of its own) where the settings file belongs.
+    FolderInsteadOfFile,
+    /// The file beside an empty lock file, as a program killed while it took the lock of the
+    /// settings file leaves it.
+    EmptySettingsLock,
+};
+
+/// Where a row's known fault shows.
+enum class KnownFault
+{
+    None,
+    /// The file afterwards lacks or changed something the program could have kept.
+    InStoredValues,
+    /// The close takes far longer than it should.
+    InCloseTime,
+};
+
+bool RunsAsOtherUser(Setup setup)
+{
+    return setup == Setup::UnreadableFile || setup == Setup::ReadOnlyFile ||
+           setup == Setup::ReadOnlyFolder;
+}
+
+bool ProgramCanWrite(Setup setup)
+{
+    return setup == Setup::File || setup == Setup::EmptySettingsLock;
+}
+
+QByteArray RandomBytes(int size, bool printable)
+{
+    QRandomGenerator random(kSeed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes) {
+        byte = printable ? char(random.bounded(1, 100) < 5 ? '\n' : random.bounded(32, 127))
+                         : char(random.bounded(256));
+    }
+    return bytes;
+}
+
+/// Everything in the settings folder: names, kinds, permissions and contents. Equal states
+/// mean that nothing there was created, changed or removed.
+QByteArray FolderState(const QString &folder)
+{
+    QByteArray state;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        state += entry.fileName().toUtf8() + (entry.isDir() ? " folder " : " file ") +
+                 QByteArray::number(int(entry.permissions()), 16);
+        if (entry.isDir()) {
+            state += " {" + FolderState(entry.filePath()) + '}';
+        } else {
+            QFile file(entry.filePath());
+            file.open(QIODevice::ReadOnly);
+            state +=
+                ' ' + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+        }
+        state += '\n';
+    }
+    return state;
+}
+
+bool SetPermissions(const QString &path, QFileDevice::Permissions permissions)
+{
+    return QFile::setPermissions(path, permissions);
+}
+
+/// Prepares the settings folder of the home for the row; false when it could not.
+bool Prepare(const UserHome &home, Setup setup, const QByteArray &bytes)
+{
+    if (setup == Setup::FolderInsteadOfFile) {
+        const QString inside = home.SettingsFile() + QStringLiteral("/keep.txt");
+        QFile file(inside);
+        return QDir().mkpath(home.SettingsFile()) && file.open(QIODevice::WriteOnly) &&
+               file.write(bytes) == bytes.size();
+    }
+    if (!home.WriteSettings(bytes)) {
+        return false;
+    }
+    const QFileDevice::Permissions readOnly =
+        QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    switch (setup) {
+    case Setup::File:
+        return true;
+    case Setup::UnreadableFile:
+        return SetPermissions(home.SettingsFile(), {});
+    case Setup::ReadOnlyFile:
+        return SetPermissions(home.SettingsFile(), readOnly);
+    case Setup::ReadOnlyFolder:
+        return SetPermissions(home.SettingsFolder(), readOnly | QFileDevice::ExeOwner |
+                                                         QFileDevice::ExeGroup |
+                                                         QFileDevice::ExeOther);
+    case Setup::EmptySettingsLock: {
+        QFile lock(home.SettingsFile() + QStringLiteral(".lock"));
+        return lock.open(QIODevice::WriteOnly);
+    }
+    case Setup::FolderInsteadOfFile:
+        break;
+    }
+    return false;
+}
+
+/// The keys whose stored values differ from the expected ones, one line each; empty when all
+/// are as expected. Values are shown shortened: some are megabytes long.
+QString Mismatches(const SettingsValues &stored, const SettingsValues &expected)
+{
+    QStringList lines;
+    for (auto key = expected.cbegin(); key != expected.cend(); ++key) {
+        if (!stored.contains(key.key())) {
+            lines.append(QStringLiteral("%1 is missing").arg(key.key()));
+        } else if (stored.value(key.key()) != key.value()) {
+            const QByteArray value = stored.value(key.key());
+            lines.append(
+                QStringLiteral("%1 holds %2 bytes \"%3\", expected %4 bytes \"%5\"")
+                    .arg(key.key())
+                    .arg(value.size())
+                    .arg(QString::fromLatin1(value.left(60).toPercentEncoding("/:.")))
+                    .arg(key.value().size())
+                    .arg(QString::fromLatin1(key.value().left(60).toPercentEncoding("/:."))));
+        }
+    }
+    return lines.join(u'\n');
+}
+
+bool IsWholeNumber(const QByteArray &text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+$"));
+    return number.match(QString::fromLatin1(text)).hasMatch();
+}
+
+} // namespace
+
+class TestHostileSettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void startsShowsAndCloses_data();
+    void startsShowsAndCloses();
+
+private:
+    /// One start: the main window shows, SIGTERM closes it, the program exits 0. knownFault
+    /// marks a close that is known to take too long.
+    void StartShowAndClose(const UserHome &home, const QString &knownFault);
+
+    XDisplay m_display;
+};
+
+void TestHostileSettings::initTestCase()
+{
+    if (const QStringList missing = XDisplay::MissingPrograms(); !missing.isEmpty()) {
+        QSKIP(qPrintable(QStringLiteral("needs %1 for a private X display")
+                             .arg(missing.join(QStringLiteral(", ")))));
+    }
+    const QString error = m_display.Start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestHostileSettings::startsShowsAndCloses_data()
+{
+    QTest::addColumn<int>("setup");
+    QTest::addColumn<QByteArray>("bytes");
+    // The values the file must hold after a close, where the program can write.
+    QTest::addColumn<SettingsValues>("expected");
+    QTest::addColumn<int>("knownFaultAt");
+    QTest::addColumn<QString>("knownFault");
+
+    const QByteArray home = HomePageAddress().toUtf8();
+    const int none = int(KnownFault::None);
+    const QString noFault;
+
+    QTest::newRow("garbage text") << int(Setup::File) << RandomBytes(64 * 1024, true)
+                                  << SettingsValues{{kAddressKey, home}, {kWidthKey, "5500"}}
+                                  << none << noFault;
+
+    QTest::newRow("binary bytes, then a good section")
+        << int(Setup::File)
+        << RandomBytes(64 * 1024, false) +
+               "\n[SYSTEM]\nWEB-ADDRESS=http://example.com/binary/img01.jpg\n"
+        << SettingsValues{{kAddressKey, "http://example.com/binary/img01.jpg"}, {kWidthKey, "5500"}}
+        << none << noFault;
+
+    const QByteArray longAddress =
+        "http://example.com/" + QByteArray(kTenMegabytes, 'a') + "/img01.jpg";
+    const QByteArray longValue(kTenMegabytes, 'x');
+    QTest::newRow("10 MB lines")
+        << int(Setup::File)
+        << "[OTHER]\nLONG=" + longValue + "\n[SYSTEM]\nWEB-ADDRESS=" + longAddress + '\n' +
+               QByteArray(kTenMegabytes, '~') + "\nTEXT-WIDTH=6000\n"
+        << SettingsValues{{QStringLiteral("OTHER/LONG"), longValue},
+                          {kAddressKey, longAddress},
+                          {kWidthKey, "6000"}}
+        << int(KnownFault::InStoredValues)
+        << QStringLiteral("the address box holds at most 32767 characters: a longer stored "
+                          "address comes back cut at the next close");
+
+    QTest::newRow("duplicated sections and keys")
+        << int(Setup::File)
+        << QByteArray("[SYSTEM]\nWEB-ADDRESS=http://example.com/first/img01.jpg\n"
+                      "TEXT-WIDTH=6000\n[OTHER]\nA=1\n"
+                      "[SYSTEM]\nWEB-ADDRESS=http://example.com/second/img02.jpg\n"
+                      "[OTHER]\nA=2\nB=3\nB=4\n")
+        << SettingsValues{{kAddressKey, "http://example.com/second/img02.jpg"},
+                          {kWidthKey, "6000"},
+                          {QStringLiteral("OTHER/A"), "2"},
+                          {QStringLiteral("OTHER/B"), "4"}}
+        << none << noFault;
+
+    QTest::newRow("the program's section missing")
+        << int(Setup::File) << QByteArray("[PLACEMENT]\nLEFT=100\nTOP=120\n")
+        << SettingsValues{{kAddressKey, home},
+                          {kWidthKey, "5500"},
+                          {QStringLiteral("PLACEMENT/LEFT"), "100"},
+                          {QStringLiteral("PLACEMENT/TOP"), "120"}}
+        << none << noFault;
+
+    QTest::newRow("an empty address, the width missing")
+        << int(Setup::File) << QByteArray("[SYSTEM]\nWEB-ADDRESS=\n")
+        << SettingsValues{{kAddressKey, ""}, {kWidthKey, "5500"}} << none << noFault;
+
+    // "テスト" in Shift-JIS: bytes that are no UTF-8.
+    const QByteArray shiftJis = "\x83\x65\x83\x58\x83\x67";
+    QTest::newRow("Shift-JIS bytes")
+        << int(Setup::File) << "[OTHER]\nNAME=" + shiftJis + "\n[SYSTEM]\nTEXT-WIDTH=6000\n"
+        << SettingsValues{{QStringLiteral("OTHER/NAME"), shiftJis},
+                          {kAddressKey, home},
+                          {kWidthKey, "6000"}}
+        << int(KnownFault::InStoredValues)
+        << QStringLiteral("values that are no UTF-8 are read as UTF-8 with replacement "
+                          "characters and written back so, even in sections the program never "
+                          "touches");
+
+    QTest::newRow("CRLF line ends")
+        << int(Setup::File)
+        << QByteArray("[SYSTEM]\r\nWEB-ADDRESS=http://example.com/crlf/img01.jpg\r\n"
+                      "TEXT-WIDTH=6000\r\n[OTHER]\r\nA=1\r\n")
+        << SettingsValues{{kAddressKey, "http://example.com/crlf/img01.jpg"},
+                          {kWidthKey, "6000"},
+                          {QStringLiteral("OTHER/A"), "1"}}
+        << none << noFault;
+
+    const QByteArray good = "[SYSTEM]\nWEB-ADDRESS=http://example.com/kept/img01.jpg\n"
+                            "TEXT-WIDTH=6000\n[OTHER]\nA=1\n";
+    QTest::newRow("an unreadable file")
+        << int(Setup::UnreadableFile) << good << SettingsValues() << none << noFault;
+    QTest::newRow("a read-only file")
+        << int(Setup::ReadOnlyFile) << good << SettingsValues() << none << noFault;
+    QTest::newRow("a read-only folder")
+        << int(Setup::ReadOnlyFolder) << good << SettingsValues() << none << noFault;
+    QTest::newRow("a folder where the file belongs")
+        << int(Setup::FolderInsteadOfFile) << good << SettingsValues() << none << noFault;
+
+    QTest::newRow("an empty lock beside the file")
+        << int(Setup::EmptySettingsLock) << good
+        << SettingsValues{{kAddressKey, "http://example.com/kept/img01.jpg"},
+                          {kWidthKey, "6000"},
+                          {QStringLiteral("OTHER/A"), "1"}}
+        << int(KnownFault::InCloseTime)
+        << QStringLiteral("an empty lock of the settings file counts as held until it is 30 s "
+                          "old: the close waits for it");
+}
+
+void TestHostileSettings::StartShowAndClose(const UserHome &home, const QString &knownFault)
+{
+    ProgramRun program(m_display, home);
+    QVERIFY2(program.Pid() != 0, "the program did not start");
+    QVERIFY2(program.WaitForMainWindow(kMainWindowMs).has_value(),
+             qPrintable(QStringLiteral("no main window (%1)").arg(program.Ending())));
+    QElapsedTimer close;
+    close.start();
+    program.Signal(SIGTERM);
+    if (!knownFault.isEmpty()) {
+        QEXPECT_FAIL("", qPrintable(knownFault), Continue);
+    }
+    QVERIFY2(program.WaitForEnd(kCloseMs),
+             qPrintable(QStringLiteral("still running %1 ms after SIGTERM").arg(kCloseMs)));
+    QVERIFY2(program.WaitForEnd(kHungCloseMs), "still running after SIGTERM");
+    QVERIFY2(program.Exited() && program.ExitCode() == 0,
+             qPrintable(QStringLiteral("ended with %1").arg(program.Ending())));
+}
+
+void TestHostileSettings::startsShowsAndCloses()
+{
+    QFETCH(int, setup);
+    QFETCH(QByteArray, bytes);
+    QFETCH(SettingsValues, expected);
+    QFETCH(int, knownFaultAt);
+    QFETCH(QString, knownFault);
+
+    std::optional<Account> account;
+    if (RunsAsOtherUser(Setup(setup))) {
+        account = Account::Nobody();
+        if (getuid() != 0 || !account) {
+            QSKIP("needs root and the user nobody to make file permissions hold");
+        }
+        if (const QString why = CheckAccountCanRunProgram(*account); !why.isEmpty()) {
+            QSKIP(qPrintable(why));
+        }
+    }
+    const UserHome home(account);
+    QVERIFY(home.IsValid());
+    QVERIFY(Prepare(home, Setup(setup), bytes));
+    const QByteArray stateBefore = FolderState(home.SettingsFolder());
+    const QString closeFault =
+        knownFaultAt == int(KnownFault::InCloseTime) ? knownFault : QString();
+
+    StartShowAndClose(home, closeFault);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    if (!ProgramCanWrite(Setup(setup))) {
+        QCOMPARE(FolderState(home.SettingsFolder()), stateBefore);
+        StartShowAndClose(home, QString());
+        QCOMPARE(FolderState(home.SettingsFolder()), stateBefore);
+        return;
+    }
+
+    const std::optional<QByteArray> written = home.ReadSettings();
+    QVERIFY2(written.has_value(), "no settings file after the close");
+    const std::optional<SettingsValues> values = ReadWrittenSettings(*written);
+    QVERIFY2(values.has_value(), "the settings file is not one the program wrote whole");
+    for (const char *key : {"PLACEMENT/LEFT", "PLACEMENT/TOP"}) {
+        QVERIFY2(IsWholeNumber(values->value(QString::fromLatin1(key))), key);
+    }
+    if (knownFaultAt == int(KnownFault::InStoredValues)) {
+        QEXPECT_FAIL("", qPrintable(knownFault), Continue);
+    }
+    const QString mismatches = Mismatches(*values, expected);
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches));
+
+    // The next start reads what the close stored, and its close stores the same again.
+    StartShowAndClose(home, QString());
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QVERIFY(home.ReadSettings() == written);
+}
+
+QTEST_GUILESS_MAIN(TestHostileSettings)
+#include "tst_hostile_settings.moc"
