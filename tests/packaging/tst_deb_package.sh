@@ -44,7 +44,7 @@ wait_until() {
     wait_until_quietly "$seconds" "$@" || fail "gave up waiting for $what"
 }
 
-# True once our child PID has ended and the shell has collected its exit status.
+# True once our child PID has ended.
 process_ended() {
     ! kill -0 "$1" 2>/dev/null
 }
@@ -81,7 +81,7 @@ check_control() {
     echo "ok: control fields; Depends: $(control_field Depends)"
 }
 
-# The display Xvfb picked, once it is ready for clients.
+# True once Xvfb has written the number of the display it picked.
 display_number() {
     [ -s "$scratch/display" ]
 }
@@ -170,7 +170,7 @@ run_unpacked_program() {
     kill -TERM "$program"
     local status=0
     wait_for_exit "$program" 20 || status=$?
-    [ "$status" -eq 0 ] || { cat "$scratch/varnatel.log" >&2; fail "the program ended with $status"; }
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
     grep -rqs '^WEB-ADDRESS=' "$home/config" || fail "the program stored no settings on closing"
     echo "ok: closed by SIGTERM with status 0, settings stored"
 }
