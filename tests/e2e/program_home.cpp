@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace varnatel::e2e {
 
@@ -155,13 +156,13 @@ QStringList ProgramHome::SettingsFolderFiles() const
     return FilesBelow(QDir(m_folder.path()).filePath(kConfigFolder));
 }
 
-std::optional<QString> ProgramHome::Setting(const QString &section, const QString &key) const
+QString ProgramHome::Setting(const QString &section, const QString &key) const
 {
     QFile file(SettingsFile());
     if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
+        return {};
     }
-    std::optional<QString> value;
+    QString value;
     QString current;
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
     for (QString line : lines) {

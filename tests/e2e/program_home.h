@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace varnatel::e2e {
@@ -59,9 +58,9 @@ public:
     /// Every file below the settings folder, as paths relative to it.
     QStringList SettingsFolderFiles() const;
     /// A value of the settings file, read the way the program's settings store reads it
-    /// ("[SECTION]" headers, "KEY=value" with the value taken character for character), or
-    /// nothing when the file or the key is missing.
-    std::optional<QString> Setting(const QString &section, const QString &key) const;
+    /// ("[SECTION]" headers, "KEY=value" with the value taken character for character), or a
+    /// null text when the file or the key is missing.
+    QString Setting(const QString &section, const QString &key) const;
 
     /// The calls of `xdg-open` so far, each as its list of arguments, in the order they came.
     QList<QStringList> OpenedAddresses() const;

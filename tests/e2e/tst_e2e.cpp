@@ -147,7 +147,7 @@ private:
     WindowId MessageBoxOf(qint64 pid) const;
     QRect ClientOf(WindowId window) const;
     bool IsViewable(WindowId window) const;
-    QImage ClientImage(WindowId window, const QString &step = QString()) const;
+    QImage WindowImage(WindowId window, const QString &step = QString()) const;
 
     bool SetAddress(WindowId main, const QString &text) const;
     QString AddressText(WindowId main) const;
@@ -196,6 +196,10 @@ void TestEndToEnd::cleanup()
     if (QTest::currentTestFailed()) {
         Shot(QStringLiteral("failure"));
         if (m_home) {
+            QFile settings(m_home->SettingsFile());
+            qWarning("Settings file:\n%s", settings.open(QIODevice::ReadOnly)
+                                               ? settings.readAll().constData()
+                                               : "(none)");
             qWarning("Program output:\n%s", m_home->Log().constData());
         }
     }
@@ -280,19 +284,13 @@ bool TestEndToEnd::IsViewable(WindowId window) const
     return info && info->viewable;
 }
 
-QImage TestEndToEnd::ClientImage(WindowId window, const QString &step) const
+QImage TestEndToEnd::WindowImage(WindowId window, const QString &step) const
 {
-    const std::optional<WindowInfo> info = m_x.Info(window);
-    const QString path =
-        step.isEmpty() ? QDir(m_shotFolder).filePath(QStringLiteral(".grab.png")) : ShotPath(step);
-    if (!info || !m_x.Screenshot(path)) {
-        return {};
+    const QImage image = m_x.Capture(window);
+    if (!step.isEmpty() && !image.isNull() && !image.save(ShotPath(step))) {
+        qWarning("No screenshot for step %s", qPrintable(step));
     }
-    const QImage screen(path);
-    if (step.isEmpty()) {
-        QFile::remove(path);
-    }
-    return screen.copy(info->client);
+    return image;
 }
 
 bool TestEndToEnd::SetAddress(WindowId main, const QString &text) const
@@ -349,6 +347,11 @@ void TestEndToEnd::firstStart_showsSplashThenHomePage()
 {
     ProgramHome &home = NewHome();
     QVERIFY(home.IsValid());
+    // The splash's clock starts after the program has started and before the splash is first
+    // seen: the time since the start bounds it from above, the time since it was first seen
+    // from below.
+    QElapsedTimer started;
+    started.start();
     QProcess &program = home.Start();
     const qint64 pid = program.processId();
 
@@ -371,22 +374,34 @@ void TestEndToEnd::firstStart_showsSplashThenHomePage()
     QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")),
              qPrintable(state.join(u' ')));
 
-    // "NOW   LOADING !" stays hidden for the first second, then shows.
-    // Each check looks at the screenshot saved for its step.
-    QImage early;
-    QTRY_VERIFY_WITH_TIMEOUT(LogoIsPainted(early = ClientImage(logo, QStringLiteral("1-splash"))),
+    // "NOW   LOADING !" stays hidden for the first second, then shows. Each check looks at
+    // the picture saved for its step; a busy machine may paint the splash only after the
+    // first second, when the message may already be in the first picture.
+    QImage picture;
+    QTRY_VERIFY_WITH_TIMEOUT(LogoIsPainted(picture = WindowImage(logo, QStringLiteral("1-splash"))),
                              kAnswerMs);
-    if (shown.elapsed() < 900) {
-        QVERIFY2(!LogoShowsMessage(early), "the loading message showed within the first second");
+    if (started.elapsed() < 900) {
+        QVERIFY2(!LogoShowsMessage(picture), "the loading message showed within the first second");
+    } else {
+        qInfo("The splash was first painted %lld ms after the start: too late to see the first "
+              "second without the loading message.",
+              started.elapsed());
     }
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        LogoShowsMessage(ClientImage(logo, QStringLiteral("2-splash-loading"))),
-        "the loading message never showed", kAnswerMs);
+    Shot(QStringLiteral("1-splash-screen"));
+    if (!LogoShowsMessage(picture)) {
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            LogoShowsMessage(WindowImage(logo, QStringLiteral("2-splash-loading"))),
+            "the loading message never showed", kAnswerMs);
+    }
 
+    // About 2.6 s.
     QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(pid) == 0, kStartMs);
-    const qint64 splashMs = shown.elapsed();
-    QVERIFY2(splashMs >= 1800 && splashMs <= 4500,
-             qPrintable(QStringLiteral("the splash was up for %1 ms").arg(splashMs)));
+    QVERIFY2(started.elapsed() >= 2400,
+             qPrintable(
+                 QStringLiteral("the splash closed %1 ms after the start").arg(started.elapsed())));
+    QVERIFY2(shown.elapsed() <= 4500,
+             qPrintable(QStringLiteral("the splash closed %1 ms after it was first seen")
+                            .arg(shown.elapsed())));
 
     WindowId main = 0;
     QTRY_VERIFY2_WITH_TIMEOUT((main = MainWindowOf(pid)) != 0, "no main window appeared", kStartMs);
@@ -509,6 +524,8 @@ void TestEndToEnd::storedWidth_sizesWindow()
 void TestEndToEnd::closeButton_storesAndNextStartRestores()
 {
     ProgramHome &home = NewHome();
+    const QString stored = QStringLiteral("https://例え.jp/写真/ｱﾙﾊﾞﾑ 2/pic;07.png");
+    QVERIFY(home.WriteSettings("[SYSTEM]\nWEB-ADDRESS=" + stored.toUtf8() + '\n'));
     QProcess &first = home.Start();
     WindowId main = 0;
     QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(first.processId())) != 0, kStartMs);
@@ -522,8 +539,10 @@ void TestEndToEnd::closeButton_storesAndNextStartRestores()
     QTRY_COMPARE_WITH_TIMEOUT(ClientOf(main).topLeft(), before.topLeft() + offset, kAnswerMs);
     const QRect moved = ClientOf(main);
 
-    const QString edited = QStringLiteral("https://例え.jp/写真/ｱﾙﾊﾞﾑ 2/pic;07.png");
-    QVERIFY(SetAddress(main, edited));
+    // The address box has kept the focus: add to the address without opening it. (Only
+    // characters of the keyboard map are typed; xdotool loses others under load.)
+    const QString edited = stored + QStringLiteral("?page=2");
+    QVERIFY(m_x.Key({QStringLiteral("End")}) && m_x.Type(QStringLiteral("?page=2")));
     Shot(QStringLiteral("1-moved-and-edited"));
 
     QVERIFY(ClickCloseButton(main));
@@ -601,6 +620,10 @@ void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
     Shot(QStringLiteral("1-popup"));
     const std::optional<WindowInfo> menu = m_x.Info(popup);
     QVERIFY(menu);
+    // The version window's countdown starts after this click and before the window is first
+    // seen.
+    QElapsedTimer chosen;
+    chosen.start();
     QVERIFY(m_x.ClickAt(menu->client.center(), kLeftButton));
 
     WindowId logo = 0;
@@ -612,20 +635,25 @@ void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
                 .contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
 
     // Well past the moment the start-up splash shows its message, none shows.
-    QTRY_VERIFY_WITH_TIMEOUT(LogoIsPainted(ClientImage(logo)), kAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(LogoIsPainted(WindowImage(logo)), kAnswerMs);
     QTest::qWait(int(qMax<qint64>(0, 2000 - shown.elapsed())));
-    QVERIFY2(!LogoShowsMessage(ClientImage(logo, QStringLiteral("2-version"))),
+    QVERIFY2(!LogoShowsMessage(WindowImage(logo, QStringLiteral("2-version"))),
              "the version window shows a message");
     QVERIFY(!IsViewable(main));
+    Shot(QStringLiteral("2-version-screen"));
 
     if (clickToClose) {
         QVERIFY(m_x.Click(logo, kLogoBand, kLeftButton));
         QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(pid) == 0, kAnswerMs);
     } else {
+        // Ten ticks of one second.
         QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(pid) == 0, 20000);
-        const qint64 versionMs = shown.elapsed();
-        QVERIFY2(versionMs >= 9000 && versionMs <= 12500,
-                 qPrintable(QStringLiteral("the version window was up for %1 ms").arg(versionMs)));
+        QVERIFY2(chosen.elapsed() >= 9000,
+                 qPrintable(QStringLiteral("the version window closed %1 ms after it was chosen")
+                                .arg(chosen.elapsed())));
+        QVERIFY2(shown.elapsed() <= 12500,
+                 qPrintable(QStringLiteral("the version window closed %1 ms after it was seen")
+                                .arg(shown.elapsed())));
     }
     QTRY_VERIFY_WITH_TIMEOUT(IsViewable(main), kAnswerMs);
     QCOMPARE(ClientOf(main), place);
@@ -678,7 +706,7 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing()
     QTRY_VERIFY_WITH_TIMEOUT(m_x.Activate(box), kAnswerMs);
     Shot(QStringLiteral("message"));
 
-    QTRY_COMPARE_WITH_TIMEOUT(TextLinesOf(ClientImage(box)), textLines, kAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(TextLinesOf(WindowImage(box)), textLines, kAnswerMs);
 
     QVERIFY(m_x.Key({QStringLiteral("Return")}));
     QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, kAnswerMs);

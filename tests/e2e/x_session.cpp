@@ -370,4 +370,14 @@ bool XSession::Screenshot(const QString &path) const
     return ok;
 }
 
+QImage XSession::Capture(WindowId window) const
+{
+    bool ok = false;
+    // Uncompressed, so that neither side spends time on compression.
+    const QByteArray picture =
+        Tool(QStringLiteral("import"),
+             {QStringLiteral("-window"), QString::number(window), QStringLiteral("ppm:-")}, &ok);
+    return ok ? QImage::fromData(picture, "PPM") : QImage();
+}
+
 } // namespace varnatel::e2e

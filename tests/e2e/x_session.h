@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QMargins>
 #include <QPoint>
@@ -110,6 +111,9 @@ public:
 
     /// Saves the whole screen as a PNG file at path.
     bool Screenshot(const QString &path) const;
+    /// The window's client area as it is on the screen now; a null image when the window is
+    /// gone. Much quicker than a screenshot, for checks that poll.
+    QImage Capture(WindowId window) const;
 
 private:
     QString StartServer();
