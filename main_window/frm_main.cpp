@@ -25,6 +25,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace varnatel {
 
@@ -42,6 +43,9 @@ constexpr int kNext = 2;
 /// Margin in twips that the window leaves to the right of and below its lowest, rightmost
 /// control, the same as the address box stands from the left edge.
 constexpr std::int32_t kFormMargin = 150;
+
+/// One side of a window manager's frame, in twips (8 pixels), for where it cannot be measured.
+constexpr std::int32_t kUsualBorderWidth = 120;
 
 /// The client area as the window is designed, before Load sizes it around its controls.
 constexpr float kDesignClientWidth = 8370.0f;
@@ -99,6 +103,8 @@ void frmMain::CreateControls()
     txtAddress->setFont(AddressFont());
     txtAddress->setAccessibleName(QStringLiteral("Web address"));
     txtAddress->setValidator(new SingleLineValidator(txtAddress));
+    // Whatever address is stored comes back whole: no cut at Qt's default 32767 characters.
+    txtAddress->setMaxLength(std::numeric_limits<int>::max());
     txtAddress->installEventFilter(this);
     SetTwipsGeometry(*txtAddress, {150, 450, 5550, 375});
 
@@ -300,11 +306,14 @@ void frmMain::MeasureFrame()
 
 void frmMain::SizeAddressBox(const QString &storedWidth)
 {
-    // The box never grows wider than the screen the window opens on can show.
+    // The box never grows wider than the screen the window opens on can show. Before the
+    // window is first shown the toolkit knows no frame yet (the window manager adds it), so
+    // room is left for a usual one.
     const QScreen *display = screen();
     const double availableWidth = display ? TwipsOf(display->availableGeometry().width()) : 0.0;
+    const std::int32_t border = std::max(lngBorderWidth, kUsualBorderWidth);
     const float widest = layout::MaximumAddressBoxWidth(
-        availableWidth, GetTwipsGeometry(*txtAddress).Left, kFormMargin, lngBorderWidth);
+        availableWidth, GetTwipsGeometry(*txtAddress).Left, kFormMargin, border);
     const double value = layout::ReadWidthSetting(storedWidth.toStdU16String());
     SetTwipsWidth(*txtAddress, layout::AddressBoxWidth(value, widest));
 }
@@ -430,6 +439,8 @@ void frmMain::cmdButton_Click(int index)
     try {
         objApplication->OpenAddress(address);
     } catch (const ComponentError &refused) {
+        // Hidden first, so that a second refusal in a row shows its hint again.
+        QToolTip::hideText();
         QToolTip::showText(txtAddress->mapToGlobal(QPoint(0, txtAddress->height())),
                            refused.description(), txtAddress);
     }

@@ -1,5 +1,7 @@
 #include "single_instance.h"
 
+#include "ownerless_lock.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <unistd.h>
@@ -27,11 +29,15 @@ QString LockFolder()
 } // namespace
 
 SingleInstance::SingleInstance()
-    : m_lock(std::make_unique<QLockFile>(LockFolder() + QStringLiteral("/varnatel.lock")))
 {
+    const QString path = LockFolder() + QStringLiteral("/varnatel.lock");
+    m_lock = std::make_unique<QLockFile>(path);
     // Only a dead owner makes a lock stale; an old lock of a running instance is never stolen.
     m_lock->setStaleLockTime(0);
     m_first = m_lock->tryLock(0);
+    if (!m_first && RemoveOwnerlessLock(path)) {
+        m_first = m_lock->tryLock(0);
+    }
 }
 
 void SingleInstance::Release()

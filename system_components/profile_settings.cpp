@@ -1,8 +1,10 @@
 #include "profile_settings.h"
 
+#include "ownerless_lock.h"
 #include "profile_format.h"
 
 #include <QIODevice>
+#include <QStringDecoder>
 
 namespace varnatel {
 
@@ -11,6 +13,28 @@ namespace {
 bool HasGroupSeparator(const QString &name)
 {
     return name.contains(u'/') || name.contains(u'\\');
+}
+
+/// A value as the map holds it: text where the bytes are UTF-8, otherwise the bytes
+/// themselves, so that a value written in another encoding (Shift-JIS, say) by another program
+/// is written back unchanged rather than with replacement characters.
+QVariant ProfileValue(const std::string &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (decoder.hasError()) {
+        return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    }
+    return text;
+}
+
+/// The bytes to write for a value: bytes kept from reading as they were, text as UTF-8.
+std::string ProfileBytes(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QByteArray) {
+        return value.toByteArray().toStdString();
+    }
+    return value.toString().toStdString();
 }
 
 bool ReadProfileDevice(QIODevice &device, QSettings::SettingsMap &map)
@@ -26,7 +50,7 @@ bool ReadProfileDevice(QIODevice &device, QSettings::SettingsMap &map)
             const QString keyName = QString::fromStdString(key);
             if (IsProfileKeyName(keyName)) {
                 map.insert(sectionName.isEmpty() ? keyName : sectionName + u'/' + keyName,
-                           QString::fromStdString(value));
+                           ProfileValue(value));
             }
         }
     }
@@ -42,7 +66,7 @@ bool WriteProfileDevice(QIODevice &device, const QSettings::SettingsMap &map)
         const qsizetype slash = path.lastIndexOf(u'/');
         const QString section = slash < 0 ? QString() : path.left(slash);
         const QString key = path.mid(slash + 1);
-        data[section.toStdString()][key.toStdString()] = entry.value().toString().toStdString();
+        data[section.toStdString()][key.toStdString()] = ProfileBytes(entry.value());
     }
     const std::string text = WriteProfile(data);
     return device.write(text.data(), qint64(text.size())) == qint64(text.size());
@@ -74,6 +98,11 @@ QString ProfileValueText(const QString &text)
     value.remove(u'\r');
     value.remove(u'\n');
     return value;
+}
+
+void RemoveOwnerlessSettingsLock(const QString &file)
+{
+    RemoveOwnerlessLock(file + QStringLiteral(".lock"));
 }
 
 } // namespace varnatel

@@ -29,4 +29,9 @@ bool IsProfileKeyName(const QString &name);
 /// The text as a profile value can hold it: the same text without CR and LF characters.
 QString ProfileValueText(const QString &text);
 
+/// Clears the way for a write of the settings file: QSettings guards writes with the lock
+/// file "<file>.lock", and one that names no owner (its process was killed while taking it)
+/// would hold every write up for half a minute. See RemoveOwnerlessLock.
+void RemoveOwnerlessSettingsLock(const QString &file);
+
 } // namespace varnatel

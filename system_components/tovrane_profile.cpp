@@ -37,6 +37,7 @@ void TovraneProfile::PutValue(QString file, QString section, QString key, QStrin
         success = false;
         return;
     }
+    RemoveOwnerlessSettingsLock(file);
     QSettings settings(file, ProfileSettingsFormat());
     settings.setValue(section + u'/' + key, ProfileValueText(value));
     settings.sync();

@@ -94,6 +94,7 @@ void TovraneWindow::SavePlacement(QWidget *window, QString file, QVariant &outVa
         outValue = false;
         return;
     }
+    RemoveOwnerlessSettingsLock(file);
     QSettings settings(file, ProfileSettingsFormat());
     settings.setValue(kLeftKey, QString::number(window->pos().x()));
     settings.setValue(kTopKey, QString::number(window->pos().y()));

@@ -502,18 +502,14 @@ void TestEndToEnd::storedWidth_sizesWindow()
 
     const QMargins frame = m_x.FrameExtents(main);
     const QRect outer = window->client.marginsAdded(frame);
-    // Known fault of the main window: it bounds the box by the screen while it has no frame
-    // yet (X11 adds the frame when the window maps), so it counts a border of 0 and the
-    // window comes out as wide as the screen plus its two borders.
-    QEXPECT_FAIL("wider than the screen",
-                 "the width bound ignores the frame, which is not known before the window maps",
-                 Continue);
     QVERIFY2(QRect(QPoint(0, 0), XSession::kScreenSize).contains(outer),
              qPrintable(QStringLiteral("the window lies at %1").arg(FrameText(outer))));
     QCOMPARE(window->client.height(), kDefaultClientSize.height());
     if (clientWidth == 0) {
-        // Rounding twips to pixels may leave a pixel or two free.
-        QVERIFY2(outer.width() >= XSession::kScreenSize.width() - 2, qPrintable(FrameText(outer)));
+        // As wide as the screen allows, less the room the program keeps for a frame it cannot
+        // measure before the window maps (8 pixels a side) and a pixel or two of rounding.
+        QVERIFY2(outer.width() >= XSession::kScreenSize.width() - 2 * 8 - 2,
+                 qPrintable(FrameText(outer)));
     } else {
         QCOMPARE(window->client.width(), clientWidth);
     }

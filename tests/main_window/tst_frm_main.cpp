@@ -579,6 +579,10 @@ void FrmMainTest::controlGeometryFollowsStoredWidth_data()
     QTest::newRow("1e4 reads as 10000 twips")
         << "1e4" << QRect(10, 30, 667, 25) << QRect(10, 60, 110, 30) << QRect(281, 60, 125, 30)
         << QRect(567, 60, 110, 30) << QSize(687, 100) << "10000";
+    // The offscreen screen is 800 pixels wide: the window keeps 8 pixels a side for a frame.
+    QTest::newRow("wider than the screen is bounded by it")
+        << "99999999999" << QRect(10, 30, 764, 25) << QRect(10, 60, 110, 30)
+        << QRect(329, 60, 125, 30) << QRect(664, 60, 110, 30) << QSize(784, 100) << "11460";
 }
 
 void FrmMainTest::controlGeometryFollowsStoredWidth()

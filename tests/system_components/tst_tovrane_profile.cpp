@@ -271,15 +271,18 @@ void TestTovraneProfile::handEditedFiles()
 void TestTovraneProfile::writingKeepsTheOtherEntries()
 {
     const QString file = m_dir.filePath(QStringLiteral("Varnatel.ini"));
-    QVERIFY(WriteFile(file, "top=1\n[PLACEMENT]\nLEFT=10\nTOP=20\n[Other Program]\nname=a,b; c\n"));
+    // Another program's value in Shift-JIS, bytes that are no UTF-8, comes back byte for byte.
+    QVERIFY(WriteFile(file, "top=1\n[PLACEMENT]\nLEFT=10\nTOP=20\n[Other Program]\nname=a,b; c\n"
+                            "sjis=\x83\x65\x83\x58\x83\x67\n"));
 
     QVERIFY(Write(file, "SYSTEM", "WEB-ADDRESS", "http://example.com/"));
 
     const ProfileData data = ParseProfile(FileBytes(file).toStdString());
-    const ProfileData expected{{"", {{"top", "1"}}},
-                               {"Other Program", {{"name", "a,b; c"}}},
-                               {"PLACEMENT", {{"LEFT", "10"}, {"TOP", "20"}}},
-                               {"SYSTEM", {{"WEB-ADDRESS", "http://example.com/"}}}};
+    const ProfileData expected{
+        {"", {{"top", "1"}}},
+        {"Other Program", {{"name", "a,b; c"}, {"sjis", "\x83\x65\x83\x58\x83\x67"}}},
+        {"PLACEMENT", {{"LEFT", "10"}, {"TOP", "20"}}},
+        {"SYSTEM", {{"WEB-ADDRESS", "http://example.com/"}}}};
     QVERIFY(data == expected);
 }
 
