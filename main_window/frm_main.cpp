@@ -87,7 +87,11 @@ void frmMain::CreateControls()
     background.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(background);
     setAutoFillBackground(true);
-    setWindowIcon(QIcon(QString::fromLatin1(pictures::kIcon)));
+    // Both sizes as sizes of their own, so that the window manager gets a 64-pixel icon too.
+    QIcon icon;
+    icon.addFile(QString::fromLatin1(pictures::kIcon), QSize(32, 32));
+    icon.addFile(QString::fromLatin1(pictures::kIcon2x), QSize(64, 64));
+    setWindowIcon(icon);
     resize(TwipsToPixels(kDesignClientWidth), TwipsToPixels(kDesignClientHeight));
 
     lblName = new QLabel(QStringLiteral("WebAddress:"), this);

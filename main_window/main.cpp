@@ -22,6 +22,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tovrane"));
     QApplication::setApplicationName(QStringLiteral("Varnatel"));
+    // Ties the window to its desktop entry (com.tovrane.Varnatel.desktop) where the desktop asks.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tovrane.Varnatel"));
     TerminationSignals termination;
 
     frmMain::Services services;

@@ -16,5 +16,7 @@ inline constexpr char kNext[] = ":/varnatel/next.png";
 inline constexpr char kRenew[] = ":/varnatel/renew.png";
 /// The program's icon, the maker's emblem, 32 x 32 pixels.
 inline constexpr char kIcon[] = ":/varnatel/icon.png";
+/// The icon at 64 x 64 pixels, for where a larger icon is asked for by size.
+inline constexpr char kIcon2x[] = ":/varnatel/icon@2x.png";
 
 } // namespace varnatel::pictures
