@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 #include <csignal>
 
@@ -36,10 +37,10 @@ QString ProgramRun::Program()
 ProgramRun::ProgramRun(const XDisplay &display, const UserHome &home, const Options &options)
     : m_display(display)
 {
-    const QString log = options.logFile.isEmpty() ? home.LogFile() : options.logFile;
+    m_logFile = options.logFile.isEmpty() ? home.LogFile() : options.logFile;
     m_process.setProcessEnvironment(home.Environment(display.Environment()));
-    m_process.setStandardOutputFile(log, QIODevice::Append);
-    m_process.setStandardErrorFile(log, QIODevice::Append);
+    m_process.setStandardOutputFile(m_logFile, QIODevice::Append);
+    m_process.setStandardErrorFile(m_logFile, QIODevice::Append);
     DieWithTestProgram(m_process);
     if (!options.startGate.isEmpty()) {
         // The shell waits for a shared lock of the gate, then becomes the program.
@@ -100,10 +101,15 @@ QString ProgramRun::Ending() const
     if (m_process.state() != QProcess::NotRunning) {
         return QStringLiteral("still running");
     }
-    if (Exited()) {
-        return QStringLiteral("exit %1").arg(ExitCode());
+    QString ending =
+        Exited() ? QStringLiteral("exit %1").arg(ExitCode()) : QStringLiteral("killed by a signal");
+    QFile log(m_logFile);
+    if (log.open(QIODevice::ReadOnly) && log.size() > 0) {
+        constexpr qint64 kShownBytes = 2000;
+        log.seek(qMax<qint64>(0, log.size() - kShownBytes));
+        ending += QStringLiteral("; its output ends: ") + QString::fromUtf8(log.readAll());
     }
-    return QStringLiteral("killed by a signal");
+    return ending;
 }
 
 QString CheckAccountCanRunProgram(const Account &account)

@@ -61,12 +61,14 @@ public:
     bool Exited() const { return m_process.exitStatus() == QProcess::NormalExit; }
     /// After the end: its exit status when it exited.
     int ExitCode() const { return m_process.exitCode(); }
-    /// How the run ended, for messages: "exit 0", "killed by a signal", "still running".
+    /// How the run ended, for messages: "exit 0", "killed by a signal", "still running";
+    /// with the end of what the program wrote, when it wrote anything.
     QString Ending() const;
 
 private:
     const XDisplay &m_display;
     QProcess m_process;
+    QString m_logFile;
     qint64 m_pid = 0;
 };
 

@@ -15,7 +15,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -31,10 +30,9 @@ namespace {
 
 /// Deadline for the main window: the splash alone takes 2.6 s, and a 10 MB file is read first.
 constexpr int kMainWindowMs = 30000;
-/// Deadline for a close that stores: an ordinary one takes well under a second.
-constexpr int kCloseMs = 10000;
-/// How long a close that is known to hang is waited for before the test goes on.
-constexpr int kHungCloseMs = 60000;
+/// Deadline for a close that stores: an ordinary one takes well under a second, one that
+/// writes 20 MB back takes seconds (under the sanitizers, with other tests beside it, ten).
+constexpr int kCloseMs = 20000;
 constexpr int kTenMegabytes = 10 * 1024 * 1024;
 constexpr quint32 kSeed = 1211;
 
@@ -57,16 +55,6 @@ enum class Setup
     /// The file beside an empty lock file, as a program killed while it took the lock of the
     /// settings file leaves it.
     EmptySettingsLock,
-};
-
-/// Where a row's known fault shows.
-enum class KnownFault
-{
-    None,
-    /// The file afterwards lacks or changed something the program could have kept.
-    InStoredValues,
-    /// The close takes far longer than it should.
-    InCloseTime,
 };
 
 bool RunsAsOtherUser(Setup setup)
@@ -194,9 +182,8 @@ private Q_SLOTS:
     void startsShowsAndCloses();
 
 private:
-    /// One start: the main window shows, SIGTERM closes it, the program exits 0. knownFault
-    /// marks a close that is known to take too long.
-    void StartShowAndClose(const UserHome &home, const QString &knownFault);
+    /// One start: the main window shows, SIGTERM closes it, the program exits 0.
+    void StartShowAndClose(const UserHome &home);
 
     XDisplay m_display;
 };
@@ -217,37 +204,29 @@ void TestHostileSettings::startsShowsAndCloses_data()
     QTest::addColumn<QByteArray>("bytes");
     // The values the file must hold after a close, where the program can write.
     QTest::addColumn<SettingsValues>("expected");
-    QTest::addColumn<int>("knownFaultAt");
-    QTest::addColumn<QString>("knownFault");
 
     const QByteArray home = HomePageAddress().toUtf8();
-    const int none = int(KnownFault::None);
-    const QString noFault;
 
     QTest::newRow("garbage text") << int(Setup::File) << RandomBytes(64 * 1024, true)
-                                  << SettingsValues{{kAddressKey, home}, {kWidthKey, "5500"}}
-                                  << none << noFault;
+                                  << SettingsValues{{kAddressKey, home}, {kWidthKey, "5500"}};
 
     QTest::newRow("binary bytes, then a good section")
         << int(Setup::File)
         << RandomBytes(64 * 1024, false) +
                "\n[SYSTEM]\nWEB-ADDRESS=http://example.com/binary/img01.jpg\n"
-        << SettingsValues{{kAddressKey, "http://example.com/binary/img01.jpg"}, {kWidthKey, "5500"}}
-        << none << noFault;
+        << SettingsValues{{kAddressKey, "http://example.com/binary/img01.jpg"},
+                          {kWidthKey, "5500"}};
 
     const QByteArray longAddress =
         "http://example.com/" + QByteArray(kTenMegabytes, 'a') + "/img01.jpg";
     const QByteArray longValue(kTenMegabytes, 'x');
-    QTest::newRow("10 MB lines")
-        << int(Setup::File)
-        << "[OTHER]\nLONG=" + longValue + "\n[SYSTEM]\nWEB-ADDRESS=" + longAddress + '\n' +
-               QByteArray(kTenMegabytes, '~') + "\nTEXT-WIDTH=6000\n"
-        << SettingsValues{{QStringLiteral("OTHER/LONG"), longValue},
-                          {kAddressKey, longAddress},
-                          {kWidthKey, "6000"}}
-        << int(KnownFault::InStoredValues)
-        << QStringLiteral("the address box holds at most 32767 characters: a longer stored "
-                          "address comes back cut at the next close");
+    QTest::newRow("10 MB lines") << int(Setup::File)
+                                 << "[OTHER]\nLONG=" + longValue +
+                                        "\n[SYSTEM]\nWEB-ADDRESS=" + longAddress + '\n' +
+                                        QByteArray(kTenMegabytes, '~') + "\nTEXT-WIDTH=6000\n"
+                                 << SettingsValues{{QStringLiteral("OTHER/LONG"), longValue},
+                                                   {kAddressKey, longAddress},
+                                                   {kWidthKey, "6000"}};
 
     QTest::newRow("duplicated sections and keys")
         << int(Setup::File)
@@ -258,32 +237,25 @@ void TestHostileSettings::startsShowsAndCloses_data()
         << SettingsValues{{kAddressKey, "http://example.com/second/img02.jpg"},
                           {kWidthKey, "6000"},
                           {QStringLiteral("OTHER/A"), "2"},
-                          {QStringLiteral("OTHER/B"), "4"}}
-        << none << noFault;
+                          {QStringLiteral("OTHER/B"), "4"}};
 
     QTest::newRow("the program's section missing")
         << int(Setup::File) << QByteArray("[PLACEMENT]\nLEFT=100\nTOP=120\n")
         << SettingsValues{{kAddressKey, home},
                           {kWidthKey, "5500"},
                           {QStringLiteral("PLACEMENT/LEFT"), "100"},
-                          {QStringLiteral("PLACEMENT/TOP"), "120"}}
-        << none << noFault;
+                          {QStringLiteral("PLACEMENT/TOP"), "120"}};
 
     QTest::newRow("an empty address, the width missing")
         << int(Setup::File) << QByteArray("[SYSTEM]\nWEB-ADDRESS=\n")
-        << SettingsValues{{kAddressKey, ""}, {kWidthKey, "5500"}} << none << noFault;
+        << SettingsValues{{kAddressKey, ""}, {kWidthKey, "5500"}};
 
     // "テスト" in Shift-JIS: bytes that are no UTF-8.
     const QByteArray shiftJis = "\x83\x65\x83\x58\x83\x67";
     QTest::newRow("Shift-JIS bytes")
         << int(Setup::File) << "[OTHER]\nNAME=" + shiftJis + "\n[SYSTEM]\nTEXT-WIDTH=6000\n"
-        << SettingsValues{{QStringLiteral("OTHER/NAME"), shiftJis},
-                          {kAddressKey, home},
-                          {kWidthKey, "6000"}}
-        << int(KnownFault::InStoredValues)
-        << QStringLiteral("values that are no UTF-8 are read as UTF-8 with replacement "
-                          "characters and written back so, even in sections the program never "
-                          "touches");
+        << SettingsValues{
+               {QStringLiteral("OTHER/NAME"), shiftJis}, {kAddressKey, home}, {kWidthKey, "6000"}};
 
     QTest::newRow("CRLF line ends")
         << int(Setup::File)
@@ -291,45 +263,32 @@ void TestHostileSettings::startsShowsAndCloses_data()
                       "TEXT-WIDTH=6000\r\n[OTHER]\r\nA=1\r\n")
         << SettingsValues{{kAddressKey, "http://example.com/crlf/img01.jpg"},
                           {kWidthKey, "6000"},
-                          {QStringLiteral("OTHER/A"), "1"}}
-        << none << noFault;
+                          {QStringLiteral("OTHER/A"), "1"}};
 
     const QByteArray good = "[SYSTEM]\nWEB-ADDRESS=http://example.com/kept/img01.jpg\n"
                             "TEXT-WIDTH=6000\n[OTHER]\nA=1\n";
-    QTest::newRow("an unreadable file")
-        << int(Setup::UnreadableFile) << good << SettingsValues() << none << noFault;
-    QTest::newRow("a read-only file")
-        << int(Setup::ReadOnlyFile) << good << SettingsValues() << none << noFault;
-    QTest::newRow("a read-only folder")
-        << int(Setup::ReadOnlyFolder) << good << SettingsValues() << none << noFault;
+    QTest::newRow("an unreadable file") << int(Setup::UnreadableFile) << good << SettingsValues();
+    QTest::newRow("a read-only file") << int(Setup::ReadOnlyFile) << good << SettingsValues();
+    QTest::newRow("a read-only folder") << int(Setup::ReadOnlyFolder) << good << SettingsValues();
     QTest::newRow("a folder where the file belongs")
-        << int(Setup::FolderInsteadOfFile) << good << SettingsValues() << none << noFault;
+        << int(Setup::FolderInsteadOfFile) << good << SettingsValues();
 
     QTest::newRow("an empty lock beside the file")
         << int(Setup::EmptySettingsLock) << good
         << SettingsValues{{kAddressKey, "http://example.com/kept/img01.jpg"},
                           {kWidthKey, "6000"},
-                          {QStringLiteral("OTHER/A"), "1"}}
-        << int(KnownFault::InCloseTime)
-        << QStringLiteral("an empty lock of the settings file counts as held until it is 30 s "
-                          "old: the close waits for it");
+                          {QStringLiteral("OTHER/A"), "1"}};
 }
 
-void TestHostileSettings::StartShowAndClose(const UserHome &home, const QString &knownFault)
+void TestHostileSettings::StartShowAndClose(const UserHome &home)
 {
     ProgramRun program(m_display, home);
     QVERIFY2(program.Pid() != 0, "the program did not start");
     QVERIFY2(program.WaitForMainWindow(kMainWindowMs).has_value(),
              qPrintable(QStringLiteral("no main window (%1)").arg(program.Ending())));
-    QElapsedTimer close;
-    close.start();
     program.Signal(SIGTERM);
-    if (!knownFault.isEmpty()) {
-        QEXPECT_FAIL("", qPrintable(knownFault), Continue);
-    }
     QVERIFY2(program.WaitForEnd(kCloseMs),
              qPrintable(QStringLiteral("still running %1 ms after SIGTERM").arg(kCloseMs)));
-    QVERIFY2(program.WaitForEnd(kHungCloseMs), "still running after SIGTERM");
     QVERIFY2(program.Exited() && program.ExitCode() == 0,
              qPrintable(QStringLiteral("ended with %1").arg(program.Ending())));
 }
@@ -339,8 +298,6 @@ void TestHostileSettings::startsShowsAndCloses()
     QFETCH(int, setup);
     QFETCH(QByteArray, bytes);
     QFETCH(SettingsValues, expected);
-    QFETCH(int, knownFaultAt);
-    QFETCH(QString, knownFault);
 
     std::optional<Account> account;
     if (RunsAsOtherUser(Setup(setup))) {
@@ -356,16 +313,14 @@ void TestHostileSettings::startsShowsAndCloses()
     QVERIFY(home.IsValid());
     QVERIFY(Prepare(home, Setup(setup), bytes));
     const QByteArray stateBefore = FolderState(home.SettingsFolder());
-    const QString closeFault =
-        knownFaultAt == int(KnownFault::InCloseTime) ? knownFault : QString();
 
-    StartShowAndClose(home, closeFault);
+    StartShowAndClose(home);
     if (QTest::currentTestFailed()) {
         return;
     }
     if (!ProgramCanWrite(Setup(setup))) {
         QCOMPARE(FolderState(home.SettingsFolder()), stateBefore);
-        StartShowAndClose(home, QString());
+        StartShowAndClose(home);
         QCOMPARE(FolderState(home.SettingsFolder()), stateBefore);
         return;
     }
@@ -377,14 +332,11 @@ void TestHostileSettings::startsShowsAndCloses()
     for (const char *key : {"PLACEMENT/LEFT", "PLACEMENT/TOP"}) {
         QVERIFY2(IsWholeNumber(values->value(QString::fromLatin1(key))), key);
     }
-    if (knownFaultAt == int(KnownFault::InStoredValues)) {
-        QEXPECT_FAIL("", qPrintable(knownFault), Continue);
-    }
     const QString mismatches = Mismatches(*values, expected);
     QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches));
 
     // The next start reads what the close stored, and its close stores the same again.
-    StartShowAndClose(home, QString());
+    StartShowAndClose(home);
     if (QTest::currentTestFailed()) {
         return;
     }

@@ -8,6 +8,7 @@
 #include "user_home.h"
 #include "x_display.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -29,6 +30,8 @@ constexpr int kSecondStartsEndMs = 10000;
 /// Deadline for the main window: the splash alone takes 2.6 s.
 constexpr int kMainWindowMs = 30000;
 constexpr int kCloseMs = 10000;
+/// How long ago a start that left an empty lock was killed.
+constexpr int kEmptyLockAgeS = 10;
 /// Time for every waiting start to reach the gate before it opens.
 constexpr int kGateSettleMs = 500;
 
@@ -100,8 +103,11 @@ void TestSingleInstanceRace::initTestCase()
 void TestSingleInstanceRace::LeaveLock(const UserHome &home, LockBefore lock)
 {
     if (lock == LockBefore::Empty) {
+        // Left by a start killed some time ago, not by one that is about to write its name.
         QFile file(LockFileOf(home));
         QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-kEmptyLockAgeS),
+                                 QFileDevice::FileModificationTime));
     } else if (lock == LockBefore::OfKilledInstance) {
         ProgramRun program(m_display, home);
         QVERIFY(program.WaitForMainWindow(kMainWindowMs).has_value());
@@ -114,23 +120,17 @@ void TestSingleInstanceRace::LeaveLock(const UserHome &home, LockBefore lock)
 void TestSingleInstanceRace::tenStartsLeaveOne_data()
 {
     QTest::addColumn<int>("lockBefore");
-    QTest::addColumn<QString>("knownFault");
 
-    QTest::newRow("a fresh runtime folder, round 1") << int(LockBefore::None) << QString();
-    QTest::newRow("a fresh runtime folder, round 2") << int(LockBefore::None) << QString();
-    QTest::newRow("a fresh runtime folder, round 3") << int(LockBefore::None) << QString();
-    QTest::newRow("the lock of a killed instance")
-        << int(LockBefore::OfKilledInstance) << QString();
-    QTest::newRow("an empty lock of a killed start")
-        << int(LockBefore::Empty)
-        << QStringLiteral("an empty lock names no owner and never goes stale: every start "
-                          "takes it for a running instance and ends");
+    QTest::newRow("a fresh runtime folder, round 1") << int(LockBefore::None);
+    QTest::newRow("a fresh runtime folder, round 2") << int(LockBefore::None);
+    QTest::newRow("a fresh runtime folder, round 3") << int(LockBefore::None);
+    QTest::newRow("the lock of a killed instance") << int(LockBefore::OfKilledInstance);
+    QTest::newRow("an empty lock of a killed start") << int(LockBefore::Empty);
 }
 
 void TestSingleInstanceRace::tenStartsLeaveOne()
 {
     QFETCH(int, lockBefore);
-    QFETCH(QString, knownFault);
 
     const UserHome home;
     QVERIFY(home.IsValid());
@@ -175,15 +175,18 @@ void TestSingleInstanceRace::tenStartsLeaveOne()
         QVERIFY2(log.size() == 0,
                  qPrintable(QStringLiteral("start %1 said: %2").arg(i).arg(log.readAll())));
     }
-    if (!knownFault.isEmpty()) {
-        QEXPECT_FAIL("", qPrintable(knownFault), Abort);
+    // The one left shows its window (a start still on its way to ending would not).
+    std::optional<WindowId> window;
+    if (running.size() == 1) {
+        window = running.front()->WaitForMainWindow(kMainWindowMs);
     }
-    QCOMPARE(running.size(), std::size_t(1));
+    QVERIFY2(running.size() == 1 && window.has_value(),
+             qPrintable(QStringLiteral("%1 starts ran on; the one left shows %2 main window")
+                            .arg(running.size())
+                            .arg(window ? QStringLiteral("a") : QStringLiteral("no"))));
 
-    // The one shows its window, and it is the only main window of these starts.
+    // It is the only main window of these starts.
     ProgramRun &survivor = *running.front();
-    const std::optional<WindowId> window = survivor.WaitForMainWindow(kMainWindowMs);
-    QVERIFY2(window.has_value(), "the instance that was left shows no main window");
     QSet<qint64> pids;
     for (const auto &start : starts) {
         pids.insert(start->Pid());
