@@ -7,11 +7,13 @@
 //
 //     bench_map_watch [--until TITLE]... [--stop | --hold] [--timeout-ms MS] -- PROGRAM [ARG]...
 //
-// Output, one line per event (titles are _NET_WM_NAME, or WM_NAME):
+// Output, one line per event: the time since the start, the processor time that the program
+// has used by then (all its threads, from the scheduler), the window and its title
+// (_NET_WM_NAME, or WM_NAME), all times in milliseconds:
 //     pid 1234
-//     map 412.337 0x400006 Varnatel
-//     unmap 3050.120 0x400006 Varnatel
-//     map 3071.004 0x40000c Varnatel Ver:1.0
+//     map 412.337 35.120 0x400006 Varnatel
+//     unmap 3050.120 61.877 0x400006 Varnatel
+//     map 3071.004 66.310 0x40000c Varnatel Ver:1.0
 //     ready
 //     stopped exit 0
 // "ready" comes once a window of each --until title has become viewable. Then --stop ends the
@@ -25,6 +27,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <poll.h>
@@ -79,13 +83,31 @@ bool ParseOptions(int argc, char **argv, Options &options)
     return !options.program.empty() && !options.untilTitles.empty() && options.timeoutMs > 0;
 }
 
+/// The processor time that a process has used so far, in milliseconds: the sum over its
+/// threads of the time the scheduler ran them (/proc/PID/task/TID/schedstat).
+double ProcessorMs(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::int64_t ns = 0;
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        std::int64_t running = 0;
+        if (schedstat >> running) {
+            ns += running;
+        }
+    }
+    return static_cast<double>(ns) / 1e6;
+}
+
 /// Follows the top-level windows created after it started and reports when each becomes
 /// viewable or stops being viewable.
 class MapTimeline
 {
 public:
-    MapTimeline(XConnection &x, std::int64_t start, std::set<std::string> untilTitles)
-        : m_x(x), m_start(start), m_untilTitles(std::move(untilTitles))
+    MapTimeline(XConnection &x, pid_t program, std::int64_t start,
+                std::set<std::string> untilTitles)
+        : m_x(x), m_program(program), m_start(start), m_untilTitles(std::move(untilTitles))
     {
     }
 
@@ -172,14 +194,16 @@ private:
         if (window.windowClass.empty()) {
             return;
         }
-        std::printf("%s %.3f 0x%x %s\n", viewable ? "map" : "unmap",
-                    MillisecondsBetween(m_start, arrived), id, window.title.c_str());
+        std::printf("%s %.3f %.3f 0x%x %s\n", viewable ? "map" : "unmap",
+                    MillisecondsBetween(m_start, arrived), ProcessorMs(m_program), id,
+                    window.title.c_str());
         if (viewable) {
             m_untilTitles.erase(window.title);
         }
     }
 
     XConnection &m_x;
+    pid_t m_program;
     std::int64_t m_start;
     std::set<std::string> m_untilTitles;
     std::map<xcb_window_t, Window> m_windows;
@@ -246,7 +270,7 @@ int main(int argc, char **argv)
     }
     std::printf("pid %d\n", child->Pid());
 
-    MapTimeline timeline(*x, start, options.untilTitles);
+    MapTimeline timeline(*x, child->Pid(), start, options.untilTitles);
     const std::int64_t deadline = start + std::int64_t{options.timeoutMs} * 1'000'000;
     if (!WatchUntilReady(*x, timeline, *child, deadline)) {
         child->Stop(kStopGraceMs);

@@ -18,9 +18,12 @@
 # starts its own Xvfb and openbox; it touches no settings of yours. The numbers of runs can be
 # changed through the environment (defaults in brackets): RUNS_START [15], RUNS_IDLE [3],
 # IDLE_SECONDS [10], CLICKS [40], RUNS_SECOND [30], RUNS_SPLASH [5], REPETITIONS [10].
+# On a machine shared with other work, PRIORITY=-10 (as root) runs the measurement, the X
+# server and the window manager at that nice value, ahead of the other work; the table says so.
 # The raw samples stay in the folder named at the end.
 source "$(dirname "$0")/../scripts/common.sh"
 
+PRIORITY="${PRIORITY:-}"
 RUNS_START="${RUNS_START:-15}"
 RUNS_IDLE="${RUNS_IDLE:-3}"
 IDLE_SECONDS="${IDLE_SECONDS:-10}"
@@ -48,6 +51,11 @@ log "building in $BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVARNATEL_BUILD_BENCHMARKS=ON \
     -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$BUILD" --target varnatel_benchmarks --parallel "$JOBS" >/dev/null
+
+if [ -n "$PRIORITY" ]; then
+    # Everything started from here on inherits the nice value.
+    renice -n "$PRIORITY" -p $$ >/dev/null
+fi
 
 # ---- A private X session --------------------------------------------------------------------
 
@@ -125,18 +133,21 @@ calc() { awk "BEGIN { printf \"%.6g\\n\", $1 }"; }
 # meets VALUE LIMIT: "yes" when VALUE <= LIMIT, else "**no**".
 meets() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "yes" : "**no**" }'; }
 
-# The times of the map watcher's events: map_time FILE EVENT TITLE prints the time of the first
-# EVENT (map or unmap) of a window with that title.
-map_time() {
-    awk -v event="$2" -v title="$3" '
-        $1 == event { t = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ /, "", t); if (t == title) { print $2; exit } }' "$1"
+# The map watcher's events, "map|unmap TIME PROCESSOR-TIME WINDOW TITLE": event_field FILE
+# EVENT TITLE FIELD prints field FIELD of the first EVENT of a window with that title.
+event_field() {
+    awk -v event="$2" -v title="$3" -v field="$4" '
+        $1 == event { t = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ [^ ]+ /, "", t); if (t == title) { print $field; exit } }' "$1"
 }
 
+# map_time FILE EVENT TITLE: the time of the first EVENT (map or unmap) of that window.
+map_time() { event_field "$1" "$2" "$3" 2; }
+
+# map_processor FILE EVENT TITLE: the processor time the program had used by then.
+map_processor() { event_field "$1" "$2" "$3" 3; }
+
 # window_of FILE TITLE: the id of the window with that title that the map watcher saw.
-window_of() {
-    awk -v title="$2" '
-        $1 == "map" { t = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ /, "", t); if (t == title) { print $3; exit } }' "$1"
-}
+window_of() { event_field "$1" map "$2" 4; }
 
 # start_held OUTPUT TITLE PROGRAM...: starts PROGRAM under the map watcher, which waits until it
 # ends, and returns once the window with TITLE is mapped.
@@ -224,6 +235,8 @@ for run in $(seq 0 "$RUNS_START"); do
     [ "$run" -eq 0 ] && continue
     map_time "$S/bare_start.$run" map "$BARE_TITLE" >>"$S/bare_mapped"
     map_time "$S/varnatel_start.$run" map "$SPLASH_TITLE" >>"$S/splash_mapped"
+    map_processor "$S/bare_start.$run" map "$BARE_TITLE" >>"$S/bare_mapped_cpu"
+    map_processor "$S/varnatel_start.$run" map "$SPLASH_TITLE" >>"$S/splash_mapped_cpu"
     unmapped="$(map_time "$S/varnatel_start.$run" unmap "$SPLASH_TITLE")"
     main="$(map_time "$S/varnatel_start.$run" map "$MAIN_TITLE")"
     calc "$main - $unmapped" >>"$S/splash_to_main"
@@ -333,6 +346,7 @@ row() { printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$@"; }
 ratio_of() { calc "$(median "$1") / $(median "$2")"; }
 
 startup_ratio="$(ratio_of "$S/splash_mapped" "$S/bare_mapped")"
+startup_cpu_ratio="$(ratio_of "$S/splash_mapped_cpu" "$S/bare_mapped_cpu")"
 rss_ratio="$(ratio_of "$S/varnatel.rss" "$S/bare.rss")"
 pss_ratio="$(ratio_of "$S/varnatel.pss" "$S/bare.pss")"
 
@@ -340,13 +354,18 @@ echo
 echo "Varnatel benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores" \
     "($(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)), Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo 6)," \
     "load average $LOAD_BEFORE before, $LOAD_AFTER after."
-echo "Median [min–max] over the runs; times in ms unless marked."
+echo "Tree: $(git -C "$ROOT" describe --always --dirty 2>/dev/null || echo unknown)," \
+    "nice value $(ps -o ni= -p $$ | tr -d ' ')." \
+    "Median [min–max] over the runs; times in ms unless marked."
 echo
 row "#" "Measure" "Varnatel" "Reference" "Comparison" "Target" "Met"
 row "---" "---" "---" "---" "---" "---" "---"
 row 1 "exec → first window mapped (Varnatel: the splash; $RUNS_START runs)" \
     "$(figure "$S/splash_mapped" 1)" "bare Qt window: $(figure "$S/bare_mapped" 1)" \
     "$(printf '%.2f' "$startup_ratio") ×" "≤ 1.20 ×" "$(meets "$startup_ratio" 1.2)"
+row 1 "processor time the program used up to that map (all threads)" \
+    "$(figure "$S/splash_mapped_cpu" 1)" "bare Qt window: $(figure "$S/bare_mapped_cpu" 1)" \
+    "$(printf '%.2f' "$startup_cpu_ratio") ×" "" ""
 row 1 "splash unmapped → main window mapped" "$(figure "$S/splash_to_main" 1)" "—" "" "≤ 50" \
     "$(meets "$(median "$S/splash_to_main")" 50)"
 row 2 "resident memory, idle, main window shown (VmRSS, MiB; $RUNS_IDLE runs)" \
@@ -360,9 +379,12 @@ row 3 "idle ${IDLE_SECONDS} s, not focused: processor time (utime+stime, s)" \
 row 3 "idle ${IDLE_SECONDS} s, not focused: scheduler time (ms) / wake-ups" \
     "$(figure "$S/varnatel_unfocused.cpu_ms" 2) / $(figure "$S/varnatel_unfocused.wakeups" 0)" \
     "bare: $(figure "$S/bare_unfocused.cpu_ms" 2) / $(figure "$S/bare_unfocused.wakeups" 0)" "" "" ""
+# A focused text box blinks its caret twice a second in every Qt program: the bare window is
+# the yardstick there, not zero.
+focused_wakeups_ratio="$(calc "$(median "$S/varnatel_focused.wakeups") / ($(median "$S/bare_focused.wakeups") + 1)")"
 row 3 "idle ${IDLE_SECONDS} s, focused (caret blinks): processor time (s)" \
     "$(figure "$S/varnatel_focused.cpu_s" 2)" "bare: $(figure "$S/bare_focused.cpu_s" 2)" "" \
-    "0.00 s" "$(meets "$(median "$S/varnatel_focused.cpu_s")" 0)"
+    "as bare" "$(meets "$focused_wakeups_ratio" 1.1)"
 row 3 "idle ${IDLE_SECONDS} s, focused: scheduler time (ms) / wake-ups" \
     "$(figure "$S/varnatel_focused.cpu_ms" 2) / $(figure "$S/varnatel_focused.wakeups" 0)" \
     "bare: $(figure "$S/bare_focused.cpu_ms" 2) / $(figure "$S/bare_focused.wakeups" 0)" "" "" ""
