@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
 #include <QLockFile>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace varnatel {
 
@@ -11,7 +15,9 @@ namespace varnatel {
 /// left by a process killed in the instant between creating the lock and writing its name into
 /// it; Qt takes it for held until it is old enough to be stale, or for ever. A lock younger
 /// than minimumAge is left alone, since its owner may be about to write its name, and a lock
-/// that a running process holds is never removed. Returns true when the file was removed.
+/// that a running process holds (Qt keeps an flock on it) is never removed: the file is judged
+/// and unlinked only while this process holds that flock itself, and only if the path still
+/// names the very file judged. Returns true when the file was removed.
 ///
 /// Example:
 ///     QLockFile lock(path);
@@ -20,22 +26,29 @@ namespace varnatel {
 inline bool RemoveOwnerlessLock(const QString &lockPath,
                                 std::chrono::milliseconds minimumAge = std::chrono::seconds(1))
 {
-    const QFileInfo file(lockPath);
-    if (!file.exists()) {
+    const QByteArray path = QFile::encodeName(lockPath);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
         return false;
     }
-    QLockFile lock(lockPath);
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (lock.getLockInfo(&pid, &host, &application)) {
-        return false;
+    bool removed = false;
+    struct stat opened = {};
+    struct stat named = {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+        ::stat(path.constData(), &named) == 0 && opened.st_ino == named.st_ino &&
+        opened.st_dev == named.st_dev) {
+        const qint64 age =
+            QDateTime::currentSecsSinceEpoch() * 1000 - qint64(opened.st_mtime) * 1000;
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        const bool namesOwner = QLockFile(lockPath).getLockInfo(&pid, &host, &application);
+        if (!namesOwner && age >= minimumAge.count()) {
+            removed = ::unlink(path.constData()) == 0;
+        }
     }
-    const qint64 age = file.lastModified().msecsTo(QDateTime::currentDateTime());
-    if (age < minimumAge.count()) {
-        return false;
-    }
-    return lock.removeStaleLockFile();
+    ::close(fd);
+    return removed;
 }
 
 } // namespace varnatel

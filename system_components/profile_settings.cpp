@@ -3,8 +3,13 @@
 #include "ownerless_lock.h"
 #include "profile_format.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QStringDecoder>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace varnatel {
 
@@ -103,6 +108,24 @@ QString ProfileValueText(const QString &text)
 void RemoveOwnerlessSettingsLock(const QString &file)
 {
     RemoveOwnerlessLock(file + QStringLiteral(".lock"));
+}
+
+bool SyncProfileFolder(const QString &file)
+{
+    const QDir folder = QFileInfo(file).absoluteDir();
+    bool synced = true;
+    for (const QString &path :
+         {folder.absolutePath(), QFileInfo(folder.absolutePath()).absolutePath()}) {
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            synced = false;
+            continue;
+        }
+        synced = (::fsync(fd) == 0) && synced;
+        ::close(fd);
+    }
+    return synced;
 }
 
 } // namespace varnatel

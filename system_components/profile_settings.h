@@ -34,4 +34,10 @@ QString ProfileValueText(const QString &text);
 /// would hold every write up for half a minute. See RemoveOwnerlessLock.
 void RemoveOwnerlessSettingsLock(const QString &file);
 
+/// Makes a finished save of the settings file last through a power cut: QSettings writes a
+/// temporary file, syncs it and renames it over the old one, but leaves the rename itself in
+/// the folder's unsynced state. Syncs the file's folder, and the one above it, which the first
+/// save may have created. Returns false when a folder could not be synced.
+bool SyncProfileFolder(const QString &file);
+
 } // namespace varnatel

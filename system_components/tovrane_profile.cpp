@@ -41,7 +41,7 @@ void TovraneProfile::PutValue(QString file, QString section, QString key, QStrin
     QSettings settings(file, ProfileSettingsFormat());
     settings.setValue(section + u'/' + key, ProfileValueText(value));
     settings.sync();
-    success = settings.status() == QSettings::NoError;
+    success = settings.status() == QSettings::NoError && SyncProfileFolder(file);
 }
 
 } // namespace varnatel

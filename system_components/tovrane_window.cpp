@@ -99,7 +99,7 @@ void TovraneWindow::SavePlacement(QWidget *window, QString file, QVariant &outVa
     settings.setValue(kLeftKey, QString::number(window->pos().x()));
     settings.setValue(kTopKey, QString::number(window->pos().y()));
     settings.sync();
-    outValue = settings.status() == QSettings::NoError;
+    outValue = settings.status() == QSettings::NoError && SyncProfileFolder(file);
 }
 
 void TovraneWindow::RestorePlacement(QWidget *window, QString file, std::int32_t &mode,
