@@ -154,6 +154,7 @@ window_of() { event_field "$1" map "$2" 4; }
 start_held() {
     local output="$1" title="$2"
     shift 2
+    : >"$output"
     "$BIN/bench_map_watch" --until "$title" --hold --timeout-ms 20000 -- "$@" >"$output" &
     STARTED_PIDS+=($!)
     for _ in $(seq 250); do
