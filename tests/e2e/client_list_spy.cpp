@@ -7,6 +7,9 @@
 
 namespace varnatel::e2e {
 
+using xtest::DieWithTestProgram;
+using xtest::StopProcess;
+
 namespace {
 
 constexpr int kFirstReportMs = 5000;

@@ -1,7 +1,7 @@
 #include "program_home.h"
 
 #include "child_process.h"
-#include "x_session.h"
+#include "x_display.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +11,8 @@
 #include <optional>
 
 namespace varnatel::e2e {
+
+using xtest::DieWithTestProgram;
 
 namespace {
 
@@ -64,14 +66,11 @@ QString WithoutEdgeBlanks(QString text)
 
 void KillProgram::operator()(QProcess *process) const
 {
-    if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished();
-    }
+    xtest::KillProcess(*process);
     delete process;
 }
 
-ProgramHome::ProgramHome(const XSession &session) : m_session(session)
+ProgramHome::ProgramHome(const xtest::XDisplay &display) : m_display(display)
 {
     if (!m_folder.isValid()) {
         return;
@@ -116,8 +115,7 @@ QString ProgramHome::Program()
 QProcess &ProgramHome::Start(const QString &program)
 {
     const QDir root(m_folder.path());
-    QProcessEnvironment environment = m_session.Environment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment environment = m_display.Environment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(kConfigFolder));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(kRuntimeFolder));
     environment.insert(QStringLiteral("PATH"), root.filePath(kRecorderFolder) + u':' +

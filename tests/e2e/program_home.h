@@ -9,9 +9,11 @@
 #include <memory>
 #include <vector>
 
-namespace varnatel::e2e {
+namespace varnatel::xtest {
+class XDisplay;
+}
 
-class XSession;
+namespace varnatel::e2e {
 
 /// Ends a program that a case leaves running with SIGKILL, as a crash would, and waits for
 /// it, so that no program outlives its case.
@@ -35,7 +37,7 @@ struct KillProgram
 class ProgramHome
 {
 public:
-    explicit ProgramHome(const XSession &session);
+    explicit ProgramHome(const xtest::XDisplay &display);
 
     /// Whether the folders and the recorder could be made.
     bool IsValid() const { return m_valid; }
@@ -43,7 +45,7 @@ public:
     /// The built program.
     static QString Program();
 
-    /// Starts the program (by default the built one) on the session's display with this
+    /// Starts the program (by default the built one) on the display with this
     /// home's folders. Its output goes to the home's log (see Log). The home keeps the process
     /// and kills it, if it still runs, when the home goes: a failed case's screenshot still
     /// shows the program as it was.
@@ -76,7 +78,7 @@ private:
     bool CreateRecorder() const;
 
     QTemporaryDir m_folder;
-    const XSession &m_session;
+    const xtest::XDisplay &m_display;
     bool m_valid = false;
     std::vector<std::unique_ptr<QProcess, KillProgram>> m_programs;
 };

@@ -23,6 +23,7 @@
 
 using namespace varnatel;
 using namespace varnatel::e2e;
+using namespace varnatel::xtest;
 
 namespace {
 
@@ -177,7 +178,7 @@ void TestEndToEnd::initTestCase()
 
     const QString error = m_x.Start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    qInfo("X display %s, screenshots in %s", qPrintable(m_x.Display()), qPrintable(m_shotFolder));
+    qInfo("X display %s, screenshots in %s", qPrintable(m_x.Name()), qPrintable(m_shotFolder));
 }
 
 void TestEndToEnd::cleanupTestCase()
@@ -312,13 +313,10 @@ QString TestEndToEnd::ClipboardText() const
 {
     QProcess reader;
     DieWithTestProgram(reader);
-    QProcessEnvironment environment = m_x.Environment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    reader.setProcessEnvironment(environment);
+    reader.setProcessEnvironment(m_x.Environment());
     reader.start(QStringLiteral(E2E_CLIPBOARD_TEXT), {});
     if (!reader.waitForFinished(kAnswerMs)) {
-        reader.kill();
-        reader.waitForFinished();
+        KillProcess(reader);
         return QStringLiteral("<the clipboard could not be read>");
     }
     return QString::fromUtf8(reader.readAllStandardOutput());

@@ -2,38 +2,17 @@
 
 #include "child_process.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QThread>
 
 namespace varnatel::e2e {
 
+using xtest::DieWithTestProgram;
+using xtest::KillProcess;
+
 namespace {
 
-constexpr int kServerStartMs = 15000;
 constexpr int kToolMs = 10000;
-
-/// The variables through which a surrounding desktop would steer the program or the tools.
-const QStringList kDesktopVariables{
-    QStringLiteral("WAYLAND_DISPLAY"),
-    QStringLiteral("XAUTHORITY"),
-    QStringLiteral("XDG_CURRENT_DESKTOP"),
-    QStringLiteral("XDG_SESSION_DESKTOP"),
-    QStringLiteral("XDG_SESSION_TYPE"),
-    QStringLiteral("DESKTOP_SESSION"),
-    QStringLiteral("KDE_FULL_SESSION"),
-    QStringLiteral("GNOME_DESKTOP_SESSION_ID"),
-    QStringLiteral("SESSION_MANAGER"),
-    QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-    QStringLiteral("BROWSER"),
-    QStringLiteral("DEFAULT_BROWSER"),
-    QStringLiteral("QT_QPA_PLATFORMTHEME"),
-    QStringLiteral("QT_SCALE_FACTOR"),
-    QStringLiteral("QT_SCREEN_SCALE_FACTORS"),
-    QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR"),
-};
 
 std::optional<int> NumberAfter(const QString &text, const QString &label)
 {
@@ -64,116 +43,10 @@ QStringList MoveArguments(QPoint position)
 
 } // namespace
 
-XSession::XSession() = default;
-
-XSession::~XSession()
-{
-    Stop();
-}
-
 QStringList XSession::MissingTools()
 {
-    QStringList missing;
-    for (const char *tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "import"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            missing.append(QString::fromLatin1(tool));
-        }
-    }
-    return missing;
-}
-
-QString XSession::Start()
-{
-    if (!m_folder.isValid()) {
-        return QStringLiteral("no temporary folder for the window manager");
-    }
-    if (QString error = StartServer(); !error.isEmpty()) {
-        return error;
-    }
-    if (QString error = StartWindowManager(); !error.isEmpty()) {
-        Stop();
-        return error;
-    }
-    return {};
-}
-
-QString XSession::StartServer()
-{
-    // Xvfb picks a free display number itself and writes it to the descriptor it is given,
-    // once it accepts connections: no guessing, no race with other X servers.
-    DieWithTestProgram(m_server);
-    m_server.setProcessChannelMode(QProcess::SeparateChannels);
-    m_server.start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                    QStringLiteral("0"),
-                    QStringLiteral("%1x%2x24").arg(kScreenSize.width()).arg(kScreenSize.height()),
-                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    const QDeadlineTimer deadline(kServerStartMs);
-    QByteArray output;
-    while (!output.contains('\n')) {
-        if (m_server.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            return QStringLiteral("Xvfb did not start: %1")
-                .arg(QString::fromLocal8Bit(m_server.readAllStandardError()));
-        }
-        m_server.waitForReadyRead(100);
-        output += m_server.readAllStandardOutput();
-    }
-    bool ok = false;
-    const int number = output.trimmed().toInt(&ok);
-    if (!ok) {
-        return QStringLiteral("Xvfb named no display: %1").arg(QString::fromLatin1(output));
-    }
-    m_display = u':' + QString::number(number);
-    return {};
-}
-
-QString XSession::StartWindowManager()
-{
-    // An empty configuration folder of its own: openbox runs with its built-in defaults,
-    // whatever the user of the machine has configured.
-    const QString configFolder = m_folder.filePath(QStringLiteral("openbox-config"));
-    QDir().mkpath(configFolder);
-    QProcessEnvironment environment = Environment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
-    DieWithTestProgram(m_windowManager);
-    m_windowManager.setProcessEnvironment(environment);
-    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
-    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-
-    // openbox announces itself on the root window once it manages the screen.
-    const QDeadlineTimer deadline(kServerStartMs);
-    while (!WindowManagerServes()) {
-        if (m_windowManager.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            return QStringLiteral("openbox did not start: %1")
-                .arg(QString::fromLocal8Bit(m_windowManager.readAll()));
-        }
-        QThread::msleep(50);
-    }
-    return {};
-}
-
-bool XSession::WindowManagerServes() const
-{
-    return QString::fromLatin1(
-               Tool(QStringLiteral("xprop"),
-                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}))
-        .contains(QStringLiteral("window id #"));
-}
-
-void XSession::Stop()
-{
-    StopProcess(m_windowManager);
-    StopProcess(m_server);
-}
-
-QProcessEnvironment XSession::Environment() const
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &variable : kDesktopVariables) {
-        environment.remove(variable);
-    }
-    environment.insert(QStringLiteral("DISPLAY"), m_display);
-    return environment;
+    return MissingPrograms({QStringLiteral("xdotool"), QStringLiteral("xwininfo"),
+                            QStringLiteral("xprop"), QStringLiteral("import")});
 }
 
 QByteArray XSession::Tool(const QString &program, const QStringList &arguments, bool *ok) const
@@ -184,13 +57,19 @@ QByteArray XSession::Tool(const QString &program, const QStringList &arguments, 
     tool.start(program, arguments);
     const bool ended = tool.waitForFinished(kToolMs);
     if (!ended) {
-        tool.kill();
-        tool.waitForFinished();
+        KillProcess(tool);
     }
     if (ok) {
         *ok = ended && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
     }
     return tool.readAllStandardOutput();
+}
+
+bool XSession::Succeeds(const QString &program, const QStringList &arguments) const
+{
+    bool ok = false;
+    Tool(program, arguments, &ok);
+    return ok;
 }
 
 QList<WindowId> XSession::Search(const QStringList &criteria) const
@@ -291,31 +170,16 @@ QMargins XSession::FrameExtents(WindowId window) const
                     parts[1].trimmed().toInt(), parts[3].trimmed().toInt());
 }
 
-QList<WindowId> XSession::ClientList() const
-{
-    QList<WindowId> windows;
-    const QString text = QString::fromLatin1(Tool(
-        QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")}));
-    const QRegularExpression id(QStringLiteral(R"(0x[0-9a-fA-F]+)"));
-    for (const QRegularExpressionMatch &match : id.globalMatch(text)) {
-        windows.append(match.captured(0).toUInt(nullptr, 16));
-    }
-    return windows;
-}
-
 bool XSession::MovePointer(QPoint screenPosition) const
 {
-    bool ok = false;
-    Tool(QStringLiteral("xdotool"), MoveArguments(screenPosition), &ok);
-    return ok;
+    return Succeeds(QStringLiteral("xdotool"), MoveArguments(screenPosition));
 }
 
 bool XSession::ClickAt(QPoint screenPosition, int button) const
 {
-    bool ok = false;
-    Tool(QStringLiteral("xdotool"),
-         MoveArguments(screenPosition) << QStringLiteral("click") << QString::number(button), &ok);
-    return ok;
+    return Succeeds(QStringLiteral("xdotool"), MoveArguments(screenPosition)
+                                                   << QStringLiteral("click")
+                                                   << QString::number(button));
 }
 
 bool XSession::Click(WindowId window, QPoint clientPosition, int button) const
@@ -335,39 +199,30 @@ bool XSession::Drag(QPoint from, QPoint to) const
                   << Coordinate(at.y()) << QStringLiteral("sleep") << QStringLiteral("0.05");
     }
     arguments << QStringLiteral("mouseup") << QStringLiteral("1");
-    bool ok = false;
-    Tool(QStringLiteral("xdotool"), arguments, &ok);
-    return ok;
+    return Succeeds(QStringLiteral("xdotool"), arguments);
 }
 
 bool XSession::Key(const QStringList &keys) const
 {
-    bool ok = false;
-    Tool(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys, &ok);
-    return ok;
+    return Succeeds(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
 }
 
 bool XSession::Type(const QString &text) const
 {
-    bool ok = false;
-    Tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--"), text}, &ok);
-    return ok;
+    return Succeeds(QStringLiteral("xdotool"),
+                    {QStringLiteral("type"), QStringLiteral("--"), text});
 }
 
 bool XSession::Activate(WindowId window) const
 {
-    bool ok = false;
-    Tool(QStringLiteral("xdotool"),
-         {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)},
-         &ok);
-    return ok;
+    return Succeeds(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
+                                                QStringLiteral("--sync"), QString::number(window)});
 }
 
 bool XSession::Screenshot(const QString &path) const
 {
-    bool ok = false;
-    Tool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, &ok);
-    return ok;
+    return Succeeds(QStringLiteral("import"),
+                    {QStringLiteral("-window"), QStringLiteral("root"), path});
 }
 
 QImage XSession::Capture(WindowId window) const

@@ -1,21 +1,21 @@
 #pragma once
 
+#include "x_display.h"
+
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QMargins>
 #include <QPoint>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <optional>
 
 namespace varnatel::e2e {
 
-/// An X window id as the X tools print and take it.
-using WindowId = quint32;
+/// An X window id, as the X tools print and take it.
+using xtest::WindowId;
 
 /// What xwininfo tells about one window: its client area in absolute screen pixels, whether
 /// it is viewable (mapped with all its parents) and whether the window manager leaves it alone
@@ -27,45 +27,21 @@ struct WindowInfo
     bool overrideRedirect = false;
 };
 
-/// A private X display with a window manager, driven and read through the X command-line
-/// tools as a user at the screen would: Xvfb on a free display number, openbox on it with an
-/// empty configuration folder, xdotool for the mouse and the keyboard, xwininfo and xprop to
-/// read windows, import for screenshots.
-///
-/// Both servers stop by their process ids when the session stops or is destroyed, and die with
-/// the test program should it be killed.
+/// The private X display of the end-to-end tests (see XDisplay), driven and read through the
+/// X command-line tools as a user at the screen would: xdotool for the mouse and the keyboard,
+/// xwininfo and xprop to read windows, import for screenshots.
 ///
 /// Example:
 ///     XSession x;
 ///     if (const QString error = x.Start(); !error.isEmpty())
 ///         qFatal("%s", qPrintable(error));
 ///     const QList<WindowId> windows = x.Search({"--onlyvisible", "--name", "^Varnatel"});
-class XSession
+class XSession : public xtest::XDisplay
 {
 public:
-    /// The size of the screen that Start creates.
-    static constexpr QSize kScreenSize{1280, 1024};
-
-    XSession();
-    ~XSession();
-    XSession(const XSession &) = delete;
-    XSession &operator=(const XSession &) = delete;
-
     /// Whether Xvfb, openbox and the X tools are installed.
     /// Returns the names of those that are missing, or an empty list.
     static QStringList MissingTools();
-
-    /// Starts Xvfb on a free display and openbox on it, and waits until both serve.
-    /// Returns an empty text on success, otherwise what went wrong.
-    QString Start();
-    /// Stops openbox, then Xvfb, each by its process id. Safe to call more than once.
-    void Stop();
-
-    /// The display name, for instance ":3".
-    QString Display() const { return m_display; }
-    /// The environment for a program on this display: the test's own environment with DISPLAY
-    /// set and the desktop session variables of the surrounding desktop removed.
-    QProcessEnvironment Environment() const;
 
     /// Runs one X tool to its end and returns its standard output; ok tells whether it ended
     /// normally with status 0.
@@ -89,8 +65,6 @@ public:
     /// The frame that the window manager draws around the window (_NET_FRAME_EXTENTS):
     /// left, top, right and bottom widths in pixels; zero when it draws none.
     QMargins FrameExtents(WindowId window) const;
-    /// The managed top-level windows in the order the window manager lists them.
-    QList<WindowId> ClientList() const;
 
     /// Moves the pointer to the absolute screen position and waits until it is there.
     bool MovePointer(QPoint screenPosition) const;
@@ -116,14 +90,8 @@ public:
     QImage Capture(WindowId window) const;
 
 private:
-    QString StartServer();
-    QString StartWindowManager();
-    bool WindowManagerServes() const;
-
-    QTemporaryDir m_folder;
-    QProcess m_server;
-    QProcess m_windowManager;
-    QString m_display;
+    /// Runs one X tool to its end; whether it ended normally with status 0.
+    bool Succeeds(const QString &program, const QStringList &arguments) const;
 };
 
 } // namespace varnatel::e2e
