@@ -9,8 +9,11 @@
 //
 // Output, one line per event: the time since the start, the processor time that the program
 // has used by then (all its threads, from the scheduler), the window and its title
-// (_NET_WM_NAME, or WM_NAME), all times in milliseconds:
+// (_NET_WM_NAME, or WM_NAME), all times in milliseconds. When a window first becomes viewable,
+// a "create" line says when the program created it, which parts the program's own time from
+// the window manager's:
 //     pid 1234
+//     create 30.210 29.800 0x400006 Varnatel
 //     map 412.337 35.120 0x400006 Varnatel
 //     unmap 3050.120 61.877 0x400006 Varnatel
 //     map 3071.004 66.310 0x40000c Varnatel Ver:1.0
@@ -138,6 +141,9 @@ private:
     struct Window
     {
         bool viewable = false;
+        bool reported = false;
+        double createdMs = 0;
+        double createdProcessorMs = 0;
         std::string title;
         std::string windowClass;
     };
@@ -149,9 +155,11 @@ private:
         }
         const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_x.Get(), created.window, XCB_CW_EVENT_MASK, &mask);
-        m_windows[created.window] = {};
+        Window &window = m_windows[created.window];
+        window.createdMs = MillisecondsBetween(m_start, arrived);
+        window.createdProcessorMs = ProcessorMs(m_program);
         // Mapped before the selection took effect: the answer comes after the selection.
-        Update(created.window, m_windows[created.window], m_x.IsViewable(created.window), arrived);
+        Update(created.window, window, m_x.IsViewable(created.window), arrived);
     }
 
     void Forget(xcb_window_t window, std::int64_t arrived)
@@ -193,6 +201,11 @@ private:
         // Frames of the window manager and helper windows of the toolkit carry no class.
         if (window.windowClass.empty()) {
             return;
+        }
+        if (!window.reported) {
+            window.reported = true;
+            std::printf("create %.3f %.3f 0x%x %s\n", window.createdMs, window.createdProcessorMs,
+                        id, window.title.c_str());
         }
         std::printf("%s %.3f %.3f 0x%x %s\n", viewable ? "map" : "unmap",
                     MillisecondsBetween(m_start, arrived), ProcessorMs(m_program), id,

@@ -16,7 +16,7 @@
 #     bench/run.sh
 # It installs what is missing, builds a Release build with the benchmarks in build/bench, and
 # starts its own Xvfb and openbox; it touches no settings of yours. The numbers of runs can be
-# changed through the environment (defaults in brackets): RUNS_START [15], RUNS_IDLE [3],
+# changed through the environment (defaults in brackets): RUNS_START [21], RUNS_IDLE [3],
 # IDLE_SECONDS [10], CLICKS [40], RUNS_SECOND [30], RUNS_SPLASH [5], REPETITIONS [10].
 # On a machine shared with other work, PRIORITY=-10 (as root) runs the measurement, the X
 # server and the window manager at that nice value, ahead of the other work; the table says so.
@@ -24,7 +24,7 @@
 source "$(dirname "$0")/../scripts/common.sh"
 
 PRIORITY="${PRIORITY:-}"
-RUNS_START="${RUNS_START:-15}"
+RUNS_START="${RUNS_START:-21}"
 RUNS_IDLE="${RUNS_IDLE:-3}"
 IDLE_SECONDS="${IDLE_SECONDS:-10}"
 CLICKS="${CLICKS:-40}"
@@ -133,14 +133,14 @@ calc() { awk "BEGIN { printf \"%.6g\\n\", $1 }"; }
 # meets VALUE LIMIT: "yes" when VALUE <= LIMIT, else "**no**".
 meets() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "yes" : "**no**" }'; }
 
-# The map watcher's events, "map|unmap TIME PROCESSOR-TIME WINDOW TITLE": event_field FILE
+# The map watcher's events, "create|map|unmap TIME PROCESSOR-TIME WINDOW TITLE": event_field FILE
 # EVENT TITLE FIELD prints field FIELD of the first EVENT of a window with that title.
 event_field() {
     awk -v event="$2" -v title="$3" -v field="$4" '
         $1 == event { t = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ [^ ]+ /, "", t); if (t == title) { print $field; exit } }' "$1"
 }
 
-# map_time FILE EVENT TITLE: the time of the first EVENT (map or unmap) of that window.
+# map_time FILE EVENT TITLE: the time of the first EVENT (create, map or unmap) of that window.
 map_time() { event_field "$1" "$2" "$3" 2; }
 
 # map_processor FILE EVENT TITLE: the processor time the program had used by then.
@@ -238,6 +238,10 @@ for run in $(seq 0 "$RUNS_START"); do
     map_time "$S/varnatel_start.$run" map "$SPLASH_TITLE" >>"$S/splash_mapped"
     map_processor "$S/bare_start.$run" map "$BARE_TITLE" >>"$S/bare_mapped_cpu"
     map_processor "$S/varnatel_start.$run" map "$SPLASH_TITLE" >>"$S/splash_mapped_cpu"
+    map_time "$S/bare_start.$run" create "$BARE_TITLE" >>"$S/bare_created"
+    map_time "$S/varnatel_start.$run" create "$SPLASH_TITLE" >>"$S/splash_created"
+    calc "$(tail -n1 "$S/bare_mapped") - $(tail -n1 "$S/bare_created")" >>"$S/bare_wm"
+    calc "$(tail -n1 "$S/splash_mapped") - $(tail -n1 "$S/splash_created")" >>"$S/splash_wm"
     unmapped="$(map_time "$S/varnatel_start.$run" unmap "$SPLASH_TITLE")"
     main="$(map_time "$S/varnatel_start.$run" map "$MAIN_TITLE")"
     calc "$main - $unmapped" >>"$S/splash_to_main"
@@ -348,6 +352,7 @@ ratio_of() { calc "$(median "$1") / $(median "$2")"; }
 
 startup_ratio="$(ratio_of "$S/splash_mapped" "$S/bare_mapped")"
 startup_cpu_ratio="$(ratio_of "$S/splash_mapped_cpu" "$S/bare_mapped_cpu")"
+created_ratio="$(ratio_of "$S/splash_created" "$S/bare_created")"
 rss_ratio="$(ratio_of "$S/varnatel.rss" "$S/bare.rss")"
 pss_ratio="$(ratio_of "$S/varnatel.pss" "$S/bare.pss")"
 
@@ -364,6 +369,10 @@ row "---" "---" "---" "---" "---" "---" "---"
 row 1 "exec → first window mapped (Varnatel: the splash; $RUNS_START runs)" \
     "$(figure "$S/splash_mapped" 1)" "bare Qt window: $(figure "$S/bare_mapped" 1)" \
     "$(printf '%.2f' "$startup_ratio") ×" "≤ 1.20 ×" "$(meets "$startup_ratio" 1.2)"
+row 1 "of which exec → window created by the program" "$(figure "$S/splash_created" 1)" \
+    "bare Qt window: $(figure "$S/bare_created" 1)" "$(printf '%.2f' "$created_ratio") ×" "" ""
+row 1 "of which window created → mapped (window manager)" "$(figure "$S/splash_wm" 1)" \
+    "bare Qt window: $(figure "$S/bare_wm" 1)" "" "" ""
 row 1 "processor time the program used up to that map (all threads)" \
     "$(figure "$S/splash_mapped_cpu" 1)" "bare Qt window: $(figure "$S/bare_mapped_cpu" 1)" \
     "$(printf '%.2f' "$startup_cpu_ratio") ×" "" ""
