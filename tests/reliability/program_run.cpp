@@ -1,6 +1,6 @@
 #include "program_run.h"
 
-#include "child_processes.h"
+#include "child_process.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,6 +9,9 @@
 #include <csignal>
 
 namespace varnatel::reliability {
+
+using xtest::ClientWindow;
+using xtest::DieWithTestProgram;
 
 namespace {
 
@@ -29,12 +32,14 @@ void Pause()
 
 } // namespace
 
+const QString ProgramRun::kMainWindowTitle = QStringLiteral("Varnatel Ver:1.0");
+
 QString ProgramRun::Program()
 {
     return QStringLiteral(RELIABILITY_VARNATEL_PROGRAM);
 }
 
-ProgramRun::ProgramRun(const XDisplay &display, const UserHome &home, const Options &options)
+ProgramRun::ProgramRun(const xtest::XDisplay &display, const UserHome &home, const Options &options)
     : m_display(display)
 {
     m_logFile = options.logFile.isEmpty() ? home.LogFile() : options.logFile;
@@ -60,10 +65,7 @@ ProgramRun::ProgramRun(const XDisplay &display, const UserHome &home, const Opti
 
 ProgramRun::~ProgramRun()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
+    xtest::KillProcess(m_process);
 }
 
 bool ProgramRun::IsRunning()
@@ -83,8 +85,10 @@ std::optional<WindowId> ProgramRun::WaitForMainWindow(int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (IsRunning() && !deadline.hasExpired()) {
-        if (const std::optional<WindowId> window = m_display.MainWindowOf(m_pid)) {
-            return window;
+        for (const ClientWindow &window : m_display.ClientWindows()) {
+            if (window.pid == m_pid && window.viewable && window.title == kMainWindowTitle) {
+                return window.id;
+            }
         }
         Pause();
     }

@@ -10,6 +10,8 @@
 
 namespace varnatel::reliability {
 
+using xtest::WindowId;
+
 /// One run of the built program on a display, in a user's home, as that home's owner. The
 /// program's standard output and error go to the home's log file unless the options name
 /// another. A program still running
@@ -34,12 +36,15 @@ public:
         QString startGate;
     };
 
+    /// The title of the program's main window.
+    static const QString kMainWindowTitle;
+
     /// The built program.
     static QString Program();
 
     /// Starts the program. When the home has an owner, the program runs as that account,
     /// through setpriv.
-    ProgramRun(const XDisplay &display, const UserHome &home, const Options &options = {});
+    ProgramRun(const xtest::XDisplay &display, const UserHome &home, const Options &options = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun &) = delete;
     ProgramRun &operator=(const ProgramRun &) = delete;
@@ -66,7 +71,7 @@ public:
     QString Ending() const;
 
 private:
-    const XDisplay &m_display;
+    const xtest::XDisplay &m_display;
     QProcess m_process;
     QString m_logFile;
     qint64 m_pid = 0;

@@ -1,6 +1,7 @@
 #include "settings_text.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QSet>
 #include <map>
 
@@ -14,6 +15,12 @@ bool IsHeader(const QByteArray &line)
 }
 
 } // namespace
+
+bool IsWholeNumber(const QByteArray &value)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+$"));
+    return number.match(QString::fromLatin1(value)).hasMatch();
+}
 
 std::optional<SettingsValues> ReadWrittenSettings(const QByteArray &text)
 {

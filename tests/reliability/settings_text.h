@@ -11,6 +11,19 @@ namespace varnatel::reliability {
 /// each value as its bytes.
 using SettingsValues = QMap<QString, QByteArray>;
 
+/// The names of the program's own keys in SettingsValues.
+inline const QString kAddressKey = QStringLiteral("SYSTEM/WEB-ADDRESS");
+inline const QString kWidthKey = QStringLiteral("SYSTEM/TEXT-WIDTH");
+inline const QString kLeftKey = QStringLiteral("PLACEMENT/LEFT");
+inline const QString kTopKey = QStringLiteral("PLACEMENT/TOP");
+
+/// Whether a stored value is a whole number, as the program stores a window position.
+///
+/// Example:
+///     IsWholeNumber("-12");  // true
+///     IsWholeNumber("012.5"); // false
+bool IsWholeNumber(const QByteArray &value);
+
 /// Reads a settings file in exactly the form in which the program writes it, and in no other:
 /// keys without a section first, then "[SECTION]" headers each followed by at least one
 /// "KEY=value" line, one empty line between these groups, LF line ends, a line end after the

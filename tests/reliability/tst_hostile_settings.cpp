@@ -8,17 +8,16 @@
 // passes every permission check); they are skipped when the test cannot do that.
 
 #include "built_in_settings.h"
+#include "display_test_case.h"
 #include "program_run.h"
 #include "settings_text.h"
 #include "user_home.h"
-#include "x_display.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTest>
 #include <csignal>
 #include <unistd.h>
@@ -35,9 +34,6 @@ constexpr int kMainWindowMs = 30000;
 constexpr int kCloseMs = 20000;
 constexpr int kTenMegabytes = 10 * 1024 * 1024;
 constexpr quint32 kSeed = 1211;
-
-const QString kAddressKey = QStringLiteral("SYSTEM/WEB-ADDRESS");
-const QString kWidthKey = QStringLiteral("SYSTEM/TEXT-WIDTH");
 
 /// What the test does to the settings folder besides writing the file.
 enum class Setup
@@ -164,39 +160,20 @@ QString Mismatches(const SettingsValues &stored, const SettingsValues &expected)
     return lines.join(u'\n');
 }
 
-bool IsWholeNumber(const QByteArray &text)
-{
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+$"));
-    return number.match(QString::fromLatin1(text)).hasMatch();
-}
-
 } // namespace
 
-class TestHostileSettings : public QObject
+class TestHostileSettings : public DisplayTestCase
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void startsShowsAndCloses_data();
     void startsShowsAndCloses();
 
 private:
     /// One start: the main window shows, SIGTERM closes it, the program exits 0.
     void StartShowAndClose(const UserHome &home);
-
-    XDisplay m_display;
 };
-
-void TestHostileSettings::initTestCase()
-{
-    if (const QStringList missing = XDisplay::MissingPrograms(); !missing.isEmpty()) {
-        QSKIP(qPrintable(QStringLiteral("needs %1 for a private X display")
-                             .arg(missing.join(QStringLiteral(", ")))));
-    }
-    const QString error = m_display.Start();
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-}
 
 void TestHostileSettings::startsShowsAndCloses_data()
 {

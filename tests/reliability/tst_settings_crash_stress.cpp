@@ -9,15 +9,14 @@
 // seed; the moments at which the signals land still vary from run to run.
 
 #include "built_in_settings.h"
+#include "display_test_case.h"
 #include "program_run.h"
 #include "settings_text.h"
 #include "user_home.h"
-#include "x_display.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 #include <csignal>
@@ -26,6 +25,7 @@
 
 using namespace varnatel;
 using namespace varnatel::reliability;
+using namespace varnatel::xtest;
 
 namespace {
 
@@ -48,11 +48,6 @@ constexpr int kHandlersReadyMs = 1000;
 
 /// Keys of a section that the program does not know: they must come through every save.
 constexpr int kForeignKeys = 1500;
-
-const QString kAddressKey = QStringLiteral("SYSTEM/WEB-ADDRESS");
-const QString kWidthKey = QStringLiteral("SYSTEM/TEXT-WIDTH");
-const QString kLeftKey = QStringLiteral("PLACEMENT/LEFT");
-const QString kTopKey = QStringLiteral("PLACEMENT/TOP");
 
 enum class Ending
 {
@@ -179,12 +174,6 @@ Cycle PlanCycle(int number, QRandomGenerator &random)
     return cycle;
 }
 
-bool IsWholeNumber(const QByteArray &text)
-{
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+$"));
-    return number.match(QString::fromLatin1(text)).hasMatch();
-}
-
 bool MatchesStored(const KeyOutcome &outcome, const std::optional<QByteArray> &value)
 {
     if (!value) {
@@ -217,12 +206,11 @@ struct Lane
 
 } // namespace
 
-class TestSettingsCrashStress : public QObject
+class TestSettingsCrashStress : public DisplayTestCase
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void settingsSurviveEveryEnding();
 
 private:
@@ -231,7 +219,6 @@ private:
     bool FinishCycle(Lane &lane);
     bool CheckFile(const Lane &lane, FileState &state);
 
-    XDisplay m_display;
     QString m_failure;
 
     // Tallies for the summary.
@@ -244,16 +231,6 @@ private:
     QList<qint64> m_closeDurationsMs;
     QSet<QString> m_leftovers;
 };
-
-void TestSettingsCrashStress::initTestCase()
-{
-    if (const QStringList missing = XDisplay::MissingPrograms(); !missing.isEmpty()) {
-        QSKIP(qPrintable(QStringLiteral("needs %1 for a private X display")
-                             .arg(missing.join(QStringLiteral(", ")))));
-    }
-    const QString error = m_display.Start();
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-}
 
 bool TestSettingsCrashStress::StartCycle(Lane &lane, const Cycle &cycle)
 {
@@ -462,7 +439,7 @@ void TestSettingsCrashStress::settingsSurviveEveryEnding()
         // One look at the display serves every lane.
         QMap<qint64, WindowId> mainWindows;
         for (const ClientWindow &window : m_display.ClientWindows()) {
-            if (window.viewable && window.title == XDisplay::kMainWindowTitle) {
+            if (window.viewable && window.title == ProgramRun::kMainWindowTitle) {
                 mainWindows.insert(window.pid, window.id);
             }
         }

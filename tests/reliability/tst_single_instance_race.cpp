@@ -4,9 +4,9 @@
 // a later start runs again. Done with a fresh runtime folder and with the locks that killed
 // instances leave behind.
 
+#include "display_test_case.h"
 #include "program_run.h"
 #include "user_home.h"
-#include "x_display.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,6 +21,7 @@
 #include <vector>
 
 using namespace varnatel::reliability;
+using namespace varnatel::xtest;
 
 namespace {
 
@@ -75,30 +76,17 @@ private:
 
 } // namespace
 
-class TestSingleInstanceRace : public QObject
+class TestSingleInstanceRace : public DisplayTestCase
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void tenStartsLeaveOne_data();
     void tenStartsLeaveOne();
 
 private:
     void LeaveLock(const UserHome &home, LockBefore lock);
-
-    XDisplay m_display;
 };
-
-void TestSingleInstanceRace::initTestCase()
-{
-    if (const QStringList missing = XDisplay::MissingPrograms(); !missing.isEmpty()) {
-        QSKIP(qPrintable(QStringLiteral("needs %1 for a private X display")
-                             .arg(missing.join(QStringLiteral(", ")))));
-    }
-    const QString error = m_display.Start();
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-}
 
 void TestSingleInstanceRace::LeaveLock(const UserHome &home, LockBefore lock)
 {
@@ -193,7 +181,7 @@ void TestSingleInstanceRace::tenStartsLeaveOne()
     }
     int mainWindows = 0;
     for (const ClientWindow &client : m_display.ClientWindows()) {
-        mainWindows += pids.contains(client.pid) && client.title == XDisplay::kMainWindowTitle;
+        mainWindows += pids.contains(client.pid) && client.title == ProgramRun::kMainWindowTitle;
     }
     QCOMPARE(mainWindows, 1);
 

@@ -1,0 +1,17 @@
+#include "display_test_case.h"
+
+#include <QTest>
+
+namespace varnatel::reliability {
+
+void DisplayTestCase::initTestCase()
+{
+    if (const QStringList missing = xtest::XDisplay::MissingPrograms(); !missing.isEmpty()) {
+        QSKIP(qPrintable(QStringLiteral("needs %1 for a private X display")
+                             .arg(missing.join(QStringLiteral(", ")))));
+    }
+    const QString error = m_display.Start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+} // namespace varnatel::reliability
