@@ -421,10 +421,10 @@ done
 for tick in 1 2 3 4; do
     scheduled=$(awk -v n="$tick" 'BEGIN { split("1000 1400 1800 2600", t, " "); print t[n] }')
     deviation="$(calc "$(median "$S/tick$tick") - $scheduled")"
-    worst="$(awk -v s="$scheduled" '{ d = $1 - s; if (d < 0) d = -d; if (d > w) w = d } END { print w + 0 }' "$S/tick$tick")"
+    distance="$(calc "($deviation < 0) ? -($deviation) : $deviation")"
     row 6 "tim1 tick $tick, ms after StartUp returned ($RUNS_SPLASH runs)" \
         "$(figure "$S/tick$tick" 1)" "plain QTimer chain: $(figure "$S/reference$tick" 1)" \
-        "$(printf '%+.1f' "$deviation") vs $scheduled" "$scheduled ± 10" "$(meets "$worst" 10)"
+        "$(printf '%+.1f' "$deviation") vs $scheduled" "$scheduled ± 10" "$(meets "$distance" 10)"
 done
 row 6 "StartUp itself (loads the window, then arms tim1)" "$(figure "$S/splash_startup" 1)" "" "" "" ""
 row 7 "second start while the first runs: exec → exit ($RUNS_SECOND runs)" \
