@@ -5,6 +5,7 @@
 #include "component_error.h"
 #include "component_loader.h"
 #include "foreign_code_marker.h"
+#include "initialised_components.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,10 +15,9 @@
 #include <QTest>
 
 using namespace varnatel;
+using namespace varnatel::testing;
 
 namespace {
-
-const QString kComponentCode = QStringLiteral("20041211000000000013");
 
 } // namespace
 
@@ -110,14 +110,8 @@ void TestComponentLoader::loadsTheRealLibrary()
     std::unique_ptr<SysApplication> application = library.CreateSysApplication();
     std::unique_ptr<SysWindow> window = library.CreateSysWindow();
     QVERIFY(application && window);
-    QString code = kComponentCode;
-    ApplicationObject app = ApplicationObject::current();
-    QString nullText;
-    bool flag = true;
-    QString emptyText;
-    QVariant outValue;
-    application->Init(code, app, nullText, flag, emptyText, outValue);
-    window->Init(code, app, nullText, flag);
+    InitAsTheProgramDoes(*application);
+    InitAsTheProgramDoes(*window);
     QVERIFY(application->ProfilePath().endsWith(QStringLiteral("/Tovrane/Varnatel.ini")));
 
     // Errors of the library's code cross into the program as ComponentError.
@@ -128,6 +122,9 @@ void TestComponentLoader::loadsTheRealLibrary()
         QCOMPARE(error.number(), ComponentError::kInvalidArgument);
     }
     QString badCode = QStringLiteral("1234");
+    ApplicationObject app = ApplicationObject::current();
+    QString nullText;
+    bool flag = true;
     QVERIFY_THROWS_EXCEPTION(ComponentError, window->Init(badCode, app, nullText, flag));
 }
 

@@ -3,6 +3,7 @@
 
 #include "application_object.h"
 #include "component_error.h"
+#include "initialised_components.h"
 #include "tovrane_application.h"
 
 #include <QDesktopServices>
@@ -12,23 +13,11 @@
 #include <QTest>
 
 using namespace varnatel;
+using namespace varnatel::testing;
 
 namespace {
 
 const QString kRefusal = QStringLiteral("Only http and https addresses can be opened.");
-
-std::unique_ptr<TovraneApplication> NewApplication()
-{
-    auto application = std::make_unique<TovraneApplication>();
-    QString code = QStringLiteral("20041211000000000013");
-    ApplicationObject app = ApplicationObject::current();
-    QString nullText;
-    bool flag = true;
-    QString emptyText;
-    QVariant outValue;
-    application->Init(code, app, nullText, flag, emptyText, outValue);
-    return application;
-}
 
 /// Stands in for the desktop's handlers: records every address handed to it.
 class UrlRecorder : public QObject

@@ -3,6 +3,7 @@
 
 #include "application_object.h"
 #include "component_error.h"
+#include "initialised_components.h"
 #include "profile_format.h"
 #include "tovrane_application.h"
 
@@ -14,25 +15,11 @@
 #include <unistd.h>
 
 using namespace varnatel;
+using namespace varnatel::testing;
 
 namespace {
 
-const QString kComponentCode = QStringLiteral("20041211000000000013");
 const QString kDefault = QStringLiteral("DEFAULT");
-
-/// A new, initialised application component, as the program creates one at start-up.
-std::unique_ptr<TovraneApplication> NewApplication()
-{
-    auto application = std::make_unique<TovraneApplication>();
-    QString code = kComponentCode;
-    ApplicationObject app = ApplicationObject::current();
-    QString nullText;
-    bool flag = true;
-    QString emptyText;
-    QVariant outValue;
-    application->Init(code, app, nullText, flag, emptyText, outValue);
-    return application;
-}
 
 /// One read through a new component and a new store; success goes to *success if given.
 QString Read(const QString &file, const QString &section, const QString &key,

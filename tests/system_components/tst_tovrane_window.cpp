@@ -3,6 +3,7 @@
 
 #include "application_object.h"
 #include "component_error.h"
+#include "initialised_components.h"
 #include "profile_format.h"
 #include "tovrane_window.h"
 
@@ -14,19 +15,14 @@
 #include <QVBoxLayout>
 
 using namespace varnatel;
+using namespace varnatel::testing;
 
 namespace {
-
-const QString kComponentCode = QStringLiteral("20041211000000000013");
 
 std::unique_ptr<TovraneWindow> NewWindowComponent()
 {
     auto component = std::make_unique<TovraneWindow>();
-    QString code = kComponentCode;
-    ApplicationObject app;
-    QString nullText;
-    bool flag = true;
-    component->Init(code, app, nullText, flag);
+    InitAsTheProgramDoes(*component);
     return component;
 }
 
