@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 using namespace varnatel;
 using namespace varnatel::bench;
