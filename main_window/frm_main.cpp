@@ -71,7 +71,6 @@ frmMain::frmMain(const ApplicationObject &application, Services services, QWidge
       m_application(application), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("frmMain"));
-    CreateControls();
 }
 
 frmMain::~frmMain()
@@ -262,6 +261,9 @@ void frmMain::EndApplication(int exitStatus)
 
 void frmMain::Load()
 {
+    // The controls are built here, after the start-up splash, so that nothing of the main
+    // window delays the splash's first appearance.
+    CreateControls();
     setWindowTitle(QStringLiteral("%1 Ver:%2.%3")
                        .arg(m_application.ProductName)
                        .arg(m_application.Major)

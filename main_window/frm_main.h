@@ -56,8 +56,8 @@ public:
     /// was reported by message box).
     bool Initialize();
 
-    /// Sets the caption, lays the window out from the stored box width, puts the stored
-    /// address into the box and restores the saved placement.
+    /// Builds the controls, sets the caption, lays the window out from the stored box width,
+    /// puts the stored address into the box and restores the saved placement.
     void Load();
 
     /// Stores placement, box width and address, as closing does. Also used when the desktop
