@@ -98,6 +98,16 @@ private:
     std::size_t m_position = 0;
 };
 
+/// Reads an optional sign; true when it was "-".
+bool AcceptSign(WidthTextReader &reader)
+{
+    if (reader.Accept(u'-')) {
+        return true;
+    }
+    reader.Accept(u'+');
+    return false;
+}
+
 // Reads the exponent after E or e into exponent, held within +/-kExponentCap. Returns false and
 // leaves the reader where it was when no digit follows: the letter then ends the number.
 bool ReadExponent(WidthTextReader &reader, std::int64_t &exponent)
@@ -106,12 +116,7 @@ bool ReadExponent(WidthTextReader &reader, std::int64_t &exponent)
     if (!reader.Accept(u'E') && !reader.Accept(u'e')) {
         return false;
     }
-    bool negative = false;
-    if (reader.Accept(u'-')) {
-        negative = true;
-    } else {
-        reader.Accept(u'+');
-    }
+    const bool negative = AcceptSign(reader);
     std::string digits;
     if (reader.ReadDigits(digits) == 0) {
         reader.Rewind(start);
@@ -194,12 +199,7 @@ FrameMetrics MeasureFrame(double outerWidth, double clientWidth, double outerHei
 double ReadWidthSetting(std::u16string_view text)
 {
     WidthTextReader reader(text);
-    bool negative = false;
-    if (reader.Accept(u'-')) {
-        negative = true;
-    } else {
-        reader.Accept(u'+');
-    }
+    const bool negative = AcceptSign(reader);
 
     std::string digits;
     const std::size_t integerDigits = reader.ReadDigits(digits);
