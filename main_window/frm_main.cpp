@@ -1,5 +1,7 @@
 #include "frm_main.h"
 
+#include "accessible_roles.h"
+#include "address_hint.h"
 #include "built_in_settings.h"
 #include "component_error.h"
 #include "form_layout.h"
@@ -7,6 +9,7 @@
 #include "gothic_font.h"
 #include "picture_button.h"
 #include "picture_paths.h"
+#include "settings_access.h"
 #include "single_line_validator.h"
 #include "startup_messages.h"
 #include "step_address_number.h"
@@ -20,10 +23,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
-#include <QToolTip>
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <limits>
 
@@ -71,6 +75,8 @@ frmMain::frmMain(const ApplicationObject &application, Services services, QWidge
       m_application(application), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("frmMain"));
+    // A frame named by its caption for screen readers, not an unnamed filler.
+    SetAccessibleRole(*this, QAccessible::Window);
 }
 
 frmMain::~frmMain()
@@ -86,10 +92,13 @@ void frmMain::CreateControls()
     background.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(background);
     setAutoFillBackground(true);
-    // Both sizes as sizes of their own, so that the window manager gets a 64-pixel icon too.
-    QIcon icon;
-    icon.addFile(QString::fromLatin1(pictures::kIcon), QSize(32, 32));
-    icon.addFile(QString::fromLatin1(pictures::kIcon2x), QSize(64, 64));
+    // Both sizes as sizes of their own, so that the window manager gets a 64-pixel icon too:
+    // read as a file name ending in "@2x", the larger picture would count as a 32-pixel one
+    // for high-DPI screens.
+    QIcon icon(QString::fromLatin1(pictures::kIcon));
+    QImage large(QString::fromLatin1(pictures::kIcon2x));
+    large.setDevicePixelRatio(1.0);
+    icon.addPixmap(QPixmap::fromImage(large));
     setWindowIcon(icon);
     resize(TwipsToPixels(kDesignClientWidth), TwipsToPixels(kDesignClientHeight));
 
@@ -104,33 +113,44 @@ void frmMain::CreateControls()
     txtAddress = new QLineEdit(HomePageAddress(), this);
     txtAddress->setObjectName(QStringLiteral("txtAddress"));
     txtAddress->setFont(AddressFont());
-    txtAddress->setAccessibleName(QStringLiteral("Web address"));
+    // The label names the box for screen readers; its caption has no mnemonic, so it stays as
+    // drawn.
+    lblName->setBuddy(txtAddress);
     txtAddress->setValidator(new SingleLineValidator(txtAddress));
     // Whatever address is stored comes back whole: no cut at Qt's default 32767 characters.
     txtAddress->setMaxLength(std::numeric_limits<int>::max());
     txtAddress->installEventFilter(this);
     SetTwipsGeometry(*txtAddress, {150, 450, 5550, 375});
+    m_hint = new AddressHint(*txtAddress);
+    // The controls' signals reach the commands through an object that is no control: screen
+    // readers take every control that receives a control's signal for one it controls.
+    m_commands = new QObject(this);
 
     struct ButtonDesign
     {
-        const char *objectName;
+        int index;
         const char *picture;
         const char *accessibleName;
+        const char *key;
         TwipsRect place;
     };
+    // Created as they stand from left to right, so that a screen reader lists them in that
+    // order; each keeps its index.
     const std::array<ButtonDesign, 3> designs{{
-        {"cmdButton0", pictures::kRenew, "Renew", {2400, 900, 1875, 450}},
-        {"cmdButton1", pictures::kBack, "Back", {150, 900, 1650, 450}},
-        {"cmdButton2", pictures::kNext, "Next", {4050, 900, 1650, 450}},
+        {kBack, pictures::kBack, "Back", "Alt+Left", {150, 900, 1650, 450}},
+        {kRenew, pictures::kRenew, "Renew", "F5", {2400, 900, 1875, 450}},
+        {kNext, pictures::kNext, "Next", "Alt+Right", {4050, 900, 1650, 450}},
     }};
-    for (int index = 0; index < int(designs.size()); ++index) {
-        const ButtonDesign &design = designs[index];
+    for (const ButtonDesign &design : designs) {
+        const int index = design.index;
         auto *button = new PictureButton(QString::fromLatin1(design.picture), this);
-        button->setObjectName(QString::fromLatin1(design.objectName));
+        button->setObjectName(QStringLiteral("cmdButton%1").arg(index));
         button->setAccessibleName(QString::fromLatin1(design.accessibleName));
-        button->setToolTip(QString::fromLatin1(design.accessibleName));
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(design.accessibleName),
+                                                         QString::fromLatin1(design.key)));
         SetTwipsGeometry(*button, design.place);
-        connect(button, &QAbstractButton::clicked, this, [this, index] { cmdButton_Click(index); });
+        connect(button, &QAbstractButton::clicked, m_commands,
+                [this, index] { cmdButton_Click(index); });
         cmdButton[index] = button;
     }
 
@@ -161,7 +181,8 @@ void frmMain::CreateKeyboardCommands()
     clickOnKey(QKeySequence(Qt::ALT | Qt::Key_Left), kBack);
     clickOnKey(QKeySequence(Qt::ALT | Qt::Key_Right), kNext);
     clickOnKey(QKeySequence(Qt::Key_F5), kRenew);
-    connect(txtAddress, &QLineEdit::returnPressed, cmdButton[kRenew], &QAbstractButton::click);
+    connect(txtAddress, &QLineEdit::returnPressed, m_commands,
+            [this] { cmdButton[kRenew]->click(); });
 
     // The Menu key and Shift+F10 ask for the focused control's menu: the address box's own
     // edit menu, or over a button the window's popup.
@@ -271,6 +292,7 @@ void frmMain::Load()
     MeasureFrame();
     SizeAddressBox(ReadSetting(kTextWidthKey, kDefaultTextWidth));
     txtAddress->setText(ReadSetting(kWebAddressKey, HomePageAddress()));
+    ReportSettingsAccess();
     ArrangeButtons();
     FitFormToControl(*this, *cmdButton[kNext], kFormMargin, kFormMargin);
 
@@ -281,6 +303,13 @@ void frmMain::Load()
     // X11 window ids are 32-bit values.
     auto handle = static_cast<std::int32_t>(winId());
     objWindow->SetWindowOption(handle, true);
+    // A hand-off that fails after OpenAddress returned is told at the box too.
+    objApplication->SetOpenFailureReceiver(
+        [hint = QPointer<AddressHint>(m_hint)](const QString &reason) {
+            if (hint) {
+                hint->Show(reason);
+            }
+        });
     m_loaded = true;
 }
 
@@ -290,13 +319,31 @@ QString frmMain::ReadSetting(const QString &key, const QString &defaultValue)
     QString fallback = defaultValue;
     bool success = false;
     objApplication->Profile()->GetValue(strProfilePath, kSection, key, value, fallback, success);
+    m_settingsReadFailed = m_settingsReadFailed || !success;
     return value;
 }
 
-void frmMain::WriteSetting(const QString &key, const QString &value)
+bool frmMain::WriteSetting(const QString &key, const QString &value)
 {
     bool success = false;
     objApplication->Profile()->PutValue(strProfilePath, kSection, key, value, success);
+    return success;
+}
+
+void frmMain::ReportSettingsAccess()
+{
+    // Said once, at the start, where the user looks: settings that cannot be kept would
+    // otherwise come back unchanged at the next start without a word.
+    const QString blocker = SettingsBlocker(strProfilePath);
+    if (!blocker.isEmpty()) {
+        m_hint->Show(blocker == strProfilePath
+                         ? QStringLiteral("The settings cannot be saved: %1 is not writable.")
+                               .arg(strProfilePath)
+                         : QStringLiteral("The settings cannot be saved to %1: %2 is not writable.")
+                               .arg(strProfilePath, blocker));
+    } else if (m_settingsReadFailed) {
+        m_hint->Show(QStringLiteral("The settings could not be read from %1.").arg(strProfilePath));
+    }
 }
 
 void frmMain::MeasureFrame()
@@ -362,9 +409,16 @@ void frmMain::StoreSettings()
     }
     QVariant placementResult;
     objWindow->SavePlacement(this, strProfilePath, placementResult);
-    WriteSetting(kTextWidthKey, QString::fromStdString(layout::FormatWidthSetting(
-                                    GetTwipsGeometry(*txtAddress).Width)));
-    WriteSetting(kWebAddressKey, txtAddress->text());
+    bool saved = !(placementResult.isValid() && !placementResult.toBool());
+    saved = WriteSetting(kTextWidthKey, QString::fromStdString(layout::FormatWidthSetting(
+                                            GetTwipsGeometry(*txtAddress).Width))) &&
+            saved;
+    saved = WriteSetting(kWebAddressKey, txtAddress->text()) && saved;
+    // Told, never asked: closing goes on whatever happened.
+    if (!saved) {
+        std::fprintf(stderr, "varnatel: the settings could not be saved to %s\n",
+                     qPrintable(strProfilePath));
+    }
 }
 
 void frmMain::Unload()
@@ -380,6 +434,17 @@ void frmMain::RequestEnd()
     } else if (!m_unloaded) {
         EndApplication(0);
     }
+}
+
+void frmMain::BringForward()
+{
+    if (!m_loaded || m_unloaded || (m_logo && m_logo->IsLoaded())) {
+        return;
+    }
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -431,6 +496,9 @@ void frmMain::cmdButton_Click(int index)
     if (index == kBack || index == kNext) {
         std::u16string text = address.toStdU16String();
         if (!StepAddressNumber(text, index == kBack ? -1 : +1)) {
+            m_hint->Show(address.trimmed().isEmpty()
+                             ? QStringLiteral("The address box is empty.")
+                             : QStringLiteral("No number in front of the file name's extension."));
             return;
         }
         address = QString::fromStdU16String(text);
@@ -445,10 +513,8 @@ void frmMain::cmdButton_Click(int index)
     try {
         objApplication->OpenAddress(address);
     } catch (const ComponentError &refused) {
-        // Hidden first, so that a second refusal in a row shows its hint again.
-        QToolTip::hideText();
-        QToolTip::showText(txtAddress->mapToGlobal(QPoint(0, txtAddress->height())),
-                           refused.description(), txtAddress);
+        m_hint->Show(address.trimmed().isEmpty() ? QStringLiteral("The address box is empty.")
+                                                 : refused.description());
     }
 }
 

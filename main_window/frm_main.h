@@ -16,6 +16,7 @@ class QMenu;
 
 namespace varnatel {
 
+class AddressHint;
 class PictureButton;
 class frmLogo;
 
@@ -69,6 +70,10 @@ public:
     /// anything, as an error during start-up does.
     void RequestEnd();
 
+    /// Shows the loaded window, un-minimised, on top and active, as a second start asks. During
+    /// the start-up splash and the version display nothing changes.
+    void BringForward();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -84,7 +89,8 @@ private:
     void Unload();
 
     QString ReadSetting(const QString &key, const QString &defaultValue);
-    void WriteSetting(const QString &key, const QString &value);
+    bool WriteSetting(const QString &key, const QString &value);
+    void ReportSettingsAccess();
 
     void MeasureFrame();
     void SizeAddressBox(const QString &storedWidth);
@@ -111,6 +117,10 @@ private:
     std::array<PictureButton *, 3> cmdButton{};
     QMenu *StdPopUp = nullptr;
     QAction *popVersion = nullptr;
+
+    AddressHint *m_hint = nullptr;
+    QObject *m_commands = nullptr;
+    bool m_settingsReadFailed = false;
 
     std::unique_ptr<frmLogo> m_logo;
     bool m_loaded = false;

@@ -1,5 +1,6 @@
 // Varnatel's start-up: one instance per user, then the main window drives everything.
 
+#include "activation_channel.h"
 #include "component_loader.h"
 #include "frm_main.h"
 #include "single_instance.h"
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
     // Taken before anything else, so that a second start ends within milliseconds, silently.
     SingleInstance instance;
     if (!instance.IsFirst()) {
+        // Silent as ever, but the running instance's window comes forward.
+        ActivationChannel::AskToComeForward();
         return EXIT_SUCCESS;
     }
 
@@ -47,5 +50,8 @@ int main(int argc, char *argv[])
     }
     form.Load();
     form.show();
+    ActivationChannel channel;
+    QObject::connect(&channel, &ActivationChannel::Requested, &form, &frmMain::BringForward);
+    channel.Listen();
     return app.exec();
 }

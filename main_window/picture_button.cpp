@@ -1,8 +1,7 @@
 #include "picture_button.h"
 
+#include <QKeyEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 namespace varnatel {
 
@@ -36,12 +35,29 @@ void PictureButton::paintEvent(QPaintEvent *)
     DrawBevel(painter, area, pressed);
 
     if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = area.adjusted(4, 4, -4, -4);
-        focus.backgroundColor = palette().color(QPalette::Button);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        DrawFocusRing(painter, area);
     }
+}
+
+void PictureButton::DrawFocusRing(QPainter &painter, const QRect &area) const
+{
+    // The classic dotted ring inside the bevel, in black: over the pictures' light grey
+    // ground it stands out at about 11:1, where the style's own ring reached 1.5:1.
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area.adjusted(3, 3, -4, -4));
+}
+
+void PictureButton::keyPressEvent(QKeyEvent *event)
+{
+    // Enter presses the focused button, as Space does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void PictureButton::DrawBevel(QPainter &painter, const QRect &area, bool sunken) const

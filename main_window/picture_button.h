@@ -8,7 +8,8 @@ class QPainter;
 namespace varnatel {
 
 /// A button that shows one picture and no caption, the picture as large as the button. It
-/// looks pressed while held down and shows a focus frame when it has the keyboard focus.
+/// looks pressed while held down and shows a dotted black focus ring when it has the keyboard
+/// focus. Space and Enter (either Enter key) press it.
 ///
 /// Example:
 ///     auto *button = new PictureButton(QStringLiteral(":/varnatel/next.png"), window);
@@ -24,9 +25,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void DrawBevel(QPainter &painter, const QRect &area, bool sunken) const;
+    void DrawFocusRing(QPainter &painter, const QRect &area) const;
 
     QIcon m_picture; ///< with its @2x twin, for high-DPI screens
 };

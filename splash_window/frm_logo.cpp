@@ -1,5 +1,6 @@
 #include "frm_logo.h"
 
+#include "accessible_roles.h"
 #include "gothic_font.h"
 #include "picture_paths.h"
 #include "taskbar_button.h"
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -175,6 +177,8 @@ public:
         : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), m_logo(&logo)
     {
         setObjectName(QStringLiteral("frmLogo"));
+        // A dialog for screen readers, named by the product name as its caption.
+        SetAccessibleRole(*this, QAccessible::Dialog);
         // Unloading deletes the window; it never counts as closing the program's last window.
         setAttribute(Qt::WA_DeleteOnClose);
         setAttribute(Qt::WA_QuitOnClose, false);
@@ -206,6 +210,18 @@ protected:
         if (m_logo) {
             m_logo->Form_MouseUp();
         }
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Escape and Enter close the window as a mouse release does.
+        const int key = event->key();
+        if (m_logo && (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            event->accept();
+            m_logo->Form_MouseUp();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
 
     void closeEvent(QCloseEvent *event) override
@@ -294,6 +310,7 @@ void frmLogo::ShowVersion()
     // Each display counts its own ten ticks, however the last one ended.
     lngVersionTicks = 0;
     SetFittedCaption(*lblMsg, QString());
+    SetPresentational(*lblMsg);
     lblMsg->setVisible(true);
     Restart(*tim2, kVersionTickInterval);
 }
@@ -307,6 +324,11 @@ void frmLogo::ShowModal()
     connect(this, &frmLogo::WindowClosed, &loop, &QEventLoop::quit);
     m_form->setWindowModality(Qt::ApplicationModal);
     m_form->show();
+    // The version display takes the keyboard, so that Escape and Enter reach it; the start-up
+    // splash leaves the focus where it is.
+    if (tim2 && tim2->isActive()) {
+        m_form->activateWindow();
+    }
     if (IsLoaded() && !m_form->isHidden()) {
         loop.exec(QEventLoop::DialogExec);
     }
@@ -356,6 +378,7 @@ void frmLogo::Load()
     CreateControls();
 
     m_form->setFixedSize(TwipsToPixelRect(kShape1).size());
+    m_form->setWindowTitle(m_application.ProductName);
     for (QLabel *label : lblSoft) {
         SetFittedCaption(*label, m_application.ProductName);
     }
@@ -381,11 +404,14 @@ void frmLogo::CreateControls()
     lblSoft[1]->setFont(FontC());
     SetTextColour(*lblSoft[1], kShadowGrey);
     SetTwipsGeometry(*lblSoft[1], kLblSoft[1]);
+    // The shadow repeats the product name; a screen reader reads it once.
+    SetPresentational(*lblSoft[1]);
 
     imgIcon = CreateLabel("imgIcon");
     SetTwipsGeometry(*imgIcon, kImgIcon);
     imgIcon->setPixmap(QIcon(QString::fromLatin1(pictures::kIcon))
                            .pixmap(imgIcon->size(), m_form->devicePixelRatioF()));
+    imgIcon->setAccessibleName(QStringLiteral("Program icon"));
 
     lblSoft[0] = CreateLabel("lblSoft0");
     lblSoft[0]->setFont(FontC());

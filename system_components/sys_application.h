@@ -4,7 +4,7 @@
 
 #include <QString>
 #include <QVariant>
-
+#include <functional>
 #include <memory>
 
 namespace varnatel {
@@ -27,6 +27,18 @@ public:
 
     /// Opens the web address for the user to view.
     virtual void OpenAddress(QString address) = 0;
+
+    /// Names whom to tell when an address that OpenAddress accepted could not be opened after
+    /// all (the browser ended with an error after OpenAddress had returned). The receiver gets
+    /// the reason as a sentence; it is called on the user-interface thread. Components that
+    /// learn of no such failures keep this default, which does nothing.
+    ///
+    /// Example:
+    ///     application.SetOpenFailureReceiver([](const QString &reason) { ShowHint(reason); });
+    virtual void SetOpenFailureReceiver(std::function<void(const QString &reason)> receiver)
+    {
+        static_cast<void>(receiver);
+    }
 
     /// The identity of the settings file, the same in every run.
     virtual QString ProfilePath() = 0;

@@ -6,7 +6,6 @@
 #include "tovrane_profile.h"
 #include "web_address.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -48,10 +47,23 @@ void TovraneApplication::OpenAddress(QString address)
         throw ComponentError(ComponentError::kInvalidArgument,
                              QStringLiteral("Only http and https addresses can be opened."));
     }
-    if (!QDesktopServices::openUrl(*url)) {
-        throw ComponentError(ComponentError::kCannotCreateComponent,
-                             QStringLiteral("The web browser could not be started."));
+    if (const QString failure = m_launch.Start(url->toEncoded()); !failure.isEmpty()) {
+        throw ComponentError(ComponentError::kCannotCreateComponent, BrowserFailure(failure));
     }
+}
+
+void TovraneApplication::SetOpenFailureReceiver(std::function<void(const QString &)> receiver)
+{
+    m_launch.SetFailureReceiver([receiver = std::move(receiver)](const QString &reason) {
+        if (receiver) {
+            receiver(BrowserFailure(reason));
+        }
+    });
+}
+
+QString TovraneApplication::BrowserFailure(const QString &reason)
+{
+    return QStringLiteral("The browser could not be started: %1.").arg(reason);
 }
 
 QString TovraneApplication::ProfilePath()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser_launch.h"
 #include "sys_application.h"
 
 namespace varnatel {
@@ -8,8 +9,9 @@ namespace varnatel {
 /// - ProfilePath: "<user's configuration folder>/Tovrane/<product name>.ini", the
 ///   configuration folder being QStandardPaths::GenericConfigLocation ($XDG_CONFIG_HOME,
 ///   ~/.config by default), so the same absolute path in every run.
-/// - OpenAddress: hands an http or https address to the desktop's browser (see
-///   BrowsableWebAddress); anything else is refused with ComponentError kInvalidArgument.
+/// - OpenAddress: hands an http or https address to `xdg-open` (see BrowsableWebAddress and
+///   BrowserLaunch); anything else is refused with ComponentError kInvalidArgument. How the
+///   hand-off ends is watched without waiting: a failure goes to SetOpenFailureReceiver.
 ///
 /// Example:
 ///     TovraneApplication application;
@@ -26,17 +28,27 @@ public:
     void Init(QString &componentCode, ApplicationObject &application, QString &nullText, bool &flag,
               QString &emptyText, QVariant &outValue) override;
 
-    /// Opens an http or https address in the desktop's browser through QDesktopServices.
-    /// Throws ComponentError kInvalidArgument, "Only http and https addresses can be opened.",
-    /// for any other text, and kCannotCreateComponent when the browser cannot be started.
+    /// Starts `xdg-open` with the http or https address as its one argument and returns at
+    /// once. Throws ComponentError kInvalidArgument, "Only http and https addresses can be
+    /// opened.", for any other text, and kCannotCreateComponent, "The browser could not be
+    /// started: xdg-open was not found.", when it cannot be started at all. A non-zero exit
+    /// status or a crash of `xdg-open` reaches the receiver of SetOpenFailureReceiver later, as
+    /// "The browser could not be started: xdg-open ended with status 3."
     void OpenAddress(QString address) override;
+
+    void SetOpenFailureReceiver(std::function<void(const QString &reason)> receiver) override;
 
     /// The absolute path of the settings file. Throws ComponentError before Init, or when the
     /// user's configuration folder is unknown.
     QString ProfilePath() override;
 
+    /// The sentence that reports a failed hand-off, e.g. "The browser could not be started:
+    /// xdg-open was not found."
+    static QString BrowserFailure(const QString &reason);
+
 private:
     QString m_productName;
+    BrowserLaunch m_launch;
 };
 
 } // namespace varnatel

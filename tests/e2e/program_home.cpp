@@ -120,6 +120,7 @@ QProcess &ProgramHome::Start(const QString &program)
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(kRuntimeFolder));
     environment.insert(QStringLiteral("PATH"), root.filePath(kRecorderFolder) + u':' +
                                                    environment.value(QStringLiteral("PATH")));
+    environment.insert(m_variables);
 
     QProcess *process = m_programs.emplace_back(new QProcess).get();
     DieWithTestProgram(*process);
@@ -130,6 +131,11 @@ QProcess &ProgramHome::Start(const QString &program)
     process->start(program, {});
     process->waitForStarted();
     return *process;
+}
+
+void ProgramHome::SetVariable(const QString &name, const QString &value)
+{
+    m_variables.insert(name, value);
 }
 
 QString ProgramHome::SettingsFile() const

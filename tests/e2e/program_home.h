@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -51,6 +52,10 @@ public:
     /// shows the program as it was.
     QProcess &Start(const QString &program = Program());
 
+    /// Sets a variable in the environment of the programs started from now on, e.g. the
+    /// address of a private session bus.
+    void SetVariable(const QString &name, const QString &value);
+
     /// The settings file the program reads and writes.
     QString SettingsFile() const;
     /// The single-instance lock file.
@@ -81,6 +86,7 @@ private:
     const xtest::XDisplay &m_display;
     bool m_valid = false;
     std::vector<std::unique_ptr<QProcess, KillProgram>> m_programs;
+    QProcessEnvironment m_variables;
 };
 
 } // namespace varnatel::e2e

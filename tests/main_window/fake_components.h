@@ -8,13 +8,22 @@
 #include "component_error.h"
 #include "system_component_library.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QMap>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <stdexcept>
 
 namespace varnatel::testing {
+
+/// The settings file identity that the fake hands out: in the temporary folder, where this
+/// user may create it, so that the window finds its settings writable.
+inline QString FakeProfilePath()
+{
+    return QDir::tempPath() + QStringLiteral("/varnatel-fake-profile/Varnatel.ini");
+}
 
 struct FakeState
 {
@@ -24,6 +33,13 @@ struct FakeState
     int failNumber = ComponentError::kCannotCreateComponent;
     bool failWithStdException = false;
     QString refuseAddress; ///< OpenAddress throws for this address
+    QString refusal = QStringLiteral("Only http and https addresses can be opened.");
+    int refusalNumber = ComponentError::kInvalidArgument;
+    QString profilePath = FakeProfilePath();
+    bool readFails = false;  ///< GetValue reports no success
+    bool writeFails = false; ///< PutValue reports no success
+    /// Whom OpenAddress's later failures go to, as the window named it.
+    std::function<void(const QString &)> openFailureReceiver;
 
     void Call(const QString &entry)
     {
@@ -67,7 +83,7 @@ public:
         m_state.Call(QStringLiteral("GetValue %1 %2 %3 default=%4")
                          .arg(file, section, key, Describe(defaultValue)));
         value = m_state.settings.value(key, defaultValue);
-        success = true;
+        success = !m_state.readFails;
     }
 
     void PutValue(QString file, QString section, QString key, QString value, bool &success) override
@@ -75,7 +91,7 @@ public:
         m_state.Call(
             QStringLiteral("PutValue %1 %2 %3 %4").arg(file, section, key, Describe(value)));
         m_state.settings.insert(key, value);
-        success = true;
+        success = !m_state.writeFails;
     }
 
 private:
@@ -107,15 +123,19 @@ public:
     {
         m_state.Call(QStringLiteral("OpenAddress ") + Describe(address));
         if (address == m_state.refuseAddress) {
-            throw ComponentError(ComponentError::kInvalidArgument,
-                                 QStringLiteral("Only http and https addresses can be opened."));
+            throw ComponentError(m_state.refusalNumber, m_state.refusal);
         }
+    }
+
+    void SetOpenFailureReceiver(std::function<void(const QString &)> receiver) override
+    {
+        m_state.openFailureReceiver = std::move(receiver);
     }
 
     QString ProfilePath() override
     {
         m_state.Call(QStringLiteral("ProfilePath"));
-        return QStringLiteral("/fake/Varnatel.ini");
+        return m_state.profilePath;
     }
 
 private:

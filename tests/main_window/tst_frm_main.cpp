@@ -7,23 +7,27 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
-#include <QToolTip>
+#include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 using namespace varnatel;
 using namespace varnatel::testing;
 
 namespace {
 
-const QString kPath = QStringLiteral("/fake/Varnatel.ini");
+const QString kPath = FakeProfilePath();
 const QString kHome = QStringLiteral("https://www.example.com/tovrane/img001.jpg");
 
 ApplicationObject TestApplication()
@@ -86,9 +90,13 @@ private:
 
         explicit Started(const QMap<QString, QString> &stored = {}, const QString &failAt = {},
                          int failNumber = ComponentError::kCannotCreateComponent,
-                         bool stdException = false)
+                         bool stdException = false,
+                         const std::function<void(FakeState &)> &prepare = {})
         {
             state.settings = stored;
+            if (prepare) {
+                prepare(state);
+            }
             state.failAt = failAt;
             state.failNumber = failNumber;
             state.failWithStdException = stdException;
@@ -130,7 +138,10 @@ private Q_SLOTS:
     void commands_data();
     void commands();
     void stepCanBeUndoneInTheBox();
-    void refusedAddressIsReportedAtTheBox();
+    void everyFailureIsToldAtTheBox_data();
+    void everyFailureIsToldAtTheBox();
+    void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data();
+    void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd();
     void popupOnlyOnRightReleaseOverFreeArea_data();
     void popupOnlyOnRightReleaseOverFreeArea();
     void focusSelectsTheAddress();
@@ -346,19 +357,155 @@ void FrmMainTest::stepCanBeUndoneInTheBox()
     QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/a7.png"));
 }
 
-void FrmMainTest::refusedAddressIsReportedAtTheBox()
+void FrmMainTest::everyFailureIsToldAtTheBox_data()
 {
-    const QString unsafe = QStringLiteral("file:///etc/img001.jpg");
-    Started started({{QStringLiteral("WEB-ADDRESS"), unsafe}});
-    started.state.refuseAddress = unsafe;
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("button"); // -1: no command, the failure comes at the start
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QStringList>("opened");
+
+    const QString numbered = QStringLiteral("http://e.com/p/a07.png");
+    const QString blockedPath = QDir::tempPath() + QStringLiteral("/varnatel-hint-test/a-file");
+    QTest::newRow("settings folder is a file")
+        << "settings folder is a file" << numbered << -1
+        << "The settings cannot be saved: " + blockedPath + "/Tovrane/Varnatel.ini is not writable."
+        << QStringList{};
+    QTest::newRow("settings cannot be read")
+        << "settings cannot be read" << numbered << -1
+        << "The settings could not be read from " + kPath + "." << QStringList{};
+    QTest::newRow("browser cannot be started")
+        << "browser cannot be started" << numbered << 0
+        << "The browser could not be started: xdg-open was not found."
+        << QStringList{"OpenAddress \"" + numbered + "\""};
+    QTest::newRow("browser fails after the hand-off")
+        << "browser fails later" << numbered << 2
+        << "The browser could not be started: xdg-open ended with status 4."
+        << QStringList{"OpenAddress \"http://e.com/p/a08.png\""};
+    QTest::newRow("NEXT on a query number")
+        << ""
+        << "https://e.com/view.php?id=41" << 2 << "No number in front of the file name's extension."
+        << QStringList{};
+    QTest::newRow("BACK on a number without extension")
+        << ""
+        << "https://e.com/page/7" << 1 << "No number in front of the file name's extension."
+        << QStringList{};
+    QTest::newRow("NEXT on a folder")
+        << ""
+        << "https://e.com/gallery/" << 2 << "No number in front of the file name's extension."
+        << QStringList{};
+    QTest::newRow("RENEW on an empty box")
+        << ""
+        << "" << 0 << "The address box is empty." << QStringList{"OpenAddress \"\""};
+    QTest::newRow("NEXT on a blank box")
+        << ""
+        << "  " << 2 << "The address box is empty." << QStringList{};
+    QTest::newRow("refused scheme")
+        << "refused"
+        << "file:///etc/img001.jpg" << 0 << "Only http and https addresses can be opened."
+        << QStringList{"OpenAddress \"file:///etc/img001.jpg\""};
+}
+
+// Each failure shows its hint at the box, as an alert for screen readers; the box keeps its
+// text where nothing was stepped.
+void FrmMainTest::everyFailureIsToldAtTheBox()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, address);
+    QFETCH(int, button);
+    QFETCH(QString, hint);
+    QFETCH(QStringList, opened);
+
+    const QString blockedHome = QDir::tempPath() + QStringLiteral("/varnatel-hint-test");
+    QDir(blockedHome).removeRecursively();
+    QVERIFY(QDir().mkpath(blockedHome));
+    QFile aFile(blockedHome + QStringLiteral("/a-file"));
+    QVERIFY(aFile.open(QIODevice::WriteOnly));
+    aFile.close();
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), address}}, {},
+                    ComponentError::kCannotCreateComponent, false, [&](FakeState &state) {
+                        if (failure == u"settings folder is a file") {
+                            state.profilePath = blockedHome + "/a-file/Tovrane/Varnatel.ini";
+                        } else if (failure == u"settings cannot be read") {
+                            state.readFails = true;
+                        } else if (failure == u"browser cannot be started") {
+                            state.refuseAddress = address;
+                            state.refusal = QStringLiteral(
+                                "The browser could not be started: xdg-open was not found.");
+                            state.refusalNumber = ComponentError::kCannotCreateComponent;
+                        } else if (failure == u"refused") {
+                            state.refuseAddress = address;
+                        }
+                    });
     started.LoadAndShow();
+    if (button >= 0) {
+        QTest::mouseClick(started.Button(button), Qt::LeftButton);
+    }
+    if (failure == u"browser fails later") {
+        QVERIFY(started.state.openFailureReceiver);
+        started.state.openFailureReceiver(hint);
+    }
 
-    QTest::mouseClick(started.Button(0), Qt::LeftButton);
+    auto *shown = started.form->findChild<QLabel *>(QStringLiteral("addressHint"));
+    QVERIFY(shown);
+    QTRY_VERIFY(shown->isVisible());
+    QCOMPARE(shown->text(), hint);
+    QVERIFY(shown->geometry().top() >=
+            started.Box()->mapToGlobal(QPoint(0, 0)).y() + started.Box()->height());
+    // Screen readers take it for an alert named by its text (the X tests hear it announced).
+    QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(shown);
+    QVERIFY(alert);
+    QCOMPARE(alert->role(), QAccessible::AlertMessage);
+    QCOMPARE(alert->text(QAccessible::Name), hint);
+    QVERIFY(!alert->state().invisible);
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), opened);
+    if (opened.isEmpty() && button >= 0) {
+        QCOMPARE(started.Box()->text(), address);
+    }
+    QDir(blockedHome).removeRecursively();
 
-    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Only http and https addresses can be opened."));
-    QCOMPARE(started.Box()->text(), unsafe);
-    QVERIFY(started.form->isVisible());
-    QToolTip::hideText();
+    // The user's next edit takes the hint away.
+    QTest::keyClick(started.Box(), Qt::Key_End);
+    QTest::keyClicks(started.Box(), QStringLiteral("x"));
+    QVERIFY(!shown->isVisible());
+}
+
+void FrmMainTest::failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data()
+{
+    QTest::addColumn<bool>("bySignal");
+    QTest::newRow("closed by the user") << false;
+    QTest::newRow("ended by a termination signal") << true;
+}
+
+// A save that fails is one line on stderr; the window still closes at once, hint or not.
+void FrmMainTest::failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd()
+{
+    QFETCH(bool, bySignal);
+    Started started({}, {}, ComponentError::kCannotCreateComponent, false,
+                    [](FakeState &state) { state.writeFails = true; });
+    started.LoadAndShow();
+    QTest::mouseClick(started.Button(2), Qt::LeftButton);
+
+    QTemporaryFile errors;
+    QVERIFY(errors.open());
+    std::fflush(stderr);
+    const int standardError = dup(STDERR_FILENO);
+    dup2(errors.handle(), STDERR_FILENO);
+    if (bySignal) {
+        started.form->RequestEnd();
+    } else {
+        started.form->close();
+    }
+    std::fflush(stderr);
+    dup2(standardError, STDERR_FILENO);
+    close(standardError);
+
+    QVERIFY(!started.form->isVisible());
+    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), 2);
+    errors.seek(0);
+    QCOMPARE(errors.readAll(),
+             "varnatel: the settings could not be saved to " + kPath.toLocal8Bit() + '\n');
 }
 
 void FrmMainTest::popupOnlyOnRightReleaseOverFreeArea_data()
@@ -487,6 +634,12 @@ void FrmMainTest::keysDoWhatTheButtonsDo_data()
     QTest::newRow("F5 is RENEW") << QKeyCombination(Qt::Key_F5) << "cmdButton2" << renew;
     QTest::newRow("Space on the focused button clicks it")
         << QKeyCombination(Qt::Key_Space) << "cmdButton1" << back;
+    QTest::newRow("Enter on the focused button clicks it")
+        << QKeyCombination(Qt::Key_Return) << "cmdButton2" << next;
+    QTest::newRow("keypad Enter on the focused button clicks it")
+        << (Qt::KeypadModifier | Qt::Key_Enter) << "cmdButton1" << back;
+    QTest::newRow("Enter on RENEW opens the box as it stands")
+        << QKeyCombination(Qt::Key_Return) << "cmdButton0" << renew;
 }
 
 void FrmMainTest::keysDoWhatTheButtonsDo()
@@ -542,21 +695,40 @@ void FrmMainTest::menuKeysOpenThePopupOverButtonsOnly()
     opened->close();
 }
 
+// What a screen reader is given: a frame named by the caption, the label, the box named and
+// labelled by the label, and the three buttons in the order they stand, with the key in
+// their tooltips.
 void FrmMainTest::controlsCarryAccessibleNames()
 {
     Started started;
     started.LoadAndShow();
-    const QList<QPair<QString, QString>> expected{{"cmdButton0", "Renew"},
-                                                  {"cmdButton1", "Back"},
-                                                  {"cmdButton2", "Next"},
-                                                  {"txtAddress", "Web address"}};
-    for (const auto &[objectName, name] : expected) {
-        QWidget *control = started.form->findChild<QWidget *>(objectName);
-        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
-        QVERIFY(accessible);
-        QCOMPARE(accessible->text(QAccessible::Name), name);
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(started.form.get());
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Varnatel Ver:1.0"));
+
+    const QList<QPair<QAccessible::Role, QString>> expected{
+        {QAccessible::StaticText, "WebAddress:"},
+        {QAccessible::EditableText, "WebAddress:"},
+        {QAccessible::Button, "Back"},
+        {QAccessible::Button, "Renew"},
+        {QAccessible::Button, "Next"}};
+    QList<QPair<QAccessible::Role, QString>> children;
+    for (int i = 0; i < window->childCount(); ++i) {
+        children.append({window->child(i)->role(), window->child(i)->text(QAccessible::Name)});
     }
-    QCOMPARE(started.Button(1)->toolTip(), QStringLiteral("Back"));
+    QCOMPARE(children, expected);
+
+    QAccessibleInterface *box = window->child(1);
+    const auto labels = box->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first->object(), started.form->findChild<QLabel *>("lblName"));
+    QCOMPARE(box->relations(QAccessible::Controller).size(), 0);
+    QCOMPARE(box->relations(QAccessible::Controlled).size(), 0);
+
+    QCOMPARE(started.Button(1)->toolTip(), QStringLiteral("Back (Alt+Left)"));
+    QCOMPARE(started.Button(0)->toolTip(), QStringLiteral("Renew (F5)"));
+    QCOMPARE(started.Button(2)->toolTip(), QStringLiteral("Next (Alt+Right)"));
 }
 
 void FrmMainTest::controlGeometryFollowsStoredWidth_data()

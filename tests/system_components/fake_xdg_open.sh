@@ -1,4 +1,9 @@
 #!/bin/sh
 # Stands in for xdg-open in the tests: records its arguments, each followed by a NUL byte,
 # in the file named by VARNATEL_BROWSER_LOG. The file appears complete, through a rename.
+# VARNATEL_BROWSER_STATUS makes it end with that exit status, or killed by SIGKILL for "KILL".
 printf '%s\0' "$@" > "$VARNATEL_BROWSER_LOG.part" && mv "$VARNATEL_BROWSER_LOG.part" "$VARNATEL_BROWSER_LOG"
+if [ "${VARNATEL_BROWSER_STATUS:-0}" = KILL ]; then
+    kill -KILL $$
+fi
+exit "${VARNATEL_BROWSER_STATUS:-0}"

@@ -1,16 +1,18 @@
 // OpenAddress against hostile texts: only http and https addresses reach the browser, one
-// address per call, and on a real display xdg-open receives it as exactly one argument.
+// address per call, and xdg-open receives it as exactly one argument, with no shell between.
+// How a hand-off ends is watched: a failing xdg-open is reported, a good one is not.
 
 #include "application_object.h"
 #include "component_error.h"
 #include "initialised_components.h"
 #include "tovrane_application.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace varnatel;
 using namespace varnatel::testing;
@@ -19,22 +21,9 @@ namespace {
 
 const QString kRefusal = QStringLiteral("Only http and https addresses can be opened.");
 
-/// Stands in for the desktop's handlers: records every address handed to it.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
-
-/// Whether a launcher that splits its command line at blanks and double quotes (Qt's own
-/// launcher on X11 does, QProcess::splitCommand) still sees the address as one argument that
-/// is no option: ASCII without blanks, control characters or double quotes, starting with
-/// the scheme.
+/// Whether a launcher that splits its command line at blanks and double quotes would still see
+/// the address as one argument that is no option: ASCII without blanks, control characters or
+/// double quotes, starting with the scheme.
 bool IsOneSafeArgument(const QByteArray &encoded)
 {
     if (!encoded.startsWith("http://") && !encoded.startsWith("https://")) {
@@ -46,6 +35,32 @@ bool IsOneSafeArgument(const QByteArray &encoded)
     });
 }
 
+/// What the stand-in xdg-open recorded: its arguments, each followed by a NUL byte.
+QByteArray Recorded(const QString &log)
+{
+    QFile file(log);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// The process ids of this process's children, ended ones not yet waited for included.
+QSet<QByteArray> Children()
+{
+    QSet<QByteArray> children;
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        QFile list(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (list.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &pid : list.readAll().simplified().split(' ')) {
+                if (!pid.isEmpty()) {
+                    children.insert(pid);
+                }
+            }
+        }
+    }
+    return children;
+}
+
 } // namespace
 
 class TestOpenAddress : public QObject
@@ -54,34 +69,37 @@ class TestOpenAddress : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void init();
     void onlyWebAddressesReachTheBrowser_data();
     void onlyWebAddressesReachTheBrowser();
     void launcherReceivesOneArgument_data();
     void launcherReceivesOneArgument();
+    void failedHandOffIsReported_data();
+    void failedHandOffIsReported();
 
 private:
-    UrlRecorder m_recorder;
-    const QStringList m_schemes{"http",     "https", "file",   "javascript", "data",
-                                "vbscript", "ftp",   "mailto", "about",      "user"};
+    QTemporaryDir m_dir;
+    QString m_log;
+    QByteArray m_path;
 };
 
 void TestOpenAddress::initTestCase()
 {
-    if (QGuiApplication::platformName() != u"offscreen") {
-        return;
-    }
-    // Every scheme that might leak is caught, not only the two that may pass.
-    for (const QString &scheme : m_schemes) {
-        QDesktopServices::setUrlHandler(scheme, &m_recorder, "open");
-    }
+    QVERIFY(m_dir.isValid());
+    m_path = qgetenv("PATH");
+    // The stand-in xdg-open comes first on PATH (see CMakeLists.txt), never the real one.
+    QVERIFY2(QFile::exists(QString::fromLocal8Bit(m_path.split(':').first()) +
+                           QStringLiteral("/xdg-open")),
+             m_path.constData());
 }
 
-void TestOpenAddress::cleanupTestCase()
+void TestOpenAddress::init()
 {
-    for (const QString &scheme : m_schemes) {
-        QDesktopServices::unsetUrlHandler(scheme);
-    }
+    static int call = 0;
+    m_log = m_dir.filePath(QStringLiteral("arguments%1").arg(++call));
+    qputenv("VARNATEL_BROWSER_LOG", QFile::encodeName(m_log));
+    qunsetenv("VARNATEL_BROWSER_STATUS");
+    qputenv("PATH", m_path);
 }
 
 void TestOpenAddress::onlyWebAddressesReachTheBrowser_data()
@@ -153,10 +171,6 @@ void TestOpenAddress::onlyWebAddressesReachTheBrowser()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, opened);
-    if (QGuiApplication::platformName() != u"offscreen") {
-        QSKIP("Runs on the offscreen platform, where the browser is a recorder");
-    }
-    m_recorder.urls.clear();
     auto application = NewApplication();
 
     try {
@@ -166,16 +180,12 @@ void TestOpenAddress::onlyWebAddressesReachTheBrowser()
         QVERIFY2(opened.isEmpty(), qPrintable(error.description()));
         QCOMPARE(error.number(), ComponentError::kInvalidArgument);
         QCOMPARE(error.description(), kRefusal);
-    }
-
-    if (opened.isEmpty()) {
-        QVERIFY(m_recorder.urls.isEmpty());
+        QVERIFY(!QFile::exists(m_log));
         return;
     }
-    QCOMPARE(m_recorder.urls.size(), 1);
-    const QByteArray encoded = m_recorder.urls.front().toEncoded();
-    QCOMPARE(encoded, opened);
-    QVERIFY(IsOneSafeArgument(encoded));
+    QTRY_VERIFY(QFile::exists(m_log));
+    QCOMPARE(Recorded(m_log), opened + '\0');
+    QVERIFY(IsOneSafeArgument(opened));
 }
 
 void TestOpenAddress::launcherReceivesOneArgument_data()
@@ -198,16 +208,8 @@ void TestOpenAddress::launcherReceivesOneArgument()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, argument);
-    if (qEnvironmentVariableIsEmpty("VARNATEL_FAKE_BROWSER") ||
-        QGuiApplication::platformName() == u"offscreen") {
-        QSKIP("Needs an X display and the stand-in xdg-open (see tst_open_address_xdg_open)");
-    }
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString log = dir.filePath(QStringLiteral("arguments"));
-    qputenv("VARNATEL_BROWSER_LOG", QFile::encodeName(log));
     const QString oldCurrent = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
+    QVERIFY(QDir::setCurrent(m_dir.path()));
     auto application = NewApplication();
 
     bool launched = true;
@@ -221,17 +223,65 @@ void TestOpenAddress::launcherReceivesOneArgument()
     if (argument.isEmpty()) {
         QVERIFY(!launched);
         QTest::qWait(300);
-        QVERIFY(!QFile::exists(log));
+        QVERIFY(!QFile::exists(m_log));
     } else {
         QVERIFY(launched);
-        QTRY_VERIFY(QFile::exists(log));
-        QFile file(log);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), argument + '\0');
+        QTRY_VERIFY(QFile::exists(m_log));
+        QCOMPARE(Recorded(m_log), argument + '\0');
         // No shell ran the command substitutions.
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("MARK"))));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("MARK"))));
     }
     QVERIFY(QDir::setCurrent(oldCurrent));
+}
+
+void TestOpenAddress::failedHandOffIsReported_data()
+{
+    QTest::addColumn<QByteArray>("status"); // how the stand-in ends; empty: it is missing
+    QTest::addColumn<QString>("thrown");    // reported by OpenAddress itself
+    QTest::addColumn<QString>("reported");  // reported later to the receiver
+
+    QTest::newRow("ends with status 0: nothing to tell") << QByteArray("0") << ""
+                                                         << "";
+    QTest::newRow("ends with status 4")
+        << QByteArray("4") << ""
+        << "The browser could not be started: xdg-open ended with status 4.";
+    QTest::newRow("killed")
+        << QByteArray("KILL") << ""
+        << "The browser could not be started: xdg-open was ended by signal 9 (Killed).";
+    QTest::newRow("not on PATH") << QByteArray()
+                                 << "The browser could not be started: xdg-open was not found."
+                                 << "";
+}
+
+void TestOpenAddress::failedHandOffIsReported()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(QString, thrown);
+    QFETCH(QString, reported);
+    if (status.isEmpty()) {
+        qputenv("PATH", QFile::encodeName(m_dir.path()));
+    } else {
+        qputenv("VARNATEL_BROWSER_STATUS", status);
+    }
+    auto application = NewApplication();
+    const QSet<QByteArray> earlier = Children();
+    QStringList reports;
+    application->SetOpenFailureReceiver([&reports](const QString &reason) { reports << reason; });
+
+    try {
+        application->OpenAddress(QStringLiteral("https://example.com/img01.jpg"));
+        QVERIFY2(thrown.isEmpty(), "the failure to start was not thrown");
+    } catch (const ComponentError &error) {
+        QCOMPARE(error.number(), ComponentError::kCannotCreateComponent);
+        QCOMPARE(error.description(), thrown);
+    }
+    if (!status.isEmpty()) {
+        QTRY_VERIFY(QFile::exists(m_log));
+    }
+    // The launcher waits for its child and reports in one step: once the child is gone, its
+    // report has come.
+    QTRY_VERIFY(earlier.contains(Children()));
+    QCOMPARE(reports, reported.isEmpty() ? QStringList() : QStringList{reported});
 }
 
 QTEST_MAIN(TestOpenAddress)

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace varnatel {
+
+/// Hands web addresses to the desktop's opener, `xdg-open`, and watches how each hand-off
+/// ends without waiting for it. `xdg-open` is started directly (posix_spawnp, found on PATH),
+/// with the address as its one argument: no shell reads it. Its standard input is /dev/null;
+/// its output goes where the program's goes.
+///
+/// A start that fails at once (no `xdg-open` on PATH) is reported by Start's result. How a
+/// started `xdg-open` ends is learnt through a process descriptor that the event loop watches:
+/// a non-zero exit status or a crash goes to the failure receiver, with the reason. Children
+/// still running when the launcher goes are left to run on; they are never killed.
+///
+/// Example:
+///     BrowserLaunch launch;
+///     launch.SetFailureReceiver([](const QString &reason) { qWarning() << reason; });
+///     if (const QString failure = launch.Start("https://example.com/"); !failure.isEmpty())
+///         qWarning() << failure; // "xdg-open was not found"
+class BrowserLaunch : public QObject
+{
+    Q_OBJECT
+
+public:
+    using FailureReceiver = std::function<void(const QString &reason)>;
+
+    explicit BrowserLaunch(QObject *parent = nullptr);
+    ~BrowserLaunch() override;
+
+    /// Receives the reason of each hand-off that failed after Start returned, e.g.
+    /// "xdg-open ended with status 4". Called on the thread that runs the event loop.
+    void SetFailureReceiver(FailureReceiver receiver);
+
+    /// Starts `xdg-open address`. Returns an empty text when it started, otherwise why not.
+    QString Start(const QByteArray &address);
+
+    /// The program that Start runs, looked up on PATH.
+    static constexpr const char *kOpener = "xdg-open";
+
+private:
+    struct Child
+    {
+        int pid = 0;
+        int processDescriptor = -1;
+        QSocketNotifier *exited = nullptr; ///< watches the descriptor
+        QTimer *poll = nullptr;            ///< looks now and then where there is no descriptor
+    };
+
+    void Watch(int pid);
+    void Reap(int pid);
+    static void StopWatching(const Child &child);
+
+    FailureReceiver m_receiver;
+    std::vector<Child> m_children;
+};
+
+} // namespace varnatel

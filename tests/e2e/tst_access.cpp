@@ -1,0 +1,466 @@
+// The built program as a keyboard user and a screen reader user meet it, on the private X
+// display with openbox: Enter presses the focused button and shows its focus ring, Escape and
+// Enter close the version window, a second start brings the running window forward, and the
+// AT-SPI tree (read with pyatspi over a private session bus) names every control, presses NEXT
+// and hears the hints.
+
+#include "child_process.h"
+#include "program_home.h"
+#include "x_session.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <memory>
+
+using namespace varnatel;
+using namespace varnatel::e2e;
+using namespace varnatel::xtest;
+
+namespace {
+
+/// Deadline for a start: the splash alone takes 2.6 s.
+constexpr int kStartMs = 20000;
+/// Deadline for anything the program does at once in answer to an action.
+constexpr int kAnswerMs = 5000;
+/// The version window closes by itself ten seconds after it shows.
+constexpr int kVersionDisplayMs = 10000;
+
+// Positions in the main window's client area, in pixels, with the default box width.
+constexpr QPoint kAddressBox{190, 42};
+constexpr QRect kNextButton{267, 60, 110, 30};
+constexpr QPoint kFreeArea{380, 95};
+
+const QString kPython = QStringLiteral("/usr/bin/python3");
+const QString kBusLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+const QString kNoNumber = QStringLiteral("No number in front of the file name's extension.");
+
+bool IsDark(QRgb pixel)
+{
+    return qGray(pixel) < 64;
+}
+
+/// The children of a node of the probe's tree with this role, in order.
+QList<QJsonObject> ChildrenWithRole(const QJsonObject &node, const QString &role)
+{
+    QList<QJsonObject> found;
+    for (const QJsonValue &child : node.value(QStringLiteral("children")).toArray()) {
+        if (child.toObject().value(QStringLiteral("role")).toString() == role) {
+            found.append(child.toObject());
+        }
+    }
+    return found;
+}
+
+/// "role name" of each child of the node, in order.
+QStringList Describe(const QJsonObject &node)
+{
+    QStringList children;
+    for (const QJsonValue &child : node.value(QStringLiteral("children")).toArray()) {
+        children << child.toObject().value(QStringLiteral("role")).toString() + u' ' +
+                        child.toObject().value(QStringLiteral("name")).toString();
+    }
+    return children;
+}
+
+} // namespace
+
+class TestAccess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void versionWindowClosesFromTheKeyboard_data();
+    void versionWindowClosesFromTheKeyboard();
+    void secondStart_bringsMinimisedWindowForward();
+    void screenReader_namesControlsPressesNextAndHearsHints();
+    void screenReader_versionWindowSaysProductVersionMakerOnce();
+
+private:
+    ProgramHome &NewHome(const QByteArray &address);
+    WindowId StartAndWaitForMainWindow(ProgramHome &home, qint64 *pid = nullptr);
+    WindowId MainWindowOf(qint64 pid) const;
+    WindowId LogoWindowOf(qint64 pid) const;
+    WindowId ActiveWindow() const;
+    void Shot(const QString &step) const;
+    QString StartScreenReaderBus();
+    QJsonObject Tree(qint64 pid) const;
+    bool Probe(const QStringList &arguments, QByteArray *output = nullptr) const;
+
+    XSession m_x;
+    std::unique_ptr<ProgramHome> m_home;
+    QString m_shotFolder;
+    QProcess m_sessionBus;
+    QProcess m_accessibilityBus;
+    QString m_busAddress;
+};
+
+void TestAccess::initTestCase()
+{
+    QStringList missing = XSession::MissingTools();
+    for (const QString &program : {QStringLiteral("dbus-daemon")}) {
+        if (QStandardPaths::findExecutable(program).isEmpty()) {
+            missing << program;
+        }
+    }
+    for (const QString &program : {kPython, kBusLauncher}) {
+        if (!QFileInfo(program).isExecutable()) {
+            missing << program;
+        }
+    }
+    if (!missing.isEmpty()) {
+        const QString message =
+            QStringLiteral("Missing: %1; install xvfb, openbox, xdotool, x11-utils, imagemagick, "
+                           "dbus, at-spi2-core and python3-pyatspi.")
+                .arg(missing.join(QStringLiteral(", ")));
+        if (qEnvironmentVariableIsSet("CI")) {
+            QFAIL(qPrintable(message));
+        }
+        QSKIP(qPrintable(message));
+    }
+    m_shotFolder = QStringLiteral(E2E_SHOT_FOLDER) + QStringLiteral("/access");
+    QDir(m_shotFolder).removeRecursively();
+    QVERIFY(QDir().mkpath(m_shotFolder));
+    const QString error = m_x.Start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString busError = StartScreenReaderBus();
+    QVERIFY2(busError.isEmpty(), qPrintable(busError));
+}
+
+void TestAccess::cleanupTestCase()
+{
+    m_home.reset();
+    StopProcess(m_accessibilityBus);
+    StopProcess(m_sessionBus);
+    m_x.Stop();
+}
+
+void TestAccess::cleanup()
+{
+    if (QTest::currentTestFailed()) {
+        Shot(QStringLiteral("failure"));
+        if (m_home) {
+            qWarning("Program output:\n%s", m_home->Log().constData());
+        }
+    }
+    m_home.reset();
+}
+
+QString TestAccess::StartScreenReaderBus()
+{
+    // A session bus of the test's own, and the accessibility bus on it, as a desktop session
+    // has them; nothing of the surrounding session is used.
+    DieWithTestProgram(m_sessionBus);
+    m_sessionBus.setProcessEnvironment(m_x.Environment());
+    m_sessionBus.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1")});
+    if (!m_sessionBus.waitForReadyRead(kAnswerMs)) {
+        return QStringLiteral("dbus-daemon did not start: %1")
+            .arg(QString::fromLocal8Bit(m_sessionBus.readAllStandardError()));
+    }
+    m_busAddress = QString::fromLocal8Bit(m_sessionBus.readLine()).trimmed();
+
+    QProcessEnvironment environment = m_x.Environment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    DieWithTestProgram(m_accessibilityBus);
+    m_accessibilityBus.setProcessEnvironment(environment);
+    m_accessibilityBus.setProcessChannelMode(QProcess::MergedChannels);
+    m_accessibilityBus.start(kBusLauncher, {QStringLiteral("--launch-immediately")});
+    if (!m_accessibilityBus.waitForStarted(kAnswerMs)) {
+        return QStringLiteral("at-spi-bus-launcher did not start");
+    }
+    return {};
+}
+
+bool TestAccess::Probe(const QStringList &arguments, QByteArray *output) const
+{
+    QProcess probe;
+    DieWithTestProgram(probe);
+    QProcessEnvironment environment = m_x.Environment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    probe.setProcessEnvironment(environment);
+    probe.start(kPython, QStringList{QStringLiteral(E2E_ATSPI_PROBE)} + arguments);
+    if (!probe.waitForFinished(kAnswerMs * 2)) {
+        KillProcess(probe);
+        return false;
+    }
+    if (output) {
+        *output = probe.readAllStandardOutput();
+    }
+    return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+QJsonObject TestAccess::Tree(qint64 pid) const
+{
+    QByteArray output;
+    if (!Probe({QStringLiteral("tree"), QString::number(pid)}, &output)) {
+        return {};
+    }
+    return QJsonDocument::fromJson(output).object();
+}
+
+ProgramHome &TestAccess::NewHome(const QByteArray &address)
+{
+    m_home = std::make_unique<ProgramHome>(m_x);
+    m_home->WriteSettings("[SYSTEM]\nWEB-ADDRESS=" + address + "\n");
+    m_home->SetVariable(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    m_home->SetVariable(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    return *m_home;
+}
+
+WindowId TestAccess::StartAndWaitForMainWindow(ProgramHome &home, qint64 *pid)
+{
+    QProcess &program = home.Start();
+    if (pid) {
+        *pid = program.processId();
+    }
+    WindowId main = 0;
+    QDeadlineTimer deadline(kStartMs);
+    while ((main = MainWindowOf(program.processId())) == 0 && !deadline.hasExpired()) {
+        QTest::qWait(100);
+    }
+    return main;
+}
+
+WindowId TestAccess::MainWindowOf(qint64 pid) const
+{
+    const QList<WindowId> windows = m_x.Search(
+        {QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+         QString::number(pid), QStringLiteral("--name"), QStringLiteral("^Varnatel Ver:1\\.0$")});
+    return windows.isEmpty() ? 0 : windows.first();
+}
+
+WindowId TestAccess::LogoWindowOf(qint64 pid) const
+{
+    for (const WindowId window : m_x.VisibleWindowsOf(pid)) {
+        if (m_x.Atoms(window, QStringLiteral("_NET_WM_WINDOW_TYPE"))
+                .contains(QStringLiteral("_NET_WM_WINDOW_TYPE_SPLASH"))) {
+            return window;
+        }
+    }
+    return 0;
+}
+
+WindowId TestAccess::ActiveWindow() const
+{
+    bool ok = false;
+    const QByteArray active =
+        m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &ok).trimmed();
+    return ok ? active.toUInt() : 0;
+}
+
+void TestAccess::Shot(const QString &step) const
+{
+    QString name = QString::fromLatin1(QTest::currentTestFunction());
+    if (const char *tag = QTest::currentDataTag()) {
+        name += u'-' + QString::fromLatin1(tag);
+    }
+    name += u'-' + step;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]+")), QStringLiteral("_"));
+    m_x.Screenshot(QDir(m_shotFolder).filePath(name + QStringLiteral(".png")));
+}
+
+void TestAccess::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("opened");
+
+    // The focus runs from the box to BACK, RENEW and NEXT.
+    QTest::newRow("Enter on NEXT")
+        << QStringList{"Tab", "Tab", "Tab", "Return"} << "https://example.com/p/img06.jpg";
+    QTest::newRow("keypad Enter on BACK")
+        << QStringList{"Tab", "KP_Enter"} << "https://example.com/p/img04.jpg";
+    QTest::newRow("Enter on RENEW")
+        << QStringList{"Tab", "Tab", "Return"} << "https://example.com/p/img05.jpg";
+}
+
+// Enter or keypad Enter presses the focused button; the focused button shows a dark dotted
+// ring that stands out on the grey.
+void TestAccess::enterPressesTheFocusedButton()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, opened);
+    ProgramHome &home = NewHome("https://example.com/p/img05.jpg");
+    const WindowId main = StartAndWaitForMainWindow(home);
+    QVERIFY(main != 0);
+    QVERIFY(m_x.Click(main, kAddressBox, 1));
+    QVERIFY(m_x.Key(keys.mid(0, keys.size() - 1)));
+    if (keys.size() == 4) {
+        // NEXT has the focus: its ring is drawn along its inner edge, dark on the grey.
+        QImage next;
+        QTRY_VERIFY_WITH_TIMEOUT(!(next = m_x.Capture(main).copy(kNextButton)).isNull(), kAnswerMs);
+        int dark = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                next = m_x.Capture(main).copy(kNextButton);
+                dark = 0;
+                for (int x = 4; x < next.width() - 4; ++x) {
+                    dark += IsDark(next.pixel(x, 3)) ? 1 : 0;
+                }
+                return dark >= (next.width() - 8) / 3;
+            }(),
+            kAnswerMs);
+        Shot(QStringLiteral("focus-ring"));
+    }
+    QVERIFY(m_x.Key({keys.last()}));
+    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), QList<QStringList>{{opened}}, kAnswerMs);
+}
+
+void TestAccess::versionWindowClosesFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("Enter") << "Return";
+}
+
+// The Menu key on a button opens the popup, Down and Enter pick "Version", and Escape or Enter closes
+// the version window long before its ten seconds are up; the main window comes back.
+void TestAccess::versionWindowClosesFromTheKeyboard()
+{
+    QFETCH(QString, key);
+    ProgramHome &home = NewHome("https://example.com/p/img05.jpg");
+    qint64 pid = 0;
+    const WindowId main = StartAndWaitForMainWindow(home, &pid);
+    QVERIFY(main != 0);
+    QVERIFY(m_x.Click(main, kAddressBox, 1));
+    QVERIFY(m_x.Key({QStringLiteral("Tab"), QStringLiteral("Menu")}));
+    QTest::qWait(300);
+    QVERIFY(m_x.Key({QStringLiteral("Down"), QStringLiteral("Return")}));
+    WindowId logo = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((logo = LogoWindowOf(pid)) != 0, kAnswerMs);
+    QElapsedTimer shown;
+    shown.start();
+    QTRY_COMPARE_WITH_TIMEOUT(ActiveWindow(), logo, kAnswerMs);
+    Shot(QStringLiteral("version-window"));
+
+    QVERIFY(m_x.Key({key}));
+    QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(pid) == 0, kAnswerMs);
+    QVERIFY2(shown.elapsed() < kVersionDisplayMs - 1000,
+             qPrintable(QStringLiteral("closed %1 ms after it showed").arg(shown.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowOf(pid) != 0, kAnswerMs);
+}
+
+// A second start ends at once with status 0 and brings the minimised first window back,
+// active.
+void TestAccess::secondStart_bringsMinimisedWindowForward()
+{
+    ProgramHome &home = NewHome("https://example.com/p/img05.jpg");
+    qint64 pid = 0;
+    const WindowId main = StartAndWaitForMainWindow(home, &pid);
+    QVERIFY(main != 0);
+    bool minimised = false;
+    m_x.Tool(QStringLiteral("xdotool"),
+             {QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(main)},
+             &minimised);
+    QVERIFY(minimised);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowOf(pid) == 0, kAnswerMs);
+    Shot(QStringLiteral("1-minimised"));
+    const QByteArray settings = home.Snapshot();
+
+    QProcess &second = home.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, kAnswerMs);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(MainWindowOf(pid), main, kAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ActiveWindow(), main, kAnswerMs);
+    QVERIFY(!m_x.Atoms(main, QStringLiteral("_NET_WM_STATE"))
+                 .contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
+    QCOMPARE(home.Snapshot(), settings);
+    Shot(QStringLiteral("2-brought-forward"));
+}
+
+// The tree a screen reader walks: the main window is a frame named by its caption with the
+// label, the box named and labelled by it, and BACK, RENEW, NEXT in that order. Pressing NEXT
+// through AT-SPI hands the stepped address to xdg-open; a hint is an alert named by its text.
+void TestAccess::screenReader_namesControlsPressesNextAndHearsHints()
+{
+    ProgramHome &home = NewHome("https://example.com/p/img05.jpg");
+    qint64 pid = 0;
+    QVERIFY(StartAndWaitForMainWindow(home, &pid) != 0);
+
+    QJsonObject application;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !ChildrenWithRole(application = Tree(pid), QStringLiteral("frame")).isEmpty(),
+        kAnswerMs * 2);
+    const QList<QJsonObject> frames = ChildrenWithRole(application, QStringLiteral("frame"));
+    QCOMPARE(frames.size(), 1);
+    const QJsonObject frame = frames.first();
+    QCOMPARE(frame.value(QStringLiteral("name")).toString(), QStringLiteral("Varnatel Ver:1.0"));
+    QCOMPARE(Describe(frame),
+             (QStringList{"label WebAddress:", "text WebAddress:", "push button Back",
+                          "push button Renew", "push button Next"}));
+    const QJsonObject box = ChildrenWithRole(frame, QStringLiteral("text")).first();
+    const QJsonObject relations = box.value(QStringLiteral("relations")).toObject();
+    QCOMPARE(relations.keys(), QStringList{QStringLiteral("labelled-by")});
+    QCOMPARE(relations.value(QStringLiteral("labelled-by")).toArray(),
+             QJsonArray{QStringLiteral("WebAddress:")});
+    for (const QJsonObject &button : ChildrenWithRole(frame, QStringLiteral("push button"))) {
+        QVERIFY(
+            button.value(QStringLiteral("actions")).toArray().contains(QStringLiteral("Press")));
+    }
+
+    QVERIFY(Probe({QStringLiteral("press"), QString::number(pid), QStringLiteral("Next")}));
+    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(),
+                              QList<QStringList>{{"https://example.com/p/img06.jpg"}}, kAnswerMs);
+
+    // A hint: the box is emptied by the keyboard, and NEXT is pressed again.
+    const WindowId main = MainWindowOf(pid);
+    QVERIFY(m_x.Click(main, kAddressBox, 1));
+    QVERIFY(m_x.Key({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
+    QVERIFY(m_x.Type(QStringLiteral("https://example.com/view.php?id=41")));
+    QVERIFY(Probe({QStringLiteral("press"), QString::number(pid), QStringLiteral("Next")}));
+    QTRY_VERIFY_WITH_TIMEOUT(Describe(Tree(pid)).contains("alert " + kNoNumber), kAnswerMs * 2);
+    Shot(QStringLiteral("hint"));
+    QCOMPARE(home.OpenedAddresses().size(), 1);
+}
+
+// The version window is a dialog named by the product; a screen reader hears the product, the
+// version and the maker once each, and no empty text.
+void TestAccess::screenReader_versionWindowSaysProductVersionMakerOnce()
+{
+    ProgramHome &home = NewHome("https://example.com/p/img05.jpg");
+    qint64 pid = 0;
+    const WindowId main = StartAndWaitForMainWindow(home, &pid);
+    QVERIFY(main != 0);
+    QVERIFY(m_x.Click(main, kFreeArea, 3));
+    QTest::qWait(300);
+    QVERIFY(m_x.Key({QStringLiteral("Down"), QStringLiteral("Return")}));
+    QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(pid) != 0, kAnswerMs);
+
+    QJsonObject dialog;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !ChildrenWithRole(Tree(pid), QStringLiteral("dialog")).isEmpty() &&
+            !(dialog = ChildrenWithRole(Tree(pid), QStringLiteral("dialog")).first())
+                 .value(QStringLiteral("children"))
+                 .toArray()
+                 .isEmpty(),
+        kAnswerMs * 2);
+    QCOMPARE(dialog.value(QStringLiteral("name")).toString(), QStringLiteral("Varnatel"));
+    QStringList names;
+    for (const QJsonValue &child : dialog.value(QStringLiteral("children")).toArray()) {
+        names << child.toObject().value(QStringLiteral("name")).toString();
+    }
+    QVERIFY2(!names.contains(QString()), qPrintable(Describe(dialog).join(u'|')));
+    QCOMPARE(names.count(QStringLiteral("Varnatel")), 1);
+    QCOMPARE(names.count(QStringLiteral("Version: 1.0")), 1);
+    QCOMPARE(names.count(QStringLiteral("Tovrane")), 1);
+    QVERIFY2(Describe(dialog).contains(QStringLiteral("image Program icon")),
+             qPrintable(Describe(dialog).join(u'|')));
+}
+
+QTEST_MAIN(TestAccess)
+#include "tst_access.moc"
