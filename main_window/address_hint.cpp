@@ -74,8 +74,11 @@ void AddressHint::ShowNow()
     hide();
     setText(shown);
     setAccessibleName(shown);
-    setMaximumWidth(std::max(m_box.width(), kWidestHint));
-    adjustSize();
+    // One line when it fits, wrapped at the widest width otherwise.
+    const QMargins edges = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
+    const int natural = fontMetrics().horizontalAdvance(shown) + edges.left() + edges.right() + 1;
+    const int width = std::min(natural, std::max(m_box.width(), kWidestHint));
+    resize(width, heightForWidth(width));
     Place();
     show();
     QAccessibleEvent alert(this, QAccessible::Alert);

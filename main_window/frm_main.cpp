@@ -116,6 +116,11 @@ void frmMain::CreateControls()
     // The label names the box for screen readers; its caption has no mnemonic, so it stays as
     // drawn.
     lblName->setBuddy(txtAddress);
+    // A deeper blue than the style's own, so that the focused box's frame stands out from the
+    // grey at better than 3:1 (the style's frame reached 2.96:1); selections take it too.
+    QPalette focusColours = txtAddress->palette();
+    focusColours.setColor(QPalette::Highlight, QColor(0, 90, 160));
+    txtAddress->setPalette(focusColours);
     txtAddress->setValidator(new SingleLineValidator(txtAddress));
     // Whatever address is stored comes back whole: no cut at Qt's default 32767 characters.
     txtAddress->setMaxLength(std::numeric_limits<int>::max());
