@@ -61,11 +61,6 @@ void AddressHint::Withdraw()
     hide();
 }
 
-QString AddressHint::Current() const
-{
-    return m_waiting.isEmpty() && isVisible() ? text() : m_waiting;
-}
-
 void AddressHint::ShowNow()
 {
     const QString shown = m_waiting;
