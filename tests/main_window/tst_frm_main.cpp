@@ -146,6 +146,7 @@ private Q_SLOTS:
     void popupOnlyOnRightReleaseOverFreeArea();
     void focusSelectsTheAddress();
     void versionHidesMainWindowAndBringsItBackInPlace();
+    void secondStartRequestBringsTheIdleWindowOnly();
     void endRequestBeforeLoadStoresNothing();
     void endRequestAfterLoadClosesAndStores();
     void keysDoWhatTheButtonsDo_data();
@@ -587,6 +588,41 @@ void FrmMainTest::versionHidesMainWindowAndBringsItBackInPlace()
     QTRY_VERIFY(started.form->isVisible());
     QVERIFY(mainHiddenWhileShown);
     QCOMPARE(started.form->pos(), place);
+}
+
+// A second start's request shows a minimised window again; before the window is loaded and
+// during the version display nothing changes.
+void FrmMainTest::secondStartRequestBringsTheIdleWindowOnly()
+{
+    Started notLoaded;
+    notLoaded.form->BringForward();
+    QVERIFY(!notLoaded.form->isVisible());
+
+    Started started;
+    started.LoadAndShow();
+    started.form->showMinimized();
+    QTRY_VERIFY(started.form->isMinimized());
+    started.form->BringForward();
+    QVERIFY(!started.form->isMinimized());
+    QVERIFY(started.form->isVisible());
+
+    bool stillHidden = false;
+    bool versionShown = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (QWidget *logo = VisibleTopLevel(QStringLiteral("frmLogo"))) {
+            versionShown = true;
+            started.form->BringForward();
+            stillHidden = !started.form->isVisible();
+            logo->close();
+        }
+    });
+    watcher.start();
+    started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
+    QTRY_VERIFY(versionShown);
+    QVERIFY(stillHidden);
+    QTRY_VERIFY(started.form->isVisible());
 }
 
 void FrmMainTest::endRequestBeforeLoadStoresNothing()
