@@ -326,8 +326,8 @@ void TestAccess::versionWindowClosesFromTheKeyboard_data()
     QTest::newRow("Enter") << "Return";
 }
 
-// The Menu key on a button opens the popup, Down and Enter pick "Version", and Escape or Enter closes
-// the version window long before its ten seconds are up; the main window comes back.
+// The Menu key on a button opens the popup, Down and Enter pick "Version", and Escape or Enter
+// closes the version window long before its ten seconds are up; the main window comes back.
 void TestAccess::versionWindowClosesFromTheKeyboard()
 {
     QFETCH(QString, key);
