@@ -83,7 +83,8 @@ void AddressHint::ShowNow()
 
 void AddressHint::Place()
 {
-    move(m_box.mapToGlobal(QPoint(0, m_box.height() + kGap)));
+    // Above the box, over the caption, so that the buttons below stay free to click.
+    move(m_box.mapToGlobal(QPoint(0, -height() - kGap)));
 }
 
 bool AddressHint::eventFilter(QObject *watched, QEvent *event)

@@ -9,12 +9,12 @@ class QLineEdit;
 namespace varnatel {
 
 /// The one way the main window tells the user that something did not work: a short text in a
-/// tooltip-like box just below the address box, which a screen reader announces (an alert:
-/// its accessible role is an alert message named by the text, and showing it sends an alert
-/// event). It goes by itself after a while that grows with the text, when the user edits the
-/// address or clicks it, and when the window is hidden; it follows the window when it moves.
-/// Asked to show while the window is hidden (at start-up, during the version display), it
-/// shows once the window is shown again.
+/// tooltip-like box just above the address box (over its caption, leaving the buttons free), which
+/// a screen reader announces (an alert: its accessible role is an alert message named by the text,
+/// and showing it sends an alert event). It goes by itself after a while that grows with the text,
+/// when the user edits the address or clicks it, when the window asks (at the next command) and
+/// when the window is hidden; it follows the window when it moves. Asked to show while the window
+/// is hidden (at start-up, during the version display), it shows once the window is shown again.
 ///
 /// Example:
 ///     auto *hint = new AddressHint(*txtAddress);

@@ -497,6 +497,8 @@ void frmMain::txtAddress_GotFocus()
 
 void frmMain::cmdButton_Click(int index)
 {
+    // A hint belongs to the command that caused it; the next one starts afresh.
+    m_hint->Withdraw();
     QString address = txtAddress->text();
     if (index == kBack || index == kNext) {
         std::u16string text = address.toStdU16String();

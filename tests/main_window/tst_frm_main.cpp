@@ -452,8 +452,8 @@ void FrmMainTest::everyFailureIsToldAtTheBox()
     QVERIFY(shown);
     QTRY_VERIFY(shown->isVisible());
     QCOMPARE(shown->text(), hint);
-    QVERIFY(shown->geometry().top() >=
-            started.Box()->mapToGlobal(QPoint(0, 0)).y() + started.Box()->height());
+    // Above the box, leaving the buttons below it free to click.
+    QVERIFY(shown->geometry().bottom() < started.Box()->mapToGlobal(QPoint(0, 0)).y());
     // Screen readers take it for an alert named by its text (the X tests hear it announced).
     QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(shown);
     QVERIFY(alert);
