@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 #include <stdexcept>
 
 namespace varnatel::testing {
@@ -24,6 +25,7 @@ struct FakeState
     int failNumber = ComponentError::kCannotCreateComponent;
     bool failWithStdException = false;
     QString refuseAddress; ///< OpenAddress throws for this address
+    std::optional<QPoint> placement; ///< where RestorePlacement puts the window, if anywhere
 
     void Call(const QString &entry)
     {
@@ -153,6 +155,9 @@ public:
     {
         m_state.Call(
             QStringLiteral("RestorePlacement %1 %2 %3").arg(window->objectName(), file).arg(mode));
+        if (m_state.placement) {
+            window->move(*m_state.placement);
+        }
     }
 
     void SelectText(QLineEdit &textBox) override
