@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 #include <stdexcept>
@@ -163,7 +164,10 @@ public:
     void SelectText(QLineEdit &textBox) override
     {
         m_state.Call(QStringLiteral("SelectText ") + textBox.objectName());
+        // Once more after the event that brought the focus, as the library does: a mouse press
+        // that focused the box has placed the caret by then.
         textBox.selectAll();
+        QTimer::singleShot(0, &textBox, [&textBox] { textBox.selectAll(); });
     }
 
 private:

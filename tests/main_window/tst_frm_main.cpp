@@ -465,8 +465,10 @@ void FrmMainTest::focusSelectsOnlyWhenItComesToTheBox()
         box->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(box->hasFocus());
     }
+    QCoreApplication::processEvents(); // the selection that the focus-in asked for is done
     box->setCursorPosition(int(address.size()));
     QVERIFY(!box->hasSelectedText());
+    started.state.log.clear();
 
     QWidget other;
     if (how == "Tab" || how == "Backtab" || how == "shortcut") {
@@ -496,6 +498,7 @@ void FrmMainTest::focusSelectsOnlyWhenItComesToTheBox()
     QTRY_VERIFY(box->hasFocus());
     QTest::qWait(20);
 
+    QCOMPARE(started.state.Calls(QStringLiteral("SelectText")).size(), selectsAll ? 1 : 0);
     QTest::keyClick(box, Qt::Key_Z);
     QCOMPARE(box->text(), selectsAll ? QStringLiteral("z") : address + QStringLiteral("z"));
 }
@@ -595,9 +598,10 @@ void FrmMainTest::everyStateEndsOnRequest()
             requestEnd();
         }
     });
-    ender.start();
-
     const bool startUpError = state == QStringLiteral("error box");
+    if (state == QStringLiteral("splash") || startUpError) {
+        ender.start();
+    }
     Started started({}, startUpError ? QStringLiteral("CreateSysWindow") : QString());
     if (state == QStringLiteral("splash") || startUpError) {
         QVERIFY(!started.initialized);
@@ -623,8 +627,8 @@ void FrmMainTest::everyStateEndsOnRequest()
         QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
         requestEnd();
     } else if (state == QStringLiteral("version display")) {
+        ender.start();
         started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
-        QTRY_VERIFY(closedSpy.count() > 0);
     } else {
         requestEnd();
     }
