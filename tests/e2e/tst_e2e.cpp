@@ -122,6 +122,7 @@ public:
     bool Start()
     {
         m_process.start(QStringLiteral(E2E_SESSION_MANAGER), {});
+        m_process.waitForStarted(kAnswerMs);
         QDeadlineTimer deadline(kAnswerMs);
         while (Address().isEmpty() && !deadline.hasExpired() &&
                m_process.state() == QProcess::Running) {
