@@ -326,9 +326,9 @@ void frmMain::MeasureFrame()
 
 void frmMain::SizeAddressBox(const QScreen *display)
 {
-    // The box never grows wider than the screen the window opens on can show. Before the
-    // window is first shown the toolkit knows no frame yet (the window manager adds it), so
-    // room is left for a usual one.
+    // The box never grows wider than the given screen can show. Before the window is first
+    // shown the toolkit knows no frame yet (the window manager adds it), so room is left for
+    // a usual one. Only this run's box is bounded: the setting stays as it was read.
     const double availableWidth = display ? TwipsOf(display->availableGeometry().width()) : 0.0;
     const std::int32_t border = std::max(lngBorderWidth, kUsualBorderWidth);
     const float widest = layout::MaximumAddressBoxWidth(

@@ -986,6 +986,7 @@ void TestEndToEnd::everyStateEndsOnRequest()
     }
     QTRY_VERIFY2_WITH_TIMEOUT(process.state() == QProcess::NotRunning, "the program did not end",
                               kStartMs);
+    qInfo("ended %lld ms after the request (bound %lld ms)", sinceEnd.elapsed(), endBound);
     QVERIFY2(sinceEnd.elapsed() <= endBound,
              qPrintable(QStringLiteral("ended %1 ms after the request; bound %2 ms")
                             .arg(sinceEnd.elapsed())
