@@ -11,7 +11,6 @@
 #include <X11/ICE/ICEconn.h>
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -120,8 +119,8 @@ Status NewClient(SmsConn, SmPointer, unsigned long *mask, SmsCallbacks *callback
     callbacks->get_properties.callback = GetProperties;
     *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask |
             SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask |
-            SmsSaveYourselfDoneProcMask | SmsCloseConnectionProcMask |
-            SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask | SmsGetPropertiesProcMask;
+            SmsSaveYourselfDoneProcMask | SmsCloseConnectionProcMask | SmsSetPropertiesProcMask |
+            SmsDeletePropertiesProcMask | SmsGetPropertiesProcMask;
     return 1;
 }
 
@@ -152,8 +151,8 @@ void AcceptConnection(IceListenObj listener)
 int main()
 {
     char error[256] = {};
-    if (!SmsInitialize("Varnatel tests", "1.0", NewClient, nullptr, AcceptAnyHost,
-                       sizeof error, error)) {
+    if (!SmsInitialize("Varnatel tests", "1.0", NewClient, nullptr, AcceptAnyHost, sizeof error,
+                       error)) {
         std::fprintf(stderr, "SmsInitialize: %s\n", error);
         return 1;
     }

@@ -554,10 +554,8 @@ void TestEndToEnd::storedWidth_sizesWindow_data()
     QTest::newRow("1e4 read as 10000") << QByteArray("1e4") << 687 << "10000";
     QTest::newRow("18000 twips fit the screen whole") << QByteArray("18000") << 1220 << "18000";
     // The 1280-pixel screen bounds the box for this run only: the setting survives.
-    QTest::newRow("30000 twips, wider than the screen")
-        << QByteArray("30000") << 0 << "30000";
-    QTest::newRow("far wider than the screen")
-        << QByteArray("99999999999") << 0 << "99999999999";
+    QTest::newRow("30000 twips, wider than the screen") << QByteArray("30000") << 0 << "30000";
+    QTest::newRow("far wider than the screen") << QByteArray("99999999999") << 0 << "99999999999";
 }
 
 // The stored "TEXT-WIDTH" decides the window's width; the window stays on the screen, and the
@@ -623,15 +621,15 @@ void TestEndToEnd::focusComingBack_keepsCaret()
     QProcess other;
     DieWithTestProgram(other);
     other.setProcessEnvironment(m_x.Environment());
-    other.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"),
-                                             QStringLiteral("+600+500"),
-                                             QStringLiteral("another program")});
+    other.start(QStringLiteral("xmessage"),
+                {QStringLiteral("-geometry"), QStringLiteral("+600+500"),
+                 QStringLiteral("another program")});
     WindowId otherWindow = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((otherWindow = m_x.Search({QStringLiteral("--onlyvisible"),
-                                                         QStringLiteral("--name"),
-                                                         QStringLiteral("^xmessage$")})
-                                              .value(0)) != 0,
-                             kAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (otherWindow = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QStringLiteral("^xmessage$")})
+                           .value(0)) != 0,
+        kAnswerMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_x.Activate(otherWindow), kAnswerMs);
     Shot(QStringLiteral("2-other-window-active"));
     QTRY_VERIFY_WITH_TIMEOUT(m_x.Activate(main), kAnswerMs);

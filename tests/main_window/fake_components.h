@@ -25,7 +25,7 @@ struct FakeState
     QString failAt;                  ///< name of the operation that throws, empty for none
     int failNumber = ComponentError::kCannotCreateComponent;
     bool failWithStdException = false;
-    QString refuseAddress; ///< OpenAddress throws for this address
+    QString refuseAddress;           ///< OpenAddress throws for this address
     std::optional<QPoint> placement; ///< where RestorePlacement puts the window, if anywhere
 
     void Call(const QString &entry)

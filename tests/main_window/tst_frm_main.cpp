@@ -592,8 +592,7 @@ void FrmMainTest::everyStateEndsOnRequest()
                    (target = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))) {
             ender.stop();
             requestEnd();
-        } else if (state == QStringLiteral("version display") &&
-                   VisibleTopLevel("frmLogo")) {
+        } else if (state == QStringLiteral("version display") && VisibleTopLevel("frmLogo")) {
             ender.stop();
             requestEnd();
         }
@@ -759,21 +758,18 @@ void FrmMainTest::controlGeometryFollowsStoredWidth_data()
     // A width bounded by the screen alone goes back as it was read.
     QTest::newRow("wider than the screen is bounded by it and kept")
         << "99999999999" << QRect(10, 30, 764, 25) << QRect(10, 60, 110, 30)
-        << QRect(329, 60, 125, 30) << QRect(664, 60, 110, 30) << QSize(784, 100)
-        << "99999999999" << false;
-    QTest::newRow("wider than the small screen is bounded by it and kept")
-        << "20000" << QRect(10, 30, 764, 25) << QRect(10, 60, 110, 30)
-        << QRect(329, 60, 125, 30) << QRect(664, 60, 110, 30) << QSize(784, 100) << "20000"
+        << QRect(329, 60, 125, 30) << QRect(664, 60, 110, 30) << QSize(784, 100) << "99999999999"
         << false;
+    QTest::newRow("wider than the small screen is bounded by it and kept")
+        << "20000" << QRect(10, 30, 764, 25) << QRect(10, 60, 110, 30) << QRect(329, 60, 125, 30)
+        << QRect(664, 60, 110, 30) << QSize(784, 100) << "20000" << false;
     // The second screen, 1920 pixels wide, is where the saved placement puts the window.
     QTest::newRow("placed on the wide screen where it fits, shown whole")
-        << "20000" << QRect(10, 30, 1333, 25) << QRect(10, 60, 110, 30)
-        << QRect(614, 60, 125, 30) << QRect(1233, 60, 110, 30) << QSize(1353, 100) << "20000"
-        << true;
+        << "20000" << QRect(10, 30, 1333, 25) << QRect(10, 60, 110, 30) << QRect(614, 60, 125, 30)
+        << QRect(1233, 60, 110, 30) << QSize(1353, 100) << "20000" << true;
     QTest::newRow("placed on the wide screen, bounded by that screen and kept")
-        << "30000" << QRect(10, 30, 1884, 25) << QRect(10, 60, 110, 30)
-        << QRect(889, 60, 125, 30) << QRect(1784, 60, 110, 30) << QSize(1904, 100) << "30000"
-        << true;
+        << "30000" << QRect(10, 30, 1884, 25) << QRect(10, 60, 110, 30) << QRect(889, 60, 125, 30)
+        << QRect(1784, 60, 110, 30) << QSize(1904, 100) << "30000" << true;
 }
 
 void FrmMainTest::controlGeometryFollowsStoredWidth()
