@@ -37,7 +37,7 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev
 # the validators of the desktop entry and the AppStream metainfo, and the screen reader stack
 # (a session bus and AT-SPI with pyatspi) that the accessibility test reads the windows through.
 TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream
-               dbus at-spi2-core python3-pyatspi)
+               libsm-dev libice-dev dbus at-spi2-core python3-pyatspi)
 
 # configure_build DIR [cmake options...]: configures DIR once; later calls only rebuild.
 configure_build() {

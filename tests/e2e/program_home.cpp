@@ -120,7 +120,9 @@ QProcess &ProgramHome::Start(const QString &program)
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(kRuntimeFolder));
     environment.insert(QStringLiteral("PATH"), root.filePath(kRecorderFolder) + u':' +
                                                    environment.value(QStringLiteral("PATH")));
-    environment.insert(m_variables);
+    for (auto variable = m_variables.cbegin(); variable != m_variables.cend(); ++variable) {
+        environment.insert(variable.key(), variable.value());
+    }
 
     QProcess *process = m_programs.emplace_back(new QProcess).get();
     DieWithTestProgram(*process);

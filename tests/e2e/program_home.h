@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -51,9 +51,8 @@ public:
     /// and kills it, if it still runs, when the home goes: a failed case's screenshot still
     /// shows the program as it was.
     QProcess &Start(const QString &program = Program());
-
-    /// Sets a variable in the environment of the programs started from now on, e.g. the
-    /// address of a private session bus.
+    /// Sets an environment variable for the programs started from now on, as a desktop sets
+    /// SESSION_MANAGER for the programs of its session.
     void SetVariable(const QString &name, const QString &value);
 
     /// The settings file the program reads and writes.
@@ -85,8 +84,8 @@ private:
     QTemporaryDir m_folder;
     const xtest::XDisplay &m_display;
     bool m_valid = false;
+    QMap<QString, QString> m_variables;
     std::vector<std::unique_ptr<QProcess, KillProgram>> m_programs;
-    QProcessEnvironment m_variables;
 };
 
 } // namespace varnatel::e2e

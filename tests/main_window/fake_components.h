@@ -12,8 +12,10 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace varnatel::testing {
@@ -32,7 +34,8 @@ struct FakeState
     QString failAt;                  ///< name of the operation that throws, empty for none
     int failNumber = ComponentError::kCannotCreateComponent;
     bool failWithStdException = false;
-    QString refuseAddress; ///< OpenAddress throws for this address
+    QString refuseAddress;           ///< OpenAddress throws for this address
+    std::optional<QPoint> placement; ///< where RestorePlacement puts the window, if anywhere
     QString refusal = QStringLiteral("Only http and https addresses can be opened.");
     int refusalNumber = ComponentError::kInvalidArgument;
     QString profilePath = FakeProfilePath();
@@ -173,12 +176,18 @@ public:
     {
         m_state.Call(
             QStringLiteral("RestorePlacement %1 %2 %3").arg(window->objectName(), file).arg(mode));
+        if (m_state.placement) {
+            window->move(*m_state.placement);
+        }
     }
 
     void SelectText(QLineEdit &textBox) override
     {
         m_state.Call(QStringLiteral("SelectText ") + textBox.objectName());
+        // Once more after the event that brought the focus, as the library does: a mouse press
+        // that focused the box has placed the caret by then.
         textBox.selectAll();
+        QTimer::singleShot(0, &textBox, [&textBox] { textBox.selectAll(); });
     }
 
 private:
