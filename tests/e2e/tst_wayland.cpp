@@ -241,41 +241,31 @@ void TestWayland::xwayland_keepsEveryPromise()
 
     const QString splashType = QStringLiteral("_NET_WM_WINDOW_TYPE_SPLASH");
     std::uint32_t splash = 0;
-    // The splash shows for 2.6 s only: each wait below looks at it once more after it is
-    // seen, so it waits with QTest::qWaitFor, which does not look again.
     QVERIFY2(QTest::qWaitFor(
                  [&] { return (splash = XwaylandWindowOf(first.processId(), splashType)) != 0; },
                  kStartMs),
              "no splash on Xwayland");
+    // The splash shows for 2.6 s only, too short for the X tools on a busy machine: the
+    // program is held while its window is read (the window stays on the screen meanwhile).
+    ::kill(pid_t(first.processId()), SIGSTOP);
     const QRect centred(QPoint((WaylandSession::kScreenSize.width() - kSplashSize.width()) / 2,
                                (WaylandSession::kScreenSize.height() - kSplashSize.height()) / 2),
                         kSplashSize);
-    // The X11 hints and what the user sees, the splash's band where a centred splash has it,
-    // read together within the 2.6 s the splash shows.
-    const QPoint centredBand = centred.topLeft() + kLogoBand;
+    const QRect place = XwaylandClient(splash);
+    QVERIFY2((place.topLeft() - centred.topLeft()).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("the splash lies at %1,%2").arg(place.x()).arg(place.y())));
+    QCOMPARE(place.size(), kSplashSize);
+    const QStringList state = XwaylandAtoms(splash, QStringLiteral("_NET_WM_STATE"));
+    QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_ABOVE")), qPrintable(state.join(u' ')));
+    QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")),
+             qPrintable(state.join(u' ')));
+    // What the user sees: the splash's band where a centred splash has it.
     std::optional<QPoint> band;
-    QRect place;
-    QStringList state;
-    const auto centredOnTopWithoutTaskbarEntry = [&] {
-        band = LogoBandOnScreen(m_session.Screen());
-        place = XwaylandClient(splash);
-        state = XwaylandAtoms(splash, QStringLiteral("_NET_WM_STATE"));
-        return band && (*band - centredBand).manhattanLength() <= 8 &&
-               (place.topLeft() - centred.topLeft()).manhattanLength() <= 2 &&
-               place.size() == kSplashSize &&
-               state.contains(QStringLiteral("_NET_WM_STATE_ABOVE")) &&
-               state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"));
-    };
-    QVERIFY2(QTest::qWaitFor(centredOnTopWithoutTaskbarEntry, kStartMs),
-             qPrintable(QStringLiteral("splash at %1,%2 %3x%4, band on the screen %5, state %6")
-                            .arg(place.x())
-                            .arg(place.y())
-                            .arg(place.width())
-                            .arg(place.height())
-                            .arg(band ? QStringLiteral("at %1,%2").arg(band->x()).arg(band->y())
-                                      : QStringLiteral("not found"))
-                            .arg(state.join(u' '))));
+    QTRY_VERIFY_WITH_TIMEOUT((band = LogoBandOnScreen(m_session.Screen())).has_value(), kAnswerMs);
+    QVERIFY2((*band - (centred.topLeft() + kLogoBand)).manhattanLength() <= 8,
+             qPrintable(QStringLiteral("band at %1,%2").arg(band->x()).arg(band->y())));
     Shot(QStringLiteral("1-splash"));
+    ::kill(pid_t(first.processId()), SIGCONT);
 
     std::uint32_t main = 0;
     QTRY_VERIFY2_WITH_TIMEOUT((main = XwaylandMainWindowOf(first.processId())) != 0,
