@@ -4,7 +4,6 @@
 // it must run, open and store as ever, and never overwrite the stored placement. Screenshots
 // of mutter's screen go to <build>/wayland-shots.
 
-#include "child_process.h"
 #include "program_home.h"
 #include "wayland_session.h"
 
