@@ -7,6 +7,7 @@
 #include "program_home.h"
 #include "wayland_session.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
