@@ -37,7 +37,7 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev
 # the validators of the desktop entry and the AppStream metainfo, and the Wayland desktop of
 # the Wayland tests (mutter with Xwayland and a session bus, Qt's Wayland platform plugin).
 TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream
-               mutter xwayland dbus-daemon qt6-wayland)
+               libsm-dev libice-dev mutter xwayland dbus-daemon qt6-wayland)
 
 # configure_build DIR [cmake options...]: configures DIR once; later calls only rebuild.
 configure_build() {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -54,6 +55,9 @@ public:
     /// and kills it, if it still runs, when the home goes: a failed case's screenshot still
     /// shows the program as it was.
     QProcess &Start(const QString &program = Program());
+    /// Sets an environment variable for the programs started from now on, as a desktop sets
+    /// SESSION_MANAGER for the programs of its session.
+    void SetVariable(const QString &name, const QString &value);
 
     /// The settings file the program reads and writes.
     QString SettingsFile() const;
@@ -84,6 +88,7 @@ private:
     QTemporaryDir m_folder;
     QProcessEnvironment m_environment;
     bool m_valid = false;
+    QMap<QString, QString> m_variables;
     std::vector<std::unique_ptr<QProcess, KillProgram>> m_programs;
 };
 
