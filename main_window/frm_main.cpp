@@ -14,6 +14,7 @@
 #include "startup_messages.h"
 #include "step_address_number.h"
 #include "twips.h"
+#include "wayland_platform.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -586,15 +588,32 @@ void frmMain::cmdButton_Click(int index)
 
 void frmMain::popVersion_Click()
 {
+    // A Wayland compositor places a window anew each time it is shown, and no client may put
+    // it back. There the main window stays where it is, disabled under the version window that
+    // belongs to it, instead of hiding and coming back somewhere else.
+    const bool stayInPlace = RunsNativelyOnWayland();
     const QPoint place = pos();
-    hide();
+    if (stayInPlace) {
+        setEnabled(false);
+    } else {
+        hide();
+    }
     QCoreApplication::processEvents();
 
     Logo().ShowVersion();
+    if (stayInPlace) {
+        Logo().window()->createWinId();
+        Logo().window()->windowHandle()->setTransientParent(windowHandle());
+    }
     Logo().ShowModal();
     QCoreApplication::processEvents();
 
-    if (!m_unloaded) {
+    if (m_unloaded) {
+        return;
+    }
+    if (stayInPlace) {
+        setEnabled(true);
+    } else {
         move(place);
         show();
     }

@@ -3,6 +3,7 @@
 #include "activation_channel.h"
 #include "component_loader.h"
 #include "frm_main.h"
+#include "platform_choice.h"
 #include "quit_requests.h"
 #include "single_instance.h"
 #include "termination_signals.h"
@@ -22,7 +23,9 @@ int main(int argc, char *argv[])
         return EXIT_SUCCESS;
     }
 
-    QApplication app(argc, argv);
+    // X11 through Xwayland first, Wayland as the fallback, unless the user chose a platform.
+    PlatformArguments arguments(argc, argv);
+    QApplication app(arguments.Count(), arguments.Values());
     QApplication::setOrganizationName(QStringLiteral("Tovrane"));
     QApplication::setApplicationName(QStringLiteral("Varnatel"));
     // Ties the window to its desktop entry (com.tovrane.Varnatel.desktop) where the desktop asks.

@@ -70,7 +70,9 @@ void KillProgram::operator()(QProcess *process) const
     delete process;
 }
 
-ProgramHome::ProgramHome(const xtest::XDisplay &display) : m_display(display)
+ProgramHome::ProgramHome(const xtest::XDisplay &display) : ProgramHome(display.Environment()) {}
+
+ProgramHome::ProgramHome(QProcessEnvironment environment) : m_environment(std::move(environment))
 {
     if (!m_folder.isValid()) {
         return;
@@ -115,7 +117,7 @@ QString ProgramHome::Program()
 QProcess &ProgramHome::Start(const QString &program)
 {
     const QDir root(m_folder.path());
-    QProcessEnvironment environment = m_display.Environment();
+    QProcessEnvironment environment = m_environment;
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(kConfigFolder));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(kRuntimeFolder));
     environment.insert(QStringLiteral("PATH"), root.filePath(kRecorderFolder) + u':' +

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -39,6 +40,9 @@ class ProgramHome
 {
 public:
     explicit ProgramHome(const xtest::XDisplay &display);
+    /// A home whose programs start with the given environment (the display's variables among
+    /// them) instead of an X display fixture's.
+    explicit ProgramHome(QProcessEnvironment environment);
 
     /// Whether the folders and the recorder could be made.
     bool IsValid() const { return m_valid; }
@@ -82,7 +86,7 @@ private:
     bool CreateRecorder() const;
 
     QTemporaryDir m_folder;
-    const xtest::XDisplay &m_display;
+    QProcessEnvironment m_environment;
     bool m_valid = false;
     QMap<QString, QString> m_variables;
     std::vector<std::unique_ptr<QProcess, KillProgram>> m_programs;
