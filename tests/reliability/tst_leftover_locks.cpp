@@ -21,6 +21,7 @@
 #include <QTest>
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 
 using namespace varnatel::reliability;
 using namespace varnatel::xtest;
@@ -91,6 +92,22 @@ struct Bystanders
         }
     }
 };
+
+/// Marks every descriptor of the test program beyond the standard three close-on-exec, so that
+/// the programs it starts get no more than a desktop's launcher gives them: whatever more the
+/// browser holds came from the program.
+void PassOnNoDescriptor()
+{
+    const QStringList numbers =
+        QDir(QStringLiteral("/proc/self/fd"))
+            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &number : numbers) {
+        const int fd = number.toInt();
+        if (fd > 2) {
+            ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+        }
+    }
+}
 
 bool IsAlive(qint64 pid)
 {
@@ -164,6 +181,7 @@ int TestLeftoverLocks::CloseBoundMs()
 void TestLeftoverLocks::OpenBrowser(UserHome &home, Bystanders &bystanders)
 {
     QVERIFY(home.AddLingeringBrowser());
+    PassOnNoDescriptor();
     ProgramRun program(m_display, home);
     const std::optional<WindowId> window = program.WaitForMainWindow(kMainWindowMs);
     QVERIFY2(window.has_value(), qPrintable(program.Ending()));

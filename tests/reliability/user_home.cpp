@@ -94,53 +94,26 @@ bool UserHome::GiveToOwner(const QString &path) const
 bool UserHome::AddLingeringBrowser()
 {
     const QDir root(m_folder.path());
-    const QString record = root.filePath(kBrowserRecord);
-    if (!root.mkpath(kBrowserFolder) || record.contains(u'\'')) {
-        return false;
-    }
-    QFile script(root.filePath(kBrowserFolder + QStringLiteral("/xdg-open")));
-    if (!script.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    // Only ls's own output is redirected, so that the listing shows the shell's descriptors
-    // as it inherited them. The record appears complete, through a rename.
-    script.write("#!/bin/sh\n"
-                 "record='" +
-                 record.toUtf8() +
-                 "'\n"
-                 "echo \"$$\" > \"$record.part\"\n"
-                 "ls -l \"/proc/$$/fd\" >> \"$record.part\"\n"
-                 "mv \"$record.part\" \"$record\"\n"
-                 "exec sleep 600\n");
-    script.close();
-    m_hasBrowser = script.setPermissions(kOwnerOnly) && GiveToOwner(script.fileName()) &&
+    m_hasBrowser = root.mkpath(kBrowserFolder) &&
+                   QFile::link(QStringLiteral(RELIABILITY_LINGERING_BROWSER),
+                               root.filePath(kBrowserFolder + QStringLiteral("/xdg-open"))) &&
                    GiveToOwner(root.filePath(kBrowserFolder));
     return m_hasBrowser;
 }
 
 std::optional<BrowserRecord> UserHome::ReadBrowserRecord() const
 {
-    const QDir root(m_folder.path());
-    QFile file(root.filePath(kBrowserRecord));
+    QFile file(QDir(m_folder.path()).filePath(kBrowserRecord));
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    const QString script = root.filePath(kBrowserFolder + QStringLiteral("/xdg-open"));
     QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     BrowserRecord record;
     record.pid = lines.isEmpty() ? 0 : lines.takeFirst().toLongLong();
     for (const QString &line : lines) {
-        // "lr-x------ 1 user group 64 Dec 16 20:00 3 -> /path"
-        const qsizetype arrow = line.indexOf(QStringLiteral(" -> "));
-        if (arrow < 0) {
-            continue;
-        }
-        const QString number = line.left(arrow).section(u' ', -1);
-        const QString target = line.mid(arrow + 4);
-        record.descriptors.append(number + QStringLiteral(" -> ") + target);
-        const bool standard = number == u"0" || number == u"1" || number == u"2";
-        if (!standard && target != script) {
-            record.foreignDescriptors.append(record.descriptors.last());
+        const QString number = line.section(QStringLiteral(" -> "), 0, 0);
+        if (number != u"0" && number != u"1" && number != u"2") {
+            record.foreignDescriptors.append(line);
         }
     }
     return record;
@@ -152,6 +125,8 @@ QProcessEnvironment UserHome::Environment(QProcessEnvironment base) const
                 QDir(m_folder.path()).filePath(QStringLiteral("config")));
     base.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder());
     if (m_hasBrowser) {
+        base.insert(QStringLiteral("VARNATEL_BROWSER_RECORD"),
+                    QDir(m_folder.path()).filePath(kBrowserRecord));
         base.insert(QStringLiteral("PATH"), QDir(m_folder.path()).filePath(kBrowserFolder) + u':' +
                                                 base.value(QStringLiteral("PATH")));
     }

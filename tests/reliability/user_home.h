@@ -24,10 +24,8 @@ struct BrowserRecord
 {
     /// Its process id; it lingers until the test ends it.
     qint64 pid = 0;
-    /// The descriptors it had, as "number -> what it refers to".
-    QStringList descriptors;
-    /// Those of its descriptors that neither it nor every process has: not the standard
-    /// input, output and error it shares with the program, not its own script.
+    /// The descriptors it inherited beyond the standard input, output and error that it
+    /// shares with the program, as "number -> what it refers to".
     QStringList foreignDescriptors;
 };
 
@@ -68,9 +66,9 @@ public:
     /// Gives a file or folder below the home to the home's owner.
     bool GiveToOwner(const QString &path) const;
 
-    /// Puts a stand-in for `xdg-open` first on the PATH of programs started in this home: it
-    /// writes down its process id and the descriptors it inherited, then lingers, as a browser
-    /// that outlives the program does, until the test ends it.
+    /// Puts a stand-in for `xdg-open` first on the PATH of programs started in this home
+    /// (lingering_browser): it writes down its process id and the descriptors it inherited,
+    /// then lingers, as a browser that outlives the program does, until the test ends it.
     bool AddLingeringBrowser();
     /// What the browser wrote down, once it started.
     std::optional<BrowserRecord> ReadBrowserRecord() const;
