@@ -4,6 +4,7 @@
 #include "component_error.h"
 #include "profile_settings.h"
 #include "screen_placement.h"
+#include "wayland_platform.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -90,6 +91,12 @@ std::int32_t TovraneWindow::SetWindowOption(std::int32_t &windowHandle, bool fla
 void TovraneWindow::SavePlacement(QWidget *window, QString file, QVariant &outValue)
 {
     RequireWindow(window);
+    // A Wayland compositor tells its clients no position: what Qt reports there is no place,
+    // and writing it would overwrite the one an X11 session stored.
+    if (RunsNativelyOnWayland()) {
+        outValue = false;
+        return;
+    }
     if (!QDir::isAbsolutePath(file)) {
         outValue = false;
         return;

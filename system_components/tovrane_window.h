@@ -30,8 +30,9 @@ public:
     /// this program changes nothing and gives 0.
     std::int32_t SetWindowOption(std::int32_t &windowHandle, bool flag) override;
 
-    /// Writes the window's position; outValue is set to whether it was written. Throws
-    /// ComponentError kInvalidArgument for a null window.
+    /// Writes the window's position; outValue is set to whether it was written. Running
+    /// natively on Wayland, where no client learns its position, it writes nothing and keeps
+    /// the stored one. Throws ComponentError kInvalidArgument for a null window.
     void SavePlacement(QWidget *window, QString file, QVariant &outValue) override;
 
     /// Moves the window to the stored position, kept on screen; nothing stored (or a stored

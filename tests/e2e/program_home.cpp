@@ -70,7 +70,9 @@ void KillProgram::operator()(QProcess *process) const
     delete process;
 }
 
-ProgramHome::ProgramHome(const xtest::XDisplay &display) : m_display(display)
+ProgramHome::ProgramHome(const xtest::XDisplay &display) : ProgramHome(display.Environment()) {}
+
+ProgramHome::ProgramHome(QProcessEnvironment environment) : m_environment(std::move(environment))
 {
     if (!m_folder.isValid()) {
         return;
@@ -115,11 +117,14 @@ QString ProgramHome::Program()
 QProcess &ProgramHome::Start(const QString &program)
 {
     const QDir root(m_folder.path());
-    QProcessEnvironment environment = m_display.Environment();
+    QProcessEnvironment environment = m_environment;
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(kConfigFolder));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(kRuntimeFolder));
     environment.insert(QStringLiteral("PATH"), root.filePath(kRecorderFolder) + u':' +
                                                    environment.value(QStringLiteral("PATH")));
+    for (auto variable = m_variables.cbegin(); variable != m_variables.cend(); ++variable) {
+        environment.insert(variable.key(), variable.value());
+    }
 
     QProcess *process = m_programs.emplace_back(new QProcess).get();
     DieWithTestProgram(*process);
@@ -130,6 +135,11 @@ QProcess &ProgramHome::Start(const QString &program)
     process->start(program, {});
     process->waitForStarted();
     return *process;
+}
+
+void ProgramHome::SetVariable(const QString &name, const QString &value)
+{
+    m_variables.insert(name, value);
 }
 
 QString ProgramHome::SettingsFile() const

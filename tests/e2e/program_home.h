@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -38,6 +40,9 @@ class ProgramHome
 {
 public:
     explicit ProgramHome(const xtest::XDisplay &display);
+    /// A home whose programs start with the given environment (the display's variables among
+    /// them) instead of an X display fixture's.
+    explicit ProgramHome(QProcessEnvironment environment);
 
     /// Whether the folders and the recorder could be made.
     bool IsValid() const { return m_valid; }
@@ -50,6 +55,9 @@ public:
     /// and kills it, if it still runs, when the home goes: a failed case's screenshot still
     /// shows the program as it was.
     QProcess &Start(const QString &program = Program());
+    /// Sets an environment variable for the programs started from now on, as a desktop sets
+    /// SESSION_MANAGER for the programs of its session.
+    void SetVariable(const QString &name, const QString &value);
 
     /// The settings file the program reads and writes.
     QString SettingsFile() const;
@@ -78,8 +86,9 @@ private:
     bool CreateRecorder() const;
 
     QTemporaryDir m_folder;
-    const xtest::XDisplay &m_display;
+    QProcessEnvironment m_environment;
     bool m_valid = false;
+    QMap<QString, QString> m_variables;
     std::vector<std::unique_ptr<QProcess, KillProgram>> m_programs;
 };
 
