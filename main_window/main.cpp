@@ -15,6 +15,7 @@ using namespace varnatel;
 
 int main(int argc, char *argv[])
 {
+    TerminationSignals::HoldUntilHandled();
     // Taken before anything else, so that a second start ends within milliseconds, silently.
     SingleInstance instance;
     if (!instance.IsFirst()) {

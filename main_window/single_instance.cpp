@@ -1,28 +1,44 @@
 #include "single_instance.h"
 
-#include "ownerless_lock.h"
-
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace varnatel {
 
 namespace {
 
-/// The user's runtime folder ($XDG_RUNTIME_DIR), or a private folder of this user's in the
-/// temporary folder where the session has none.
-QString LockFolder()
+const QString kLockFileName = QStringLiteral("varnatel.lock");
+
+QString ErrorText(int error)
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
-        return runtime;
-    }
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+/// The folder for the lock of a session without a runtime folder: "varnatel-<uid>" in the
+/// temporary folder, made with mode 0700. A folder of that name that is not this user's alone
+/// (made by someone else, or open to others) is not used: empty, with the reason in problem.
+QString PrivateTemporaryFolder(QString &problem)
+{
     const QString folder = QDir::tempPath() + QStringLiteral("/varnatel-") +
-                           QString::number(static_cast<qulonglong>(getuid()));
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                           QString::number(static_cast<qulonglong>(::getuid()));
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        problem = QStringLiteral("cannot make %1: %2").arg(folder, ErrorText(errno));
+        return {};
+    }
+    struct stat info = {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+        problem = QStringLiteral("%1 is not a folder of this user alone").arg(folder);
+        return {};
+    }
     return folder;
 }
 
@@ -30,21 +46,56 @@ QString LockFolder()
 
 SingleInstance::SingleInstance()
 {
-    const QString path = LockFolder() + QStringLiteral("/varnatel.lock");
-    m_lock = std::make_unique<QLockFile>(path);
-    // Only a dead owner makes a lock stale; an old lock of a running instance is never stolen.
-    m_lock->setStaleLockTime(0);
-    m_first = m_lock->tryLock(0);
-    if (!m_first && RemoveOwnerlessLock(path)) {
-        m_first = m_lock->tryLock(0);
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString folder = runtime.isEmpty() ? PrivateTemporaryFolder(m_problem) : runtime;
+    if (!folder.isEmpty()) {
+        Take(folder + u'/' + kLockFileName);
+    }
+    if (!m_problem.isEmpty()) {
+        std::fprintf(stderr, "varnatel: %s; starting without the single-instance check\n",
+                     m_problem.toLocal8Bit().constData());
+    }
+}
+
+SingleInstance::SingleInstance(const QString &lockPath)
+{
+    Take(lockPath);
+}
+
+SingleInstance::~SingleInstance()
+{
+    Release();
+}
+
+void SingleInstance::Take(const QString &lockPath)
+{
+    m_fd = ::open(QFile::encodeName(lockPath).constData(),
+                  O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0) {
+        m_problem = QStringLiteral("cannot open %1: %2").arg(lockPath, ErrorText(errno));
+        return;
+    }
+    int result = 0;
+    do {
+        result = ::flock(m_fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        return;
+    }
+    const int error = errno;
+    Release();
+    if (error == EWOULDBLOCK) {
+        m_heldElsewhere = true;
+    } else {
+        m_problem = QStringLiteral("cannot lock %1: %2").arg(lockPath, ErrorText(error));
     }
 }
 
 void SingleInstance::Release()
 {
-    if (m_first) {
-        m_lock->unlock();
-        m_first = false;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
 }
 

@@ -1,13 +1,19 @@
 #pragma once
 
-#include <QLockFile>
-#include <memory>
+#include <QString>
 
 namespace varnatel {
 
-/// Keeps the program to one instance per user: the first instance holds a lock file in the
-/// user's runtime folder for as long as it runs. A lock left behind by an instance that was
-/// killed is taken over at once, since its process no longer exists.
+/// Keeps the program to one instance per user: the first instance holds an flock on the lock
+/// file "varnatel.lock" in the user's runtime folder ($XDG_RUNTIME_DIR) for as long as it
+/// runs. The kernel drops the lock when its holder ends in any way, a kill included, so the
+/// file's existence and contents mean nothing; the file is never removed (two processes could
+/// otherwise lock two different files of the same name). The descriptor is close-on-exec: no
+/// program started by this one holds the lock.
+///
+/// When the lock cannot be taken for any other reason than another instance (no runtime
+/// folder, one that cannot be written), the program may run: one line on standard error says
+/// why, since refusing to start would be worse than a rare second instance.
 ///
 /// Works before QApplication exists, so that a second start ends within milliseconds.
 ///
@@ -18,17 +24,32 @@ namespace varnatel {
 class SingleInstance
 {
 public:
+    /// Takes the lock file "varnatel.lock" in $XDG_RUNTIME_DIR. Where that variable is not set,
+    /// the file lies in the folder "varnatel-<uid>" of the temporary folder, made for this user
+    /// alone. A problem (see Problem) is also said in one line on standard error.
     SingleInstance();
+    /// Takes the given lock file; says nothing on standard error.
+    explicit SingleInstance(const QString &lockPath);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance &) = delete;
+    SingleInstance &operator=(const SingleInstance &) = delete;
 
-    /// True when this process holds the lock, that is when no other instance runs.
-    bool IsFirst() const { return m_first; }
+    /// False when another process holds the lock, that is when another instance runs; true
+    /// when this process holds it, and when it could not be checked (see Problem).
+    bool IsFirst() const { return !m_heldElsewhere; }
+
+    /// Why the lock could not be checked, for one line of a message; empty when it was.
+    QString Problem() const { return m_problem; }
 
     /// Gives the lock up before the program ends without running destructors.
     void Release();
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
-    bool m_first = false;
+    void Take(const QString &lockPath);
+
+    int m_fd = -1;
+    bool m_heldElsewhere = false;
+    QString m_problem;
 };
 
 } // namespace varnatel

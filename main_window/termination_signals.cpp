@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace varnatel {
@@ -36,16 +37,32 @@ void SetHandler(void (*handler)(int))
     }
 }
 
+void MaskHandledSignals(int how)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signalNumber : kHandledSignals) {
+        sigaddset(&set, signalNumber);
+    }
+    pthread_sigmask(how, &set, nullptr);
+}
+
 } // namespace
 
 TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
 {
-    if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return;
+    if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        m_notifier = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this,
+                &TerminationSignals::ReadPendingSignals);
+        SetHandler(OnTerminationSignal);
     }
-    m_notifier = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::ReadPendingSignals);
-    SetHandler(OnTerminationSignal);
+    MaskHandledSignals(SIG_UNBLOCK);
+}
+
+void TerminationSignals::HoldUntilHandled()
+{
+    MaskHandledSignals(SIG_BLOCK);
 }
 
 TerminationSignals::~TerminationSignals()

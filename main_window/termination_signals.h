@@ -19,9 +19,18 @@ class TerminationSignals : public QObject
     Q_OBJECT
 
 public:
+    /// Installs the handlers and lets through the signals that HoldUntilHandled held back; one
+    /// that came meanwhile is delivered now.
     explicit TerminationSignals(QObject *parent = nullptr);
     /// Puts the default handling of the signals back.
     ~TerminationSignals() override;
+
+    /// Holds the signals back (in this thread and the threads it starts) until a
+    /// TerminationSignals is in place: a request to end that comes while the program starts up
+    /// (QApplication alone takes a second on a busy machine) then closes it the ordinary way
+    /// instead of killing it. Called first thing in main.
+    /// Example: TerminationSignals::HoldUntilHandled(); QApplication app(argc, argv); ...
+    static void HoldUntilHandled();
 
 Q_SIGNALS:
     void received(int signalNumber);

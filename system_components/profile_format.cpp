@@ -1,5 +1,6 @@
 #include "profile_format.h"
 
+#include <cstring>
 #include <optional>
 
 namespace varnatel {
@@ -45,13 +46,55 @@ std::string_view TakeLine(std::string_view &text)
     return line;
 }
 
+/// The position of the first CR or LF in text, or std::string_view::npos. Values can be
+/// megabytes long: memchr scans them far faster than a loop over the characters.
+std::size_t FindLineBreak(std::string_view text)
+{
+    const auto *cr = static_cast<const char *>(std::memchr(text.data(), '\r', text.size()));
+    const std::size_t before = cr ? std::size_t(cr - text.data()) : text.size();
+    const auto *lf = static_cast<const char *>(std::memchr(text.data(), '\n', before));
+    if (lf) {
+        return std::size_t(lf - text.data());
+    }
+    return cr ? before : std::string_view::npos;
+}
+
+/// Appends text to out without its CR and LF characters.
+void AppendWithoutLineBreaks(std::string &out, std::string_view text)
+{
+    for (std::size_t end = FindLineBreak(text); end != std::string_view::npos;
+         end = FindLineBreak(text)) {
+        out.append(text.substr(0, end));
+        text.remove_prefix(end + 1);
+    }
+    out.append(text);
+}
+
 void AppendKeys(std::string &out, const ProfileSection &keys)
 {
     for (const auto &[key, value] : keys) {
         if (IsWritableProfileKey(key)) {
-            out.append(key).append(1, '=').append(RemoveLineBreaks(value)).append(1, '\n');
+            out.append(key).append(1, '=');
+            AppendWithoutLineBreaks(out, value);
+            out.append(1, '\n');
         }
     }
+}
+
+/// An upper bound of the size of the text WriteProfile makes of data, so that a text of many
+/// megabytes is allocated once rather than grown step by step.
+std::size_t WrittenSizeAtMost(const ProfileData &data)
+{
+    // A byte order mark, then per section a blank line, "[", "]" and a line end; per key "="
+    // and a line end.
+    std::size_t size = kByteOrderMark.size();
+    for (const auto &[name, keys] : data) {
+        size += name.size() + 4;
+        for (const auto &[key, value] : keys) {
+            size += key.size() + value.size() + 2;
+        }
+    }
+    return size;
 }
 
 bool HasWritableKey(const ProfileSection &keys)
@@ -104,6 +147,7 @@ ProfileData ParseProfile(std::string_view text)
 std::string WriteProfile(const ProfileData &data)
 {
     std::string out;
+    out.reserve(WrittenSizeAtMost(data));
     const auto unsectioned = data.find(std::string());
     if (unsectioned != data.end()) {
         AppendKeys(out, unsectioned->second);
@@ -146,11 +190,7 @@ std::string RemoveLineBreaks(std::string_view text)
 {
     std::string result;
     result.reserve(text.size());
-    for (const char c : text) {
-        if (!IsLineBreak(c)) {
-            result.push_back(c);
-        }
-    }
+    AppendWithoutLineBreaks(result, text);
     return result;
 }
 

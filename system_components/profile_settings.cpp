@@ -1,100 +1,109 @@
 #include "profile_settings.h"
 
-#include "ownerless_lock.h"
-#include "profile_format.h"
-
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QIODevice>
-#include <QStringDecoder>
+#include <QSaveFile>
+#include <QtGlobal>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace varnatel {
 
 namespace {
 
-bool HasGroupSeparator(const QString &name)
+/// The pause between two tries of the companion lock.
+constexpr std::chrono::milliseconds kLockRetry{10};
+
+bool HasPathSeparator(const QString &name)
 {
     return name.contains(u'/') || name.contains(u'\\');
 }
 
-/// A value as the map holds it: text where the bytes are UTF-8, otherwise the bytes
-/// themselves, so that a value written in another encoding (Shift-JIS, say) by another program
-/// is written back unchanged rather than with replacement characters.
-QVariant ProfileValue(const std::string &bytes)
+/// One line on standard error: a write goes ahead without the companion lock.
+void SayWritingWithoutLock(const QString &lockPath, const char *reason)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    if (decoder.hasError()) {
-        return QByteArray(bytes.data(), qsizetype(bytes.size()));
-    }
-    return text;
+    qWarning("%s: %s; writing the settings without it",
+             qPrintable(QDir::toNativeSeparators(lockPath)), reason);
 }
 
-/// The bytes to write for a value: bytes kept from reading as they were, text as UTF-8.
-std::string ProfileBytes(const QVariant &value)
+/// Holds an flock on a profile's companion lock file for as long as it lives. The lock file is
+/// opened close-on-exec, so that no program started meanwhile inherits the lock.
+class ProfileWriteLock
 {
-    if (value.typeId() == QMetaType::QByteArray) {
-        return value.toByteArray().toStdString();
-    }
-    return value.toString().toStdString();
-}
-
-bool ReadProfileDevice(QIODevice &device, QSettings::SettingsMap &map)
-{
-    const QByteArray bytes = device.readAll();
-    const ProfileData data = ParseProfile(std::string_view(bytes.constData(), bytes.size()));
-    for (const auto &[section, keys] : data) {
-        const QString sectionName = QString::fromStdString(section);
-        if (!sectionName.isEmpty() && !IsProfileSectionName(sectionName)) {
-            continue;
-        }
-        for (const auto &[key, value] : keys) {
-            const QString keyName = QString::fromStdString(key);
-            if (IsProfileKeyName(keyName)) {
-                map.insert(sectionName.isEmpty() ? keyName : sectionName + u'/' + keyName,
-                           ProfileValue(value));
+public:
+    ProfileWriteLock(const QString &lockPath, std::chrono::milliseconds wait)
+    {
+        m_fd = ::open(QFile::encodeName(lockPath).constData(),
+                      O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0) {
+            // A folder that takes no new file takes no new profile either: that write fails
+            // on its own, and says nothing more than it does without a lock.
+            if (errno != EACCES && errno != EPERM && errno != EROFS) {
+                SayWritingWithoutLock(lockPath, std::strerror(errno));
             }
+            return;
+        }
+        const QDeadlineTimer deadline(wait);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EINTR) {
+                continue;
+            }
+            if (error != EWOULDBLOCK) {
+                SayWritingWithoutLock(lockPath, std::strerror(error));
+                return;
+            }
+            if (deadline.hasExpired()) {
+                SayWritingWithoutLock(lockPath, "held by another process for too long");
+                return;
+            }
+            std::this_thread::sleep_for(kLockRetry);
         }
     }
-    // A garbage file is read for what it holds; reading never fails on the content.
-    return true;
+    ~ProfileWriteLock()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    ProfileWriteLock(const ProfileWriteLock &) = delete;
+    ProfileWriteLock &operator=(const ProfileWriteLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+/// Whether a write may go ahead without touching anything first: the file is missing, or a
+/// regular file that can be read and written.
+bool MayReplace(const QFileInfo &file)
+{
+    return !file.exists() || (file.isFile() && file.isReadable() && file.isWritable());
 }
 
-bool WriteProfileDevice(QIODevice &device, const QSettings::SettingsMap &map)
+bool WriteWholeFile(const QString &file, const std::string &text)
 {
-    ProfileData data;
-    for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
-        const QString &path = entry.key();
-        const qsizetype slash = path.lastIndexOf(u'/');
-        const QString section = slash < 0 ? QString() : path.left(slash);
-        const QString key = path.mid(slash + 1);
-        data[section.toStdString()][key.toStdString()] = ProfileBytes(entry.value());
-    }
-    const std::string text = WriteProfile(data);
-    return device.write(text.data(), qint64(text.size())) == qint64(text.size());
+    QSaveFile save(file);
+    return save.open(QIODevice::WriteOnly) &&
+           save.write(text.data(), qint64(text.size())) == qint64(text.size()) && save.commit();
 }
 
 } // namespace
 
-QSettings::Format ProfileSettingsFormat()
-{
-    static const QSettings::Format format = QSettings::registerFormat(
-        QStringLiteral("ini"), ReadProfileDevice, WriteProfileDevice, Qt::CaseSensitive);
-    return format;
-}
-
 bool IsProfileSectionName(const QString &name)
 {
-    return !name.isEmpty() && !HasGroupSeparator(name) &&
+    return !name.isEmpty() && !HasPathSeparator(name) &&
            IsWritableProfileSection(name.toStdString());
 }
 
 bool IsProfileKeyName(const QString &name)
 {
-    return !HasGroupSeparator(name) && IsWritableProfileKey(name.toStdString());
+    return !HasPathSeparator(name) && IsWritableProfileKey(name.toStdString());
 }
 
 QString ProfileValueText(const QString &text)
@@ -105,9 +114,61 @@ QString ProfileValueText(const QString &text)
     return value;
 }
 
-void RemoveOwnerlessSettingsLock(const QString &file)
+QString ProfileLockPath(const QString &file)
 {
-    RemoveOwnerlessLock(file + QStringLiteral(".lock"));
+    return file + QStringLiteral(".lock");
+}
+
+std::optional<ProfileData> ReadProfileFile(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        return ProfileData();
+    }
+    QFile device(file);
+    if (!info.isFile() || !device.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = device.readAll();
+    if (device.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    // A garbage file is read for what it holds; reading never fails on the content.
+    return ParseProfile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+std::optional<QString> ProfileValue(const ProfileData &data, const QString &section,
+                                    const QString &key)
+{
+    const auto keys = data.find(section.toStdString());
+    if (keys == data.end()) {
+        return std::nullopt;
+    }
+    const auto value = keys->second.find(key.toStdString());
+    if (value == keys->second.end()) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(value->second);
+}
+
+bool UpdateProfile(const QString &file, const QList<ProfileChange> &changes,
+                   std::chrono::milliseconds lockWait)
+{
+    const QFileInfo info(file);
+    if (!MayReplace(info) || !QDir().mkpath(info.absolutePath())) {
+        return false;
+    }
+    const ProfileWriteLock lock(ProfileLockPath(file), lockWait);
+    // Read under the lock: the file as the last writer left it.
+    std::optional<ProfileData> data = ReadProfileFile(file);
+    if (!data) {
+        return false;
+    }
+    for (const ProfileChange &change : changes) {
+        (*data)[change.section.toStdString()].insert_or_assign(
+            change.key.toStdString(), RemoveLineBreaks(change.value.toStdString()));
+    }
+    return WriteWholeFile(file, WriteProfile(*data)) && SyncProfileFolder(file);
 }
 
 bool SyncProfileFolder(const QString &file)

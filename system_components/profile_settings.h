@@ -1,43 +1,81 @@
 #pragma once
 
-#include <QSettings>
+#include "profile_format.h"
+
+#include <QList>
 #include <QString>
+#include <chrono>
+#include <optional>
 
 namespace varnatel {
 
-/// The QSettings format of the profile files: QSettings does the file work (locking, reading
-/// again after another writer, saving through a temporary file and a rename) and this format
-/// reads and writes the plain profile dialect of ParseProfile and WriteProfile. QSettings
-/// keys are "SECTION/KEY", compared exactly (case-sensitive); keys before the first section
-/// header are top-level keys. Registered once, on first use.
-///
-/// Example:
-///     QSettings settings(path, ProfileSettingsFormat());
-///     QString address = settings.value("SYSTEM/WEB-ADDRESS").toString();
-QSettings::Format ProfileSettingsFormat();
+/// One value to store in a profile file: the text under a section and a key.
+struct ProfileChange
+{
+    QString section;
+    QString key;
+    QString value;
+};
 
-/// Whether a section name can address values through QSettings in this format: not empty, no
-/// "/" or "\" (QSettings' group separators) and no line break.
+/// How long UpdateProfile waits for another writer's lock before it writes without it.
+inline constexpr std::chrono::milliseconds kProfileLockWait{2000};
+
+/// Whether a section name can address values in a profile file: not empty, no "/" or "\"
+/// (names are kept free of path separators) and no line break.
 /// Example: IsProfileSectionName("SYSTEM") is true, IsProfileSectionName("A/B") is false.
 bool IsProfileSectionName(const QString &name);
 
-/// Whether a key name can address a value through QSettings in this format: no "/" or "\",
-/// and writable in the dialect (see IsWritableProfileKey).
+/// Whether a key name can address a value in a profile file: no "/" or "\", and writable in
+/// the dialect (see IsWritableProfileKey).
 /// Example: IsProfileKeyName("WEB-ADDRESS") is true, IsProfileKeyName("A=B") is false.
 bool IsProfileKeyName(const QString &name);
 
 /// The text as a profile value can hold it: the same text without CR and LF characters.
 QString ProfileValueText(const QString &text);
 
-/// Clears the way for a write of the settings file: QSettings guards writes with the lock
-/// file "<file>.lock", and one that names no owner (its process was killed while taking it)
-/// would hold every write up for half a minute. See RemoveOwnerlessLock.
-void RemoveOwnerlessSettingsLock(const QString &file);
+/// The companion lock file of a profile file: "<file>.lock". It is created on the first write
+/// and never removed; only an flock on it means anything, never its existence or its contents.
+/// Example: ProfileLockPath("/home/u/.config/Tovrane/Varnatel.ini") ends in "Varnatel.ini.lock".
+QString ProfileLockPath(const QString &file);
 
-/// Makes a finished save of the settings file last through a power cut: QSettings writes a
-/// temporary file, syncs it and renames it over the old one, but leaves the rename itself in
-/// the folder's unsynced state. Syncs the file's folder, and the one above it, which the first
-/// save may have created. Returns false when a folder could not be synced.
+/// Reads the whole profile file in the dialect of ParseProfile, values as their bytes. A file
+/// that does not exist (nor its folder) holds nothing; one that exists but is no regular file
+/// or cannot be read gives nothing. Takes no lock: writers replace the file by a rename, so a
+/// read sees one whole version of it.
+///
+/// Example:
+///     const std::optional<ProfileData> data = ReadProfileFile(path);
+///     if (data) address = ProfileValue(*data, "SYSTEM", "WEB-ADDRESS");
+std::optional<ProfileData> ReadProfileFile(const QString &file);
+
+/// The value stored under section and key, as text (bytes that are no UTF-8 read as
+/// replacement characters); nothing when no such value is stored.
+/// Example: ProfileValue(ParseProfile("[S]\nK=v\n"), "S", "K") gives "v".
+std::optional<QString> ProfileValue(const ProfileData &data, const QString &section,
+                                    const QString &key);
+
+/// Stores the changes in the profile file: reads the whole file, sets each value (with its
+/// line breaks removed) and writes the whole file back in the dialect of WriteProfile, through
+/// a temporary file that is synced and renamed over the old one, then syncs the folder. Every
+/// other section, key and byte of the file stays as it was, values that are no UTF-8 included.
+/// Creates the file's folder when it is missing.
+///
+/// Writers take turns through an flock on ProfileLockPath(file), taken with short tries for up
+/// to lockWait; when another process holds it longer, the write goes ahead without it (says so
+/// on standard error): the rename keeps the file whole either way, and no caller waits longer.
+///
+/// A file that exists but is no regular file, or cannot be read or written, is left exactly
+/// as it is, and nothing is created beside it. Returns whether the file was written and its
+/// folder synced.
+///
+/// Example:
+///     UpdateProfile(path, {{"PLACEMENT", "LEFT", "100"}, {"PLACEMENT", "TOP", "80"}});
+bool UpdateProfile(const QString &file, const QList<ProfileChange> &changes,
+                   std::chrono::milliseconds lockWait = kProfileLockWait);
+
+/// Makes a finished save of the profile file last through a power cut: the rename that
+/// replaces the file lives in the folder, which is synced, and so is the one above it, which
+/// the first save may have created. Returns false when a folder could not be synced.
 bool SyncProfileFolder(const QString &file);
 
 } // namespace varnatel

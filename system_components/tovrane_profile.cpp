@@ -3,7 +3,6 @@
 #include "profile_settings.h"
 
 #include <QDir>
-#include <QSettings>
 
 namespace varnatel {
 
@@ -24,10 +23,10 @@ void TovraneProfile::GetValue(QString file, QString section, QString key, QStrin
         success = false;
         return;
     }
-    const QSettings settings(file, ProfileSettingsFormat());
-    const QVariant stored = settings.value(section + u'/' + key);
-    success = settings.status() == QSettings::NoError;
-    value = stored.isValid() ? stored.toString() : defaultValue;
+    const std::optional<ProfileData> data = ReadProfileFile(file);
+    const std::optional<QString> stored = data ? ProfileValue(*data, section, key) : std::nullopt;
+    success = data.has_value();
+    value = stored.value_or(defaultValue);
 }
 
 void TovraneProfile::PutValue(QString file, QString section, QString key, QString value,
@@ -37,11 +36,7 @@ void TovraneProfile::PutValue(QString file, QString section, QString key, QStrin
         success = false;
         return;
     }
-    RemoveOwnerlessSettingsLock(file);
-    QSettings settings(file, ProfileSettingsFormat());
-    settings.setValue(section + u'/' + key, ProfileValueText(value));
-    settings.sync();
-    success = settings.status() == QSettings::NoError && SyncProfileFolder(file);
+    success = UpdateProfile(file, {{section, key, ProfileValueText(value)}});
 }
 
 } // namespace varnatel

@@ -4,9 +4,9 @@
 
 namespace varnatel {
 
-/// The settings store of the Tovrane system components: values in a profile file (see
-/// ProfileSettingsFormat), read and written through QSettings, one QSettings per call so that
-/// every call sees the file as it is on disk and leaves it complete.
+/// The settings store of the Tovrane system components: values in a profile file, in the
+/// dialect of ParseProfile and WriteProfile. Every call reads the file as it is on disk; every
+/// write replaces the whole file at once (see UpdateProfile), so a reader never sees half of it.
 ///
 /// The file argument must be an absolute path (relative paths would depend on the current
 /// folder); sections and keys must be profile names (IsProfileSectionName, IsProfileKeyName).

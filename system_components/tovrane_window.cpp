@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
-#include <QSettings>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
@@ -19,8 +18,9 @@ namespace varnatel {
 
 namespace {
 
-const QString kLeftKey = QStringLiteral("PLACEMENT/LEFT");
-const QString kTopKey = QStringLiteral("PLACEMENT/TOP");
+const QString kPlacementSection = QStringLiteral("PLACEMENT");
+const QString kLeftKey = QStringLiteral("LEFT");
+const QString kTopKey = QStringLiteral("TOP");
 constexpr std::int32_t kPositionOnly = 4;
 
 // A window that has not been shown yet has no frame: the window manager adds it when the
@@ -37,10 +37,10 @@ void RequireWindow(const QWidget *window)
     }
 }
 
-std::optional<int> StoredNumber(const QSettings &settings, const QString &key)
+std::optional<int> StoredNumber(const ProfileData &data, const QString &key)
 {
     bool ok = false;
-    const int number = settings.value(key).toString().toInt(&ok);
+    const int number = ProfileValue(data, kPlacementSection, key).value_or(QString()).toInt(&ok);
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
@@ -101,12 +101,9 @@ void TovraneWindow::SavePlacement(QWidget *window, QString file, QVariant &outVa
         outValue = false;
         return;
     }
-    RemoveOwnerlessSettingsLock(file);
-    QSettings settings(file, ProfileSettingsFormat());
-    settings.setValue(kLeftKey, QString::number(window->pos().x()));
-    settings.setValue(kTopKey, QString::number(window->pos().y()));
-    settings.sync();
-    outValue = settings.status() == QSettings::NoError && SyncProfileFolder(file);
+    const QPoint place = window->pos();
+    outValue = UpdateProfile(file, {{kPlacementSection, kLeftKey, QString::number(place.x())},
+                                    {kPlacementSection, kTopKey, QString::number(place.y())}});
 }
 
 void TovraneWindow::RestorePlacement(QWidget *window, QString file, std::int32_t &mode,
@@ -121,9 +118,12 @@ void TovraneWindow::RestorePlacement(QWidget *window, QString file, std::int32_t
     if (!QDir::isAbsolutePath(file)) {
         return;
     }
-    const QSettings settings(file, ProfileSettingsFormat());
-    const std::optional<int> left = StoredNumber(settings, kLeftKey);
-    const std::optional<int> top = StoredNumber(settings, kTopKey);
+    const std::optional<ProfileData> data = ReadProfileFile(file);
+    if (!data) {
+        return;
+    }
+    const std::optional<int> left = StoredNumber(*data, kLeftKey);
+    const std::optional<int> top = StoredNumber(*data, kTopKey);
     if (!left || !top) {
         return;
     }

@@ -1,14 +1,13 @@
 // One instance under a race: ten starts of the real program by the same user at the same
 // moment leave exactly one running instance; the other nine end at once, with exit status 0
 // and without a word on their standard output or error. The one closes the ordinary way, and
-// a later start runs again. Done with a fresh runtime folder and with the locks that killed
-// instances leave behind.
+// a later start runs again. Done with a fresh runtime folder and with the lock files that killed
+// instances and starts leave behind, which mean nothing.
 
 #include "display_test_case.h"
 #include "program_run.h"
 #include "user_home.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -31,8 +30,6 @@ constexpr int kSecondStartsEndMs = 10000;
 /// Deadline for the main window: the splash alone takes 2.6 s.
 constexpr int kMainWindowMs = 30000;
 constexpr int kCloseMs = 10000;
-/// How long ago a start that left an empty lock was killed.
-constexpr int kEmptyLockAgeS = 10;
 /// Time for every waiting start to reach the gate before it opens.
 constexpr int kGateSettleMs = 500;
 
@@ -43,8 +40,10 @@ enum class LockBefore
     None,
     /// The lock of an instance that was killed while it ran.
     OfKilledInstance,
-    /// An empty lock, as a start killed while it created its lock leaves it.
+    /// An empty lock made just now, as a start killed while it created its lock leaves it.
     Empty,
+    /// A lock naming a dead owner, with the empty ".rmlock" of an interrupted clean-up.
+    OfDeadOwnerWithRmlock,
 };
 
 QString LockFileOf(const UserHome &home)
@@ -91,11 +90,14 @@ private:
 void TestSingleInstanceRace::LeaveLock(const UserHome &home, LockBefore lock)
 {
     if (lock == LockBefore::Empty) {
-        // Left by a start killed some time ago, not by one that is about to write its name.
         QFile file(LockFileOf(home));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-kEmptyLockAgeS),
-                                 QFileDevice::FileModificationTime));
+    } else if (lock == LockBefore::OfDeadOwnerWithRmlock) {
+        QFile file(LockFileOf(home));
+        QVERIFY(file.open(QIODevice::WriteOnly) &&
+                file.write("2999999\nvarnatel\nlocalhost\n") > 0);
+        QFile rmlock(LockFileOf(home) + QStringLiteral(".rmlock"));
+        QVERIFY(rmlock.open(QIODevice::WriteOnly));
     } else if (lock == LockBefore::OfKilledInstance) {
         ProgramRun program(m_display, home);
         QVERIFY(program.WaitForMainWindow(kMainWindowMs).has_value());
@@ -113,7 +115,9 @@ void TestSingleInstanceRace::tenStartsLeaveOne_data()
     QTest::newRow("a fresh runtime folder, round 2") << int(LockBefore::None);
     QTest::newRow("a fresh runtime folder, round 3") << int(LockBefore::None);
     QTest::newRow("the lock of a killed instance") << int(LockBefore::OfKilledInstance);
-    QTest::newRow("an empty lock of a killed start") << int(LockBefore::Empty);
+    QTest::newRow("an empty lock of a start killed just now") << int(LockBefore::Empty);
+    QTest::newRow("a lock naming a dead owner, an empty .rmlock beside it")
+        << int(LockBefore::OfDeadOwnerWithRmlock);
 }
 
 void TestSingleInstanceRace::tenStartsLeaveOne()

@@ -13,6 +13,9 @@ namespace {
 constexpr QFileDevice::Permissions kOwnerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
+const QString kBrowserFolder = QStringLiteral("browser");
+const QString kBrowserRecord = QStringLiteral("browser.txt");
+
 } // namespace
 
 std::optional<Account> Account::Nobody()
@@ -88,11 +91,45 @@ bool UserHome::GiveToOwner(const QString &path) const
     return chown(QFile::encodeName(path).constData(), m_owner->uid, m_owner->gid) == 0;
 }
 
+bool UserHome::AddLingeringBrowser()
+{
+    const QDir root(m_folder.path());
+    m_hasBrowser = root.mkpath(kBrowserFolder) &&
+                   QFile::link(QStringLiteral(RELIABILITY_LINGERING_BROWSER),
+                               root.filePath(kBrowserFolder + QStringLiteral("/xdg-open"))) &&
+                   GiveToOwner(root.filePath(kBrowserFolder));
+    return m_hasBrowser;
+}
+
+std::optional<BrowserRecord> UserHome::ReadBrowserRecord() const
+{
+    QFile file(QDir(m_folder.path()).filePath(kBrowserRecord));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    BrowserRecord record;
+    record.pid = lines.isEmpty() ? 0 : lines.takeFirst().toLongLong();
+    for (const QString &line : lines) {
+        const QString number = line.section(QStringLiteral(" -> "), 0, 0);
+        if (number != u"0" && number != u"1" && number != u"2") {
+            record.foreignDescriptors.append(line);
+        }
+    }
+    return record;
+}
+
 QProcessEnvironment UserHome::Environment(QProcessEnvironment base) const
 {
     base.insert(QStringLiteral("XDG_CONFIG_HOME"),
                 QDir(m_folder.path()).filePath(QStringLiteral("config")));
     base.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder());
+    if (m_hasBrowser) {
+        base.insert(QStringLiteral("VARNATEL_BROWSER_RECORD"),
+                    QDir(m_folder.path()).filePath(kBrowserRecord));
+        base.insert(QStringLiteral("PATH"), QDir(m_folder.path()).filePath(kBrowserFolder) + u':' +
+                                                base.value(QStringLiteral("PATH")));
+    }
     return base;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
 #include <sys/types.h>
@@ -16,6 +17,16 @@ struct Account
 
     /// The account "nobody", when the system has one.
     static std::optional<Account> Nobody();
+};
+
+/// What the lingering browser of a home wrote down when it started.
+struct BrowserRecord
+{
+    /// Its process id; it lingers until the test ends it.
+    qint64 pid = 0;
+    /// The descriptors it inherited beyond the standard input, output and error that it
+    /// shares with the program, as "number -> what it refers to".
+    QStringList foreignDescriptors;
 };
 
 /// One user's world for the program: a private settings folder ($XDG_CONFIG_HOME) and a
@@ -55,13 +66,22 @@ public:
     /// Gives a file or folder below the home to the home's owner.
     bool GiveToOwner(const QString &path) const;
 
-    /// The environment of a program started in this home: base with the two folders set.
+    /// Puts a stand-in for `xdg-open` first on the PATH of programs started in this home
+    /// (lingering_browser): it writes down its process id and the descriptors it inherited,
+    /// then lingers, as a browser that outlives the program does, until the test ends it.
+    bool AddLingeringBrowser();
+    /// What the browser wrote down, once it started.
+    std::optional<BrowserRecord> ReadBrowserRecord() const;
+
+    /// The environment of a program started in this home: base with the two folders set, and
+    /// the browser's folder first on PATH when there is one.
     QProcessEnvironment Environment(QProcessEnvironment base) const;
 
 private:
     QTemporaryDir m_folder;
     std::optional<Account> m_owner;
     bool m_valid = false;
+    bool m_hasBrowser = false;
 };
 
 } // namespace varnatel::reliability

@@ -5,13 +5,20 @@
 #include "component_error.h"
 #include "initialised_components.h"
 #include "profile_format.h"
+#include "profile_settings.h"
 #include "tovrane_application.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <future>
+#include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace varnatel;
@@ -60,6 +67,51 @@ bool RunningAsRoot()
     return ::geteuid() == 0;
 }
 
+/// Every file and folder below the folder, as paths relative to it.
+QStringList EntriesBelow(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        entries.append(QDir(folder).relativeFilePath(it.next()));
+    }
+    entries.sort();
+    return entries;
+}
+
+/// Another writer of the profile: holds its companion lock from construction until it is let
+/// go (or until holdMs have passed), then writes replacement text, if any, and unlocks.
+class OtherWriter
+{
+public:
+    OtherWriter(const QString &file, int holdMs, const QByteArray &replacement)
+    {
+        m_fd = ::open(QFile::encodeName(ProfileLockPath(file)).constData(),
+                      O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        m_locked = m_fd >= 0 && ::flock(m_fd, LOCK_EX) == 0;
+        m_thread = std::thread([this, file, holdMs, replacement]() {
+            m_letGo.get_future().wait_for(std::chrono::milliseconds(holdMs));
+            if (!replacement.isNull()) {
+                WriteFile(file, replacement);
+            }
+            ::close(m_fd);
+        });
+    }
+    ~OtherWriter()
+    {
+        m_letGo.set_value();
+        m_thread.join();
+    }
+    bool IsLocked() const { return m_locked; }
+
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+    std::promise<void> m_letGo;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestTovraneProfile : public QObject
@@ -80,6 +132,8 @@ private slots:
     void writingKeepsTheOtherEntries();
     void unusableFilesAndNames_data();
     void unusableFilesAndNames();
+    void writersTakeTurns_data();
+    void writersTakeTurns();
 
 private:
     QTemporaryDir m_dir;
@@ -332,6 +386,7 @@ void TestTovraneProfile::unusableFilesAndNames()
                                   QFile::ReadOwner | QFile::ExeOwner));
     const QString path =
         QDir::isAbsolutePath(file) || file == u"relative" ? file : dir.filePath(file);
+    const QStringList entries = EntriesBelow(dir.path());
 
     bool success = !readSucceeds;
     QCOMPARE(Read(path, section, key, &success), kDefault);
@@ -339,6 +394,74 @@ void TestTovraneProfile::unusableFilesAndNames()
     QVERIFY(!Write(path, section, key, QStringLiteral("value")));
     QCOMPARE(Read(path, section, key), kDefault);
     QVERIFY(!QFile::exists(QStringLiteral("relative")));
+    // Nothing was created beside a file that could not be written, not even a lock.
+    QCOMPARE(EntriesBelow(dir.path()), entries);
+}
+
+void TestTovraneProfile::writersTakeTurns_data()
+{
+    QTest::addColumn<QByteArray>("leftoverLock");
+    QTest::addColumn<int>("heldMs");
+    QTest::addColumn<int>("lockWaitMs");
+    QTest::addColumn<QByteArray>("otherWrites");
+    QTest::addColumn<bool>("waitsFullBound");
+
+    // A wait that a write without a reason to wait never comes near.
+    constexpr int kLongWaitMs = 60000;
+    const QByteArray none;
+    const QByteArray otherValue("[OTHER]\nA=2\n");
+
+    QTest::newRow("no other writer") << none << 0 << kLongWaitMs << none << false;
+    QTest::newRow("leftover lock naming a dead owner, an empty .rmlock beside it")
+        << QByteArray("2999999\nvarnatel\nlocalhost\n") << 0 << kLongWaitMs << none << false;
+    QTest::newRow("leftover empty lock") << QByteArray("") << 0 << kLongWaitMs << none << false;
+    // The write waits for the other's turn and keeps what the other wrote meanwhile.
+    QTest::newRow("another writer holds the lock for 300 ms")
+        << none << 300 << kLongWaitMs << otherValue << false;
+    // No caller waits longer than the bound: the write goes ahead without the lock.
+    QTest::newRow("another writer holds the lock beyond the wait")
+        << none << kLongWaitMs << 300 << none << true;
+}
+
+void TestTovraneProfile::writersTakeTurns()
+{
+    QFETCH(QByteArray, leftoverLock);
+    QFETCH(int, heldMs);
+    QFETCH(int, lockWaitMs);
+    QFETCH(QByteArray, otherWrites);
+    QFETCH(bool, waitsFullBound);
+    const QString file = m_dir.filePath(QStringLiteral("Varnatel.ini"));
+    QVERIFY(WriteFile(file, "[OTHER]\nA=1\n"));
+    if (!leftoverLock.isNull()) {
+        QVERIFY(WriteFile(ProfileLockPath(file), leftoverLock));
+        QVERIFY(WriteFile(ProfileLockPath(file) + QStringLiteral(".rmlock"), QByteArray()));
+    }
+
+    QElapsedTimer clock;
+    bool written = false;
+    {
+        clock.start();
+        std::optional<OtherWriter> other;
+        if (heldMs > 0) {
+            other.emplace(file, heldMs, otherWrites);
+            QVERIFY(other->IsLocked());
+        }
+        written = UpdateProfile(
+            file,
+            {{QStringLiteral("SYSTEM"), QStringLiteral("TEXT-WIDTH"), QStringLiteral("7000")}},
+            std::chrono::milliseconds(lockWaitMs));
+    }
+    const qint64 elapsedMs = clock.elapsed();
+
+    QVERIFY(written);
+    QVERIFY2(
+        elapsedMs >= qMin(heldMs, lockWaitMs),
+        qPrintable(QStringLiteral("wrote after %1 ms, while the lock was held").arg(elapsedMs)));
+    QVERIFY2(waitsFullBound || elapsedMs < lockWaitMs,
+             qPrintable(QStringLiteral("waited the whole bound of %1 ms").arg(lockWaitMs)));
+    const ProfileData data = ParseProfile(FileBytes(file).toStdString());
+    const std::string other = otherWrites.isNull() ? "1" : "2";
+    QVERIFY(data == ProfileData({{"OTHER", {{"A", other}}}, {"SYSTEM", {{"TEXT-WIDTH", "7000"}}}}));
 }
 
 QTEST_GUILESS_MAIN(TestTovraneProfile)

@@ -1,0 +1,319 @@
+// Leftovers of earlier runs change nothing: lock files that killed or crashed runs left behind
+// (empty, naming a dead owner or a live process named like the program, with the ".rmlock" of
+// an interrupted clean-up beside them), a start right after the running instance was killed,
+// and a browser of the last run that still runs. With each, the real program on a private X
+// display shows its main window, a close through the window manager ends it about as fast as
+// one without leftovers and stores the settings, and the next start works as well. The browser
+// holds no descriptor of the program's.
+
+#include "child_process.h"
+#include "display_test_case.h"
+#include "program_run.h"
+#include "settings_text.h"
+#include "user_home.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+
+using namespace varnatel::reliability;
+using namespace varnatel::xtest;
+
+namespace {
+
+/// Deadline for the main window: the splash alone takes 2.6 s.
+constexpr int kMainWindowMs = 30000;
+/// Deadline for an end; only a hung program reaches it.
+constexpr int kEndMs = 30000;
+/// A close without leftovers ends well within a second on a quiet machine; on a busy one, or
+/// under the sanitizers, within this many times the closes measured in the same run.
+constexpr int kCloseMs = 1000;
+constexpr int kCloseMargin = 3;
+constexpr int kReferenceCloses = 2;
+constexpr int kToolMs = 20000;
+const QByteArray kAddress = "http://example.com/leftovers/img01.jpg";
+
+/// What the earlier runs left behind.
+enum class Leftover
+{
+    Nothing,
+    SettingsLockOfDeadOwnerWithRmlock,
+    SettingsLockOfLiveNamesake,
+    FreshEmptyInstanceLock,
+    InstanceLockOfDeadOwnerWithRmlock,
+    InstanceKilledJustBefore,
+    LingeringBrowser,
+};
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+/// A lock file as the old lock files held it: the owner's process id, name and host.
+QByteArray LockNaming(qint64 pid)
+{
+    return QByteArray::number(pid) + "\nvarnatel\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
+/// The process id of a process that has ended.
+qint64 DeadProcessId()
+{
+    QProcess process;
+    process.start(QStringLiteral("true"), {});
+    const qint64 pid = process.waitForStarted() ? process.processId() : 0;
+    process.waitForFinished();
+    return pid;
+}
+
+/// The processes a row leaves running beside the program, ended with the row: a live process
+/// named like the program, and the browser of an earlier run (no child of the test's: it is
+/// ended by its id).
+struct Bystanders
+{
+    QTemporaryDir folder;
+    QProcess namesake;
+    qint64 browserPid = 0;
+
+    ~Bystanders()
+    {
+        KillProcess(namesake);
+        if (browserPid > 0) {
+            ::kill(pid_t(browserPid), SIGKILL);
+        }
+    }
+};
+
+/// Marks every descriptor of the test program beyond the standard three close-on-exec, so that
+/// the programs it starts get no more than a desktop's launcher gives them: whatever more the
+/// browser holds came from the program.
+void PassOnNoDescriptor()
+{
+    const QStringList numbers =
+        QDir(QStringLiteral("/proc/self/fd"))
+            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &number : numbers) {
+        const int fd = number.toInt();
+        if (fd > 2) {
+            ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+        }
+    }
+}
+
+bool IsAlive(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+} // namespace
+
+class TestLeftoverLocks : public DisplayTestCase
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void leftoverChangesNothing_data();
+    void leftoverChangesNothing();
+
+private:
+    void ShowAndClose(const UserHome &home, qint64 &closeMs);
+    void LeaveBehind(UserHome &home, Leftover leftover, Bystanders &bystanders);
+    void OpenBrowser(UserHome &home, Bystanders &bystanders);
+    int CloseBoundMs();
+
+    int m_closeBoundMs = 0;
+};
+
+// One start in the home: the main window shows, the window manager's close ends the program
+// with status 0; closeMs is the time from the close request to the end.
+void TestLeftoverLocks::ShowAndClose(const UserHome &home, qint64 &closeMs)
+{
+    ProgramRun program(m_display, home);
+    QVERIFY2(program.Pid() != 0, "the program did not start");
+    const std::optional<WindowId> window = program.WaitForMainWindow(kMainWindowMs);
+    QVERIFY2(window.has_value(),
+             qPrintable(QStringLiteral("no main window (%1)").arg(program.Ending())));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_display.RequestClose(*window));
+    QVERIFY2(program.WaitForEnd(kEndMs),
+             qPrintable(QStringLiteral("still running %1 ms after the close").arg(kEndMs)));
+    closeMs = clock.elapsed();
+    QVERIFY2(program.Exited() && program.ExitCode() == 0, qPrintable(program.Ending()));
+}
+
+// The bound for a close, from closes without leftovers measured on this display in this run.
+int TestLeftoverLocks::CloseBoundMs()
+{
+    if (m_closeBoundMs > 0) {
+        return m_closeBoundMs;
+    }
+    qint64 slowest = 0;
+    for (int i = 0; i < kReferenceCloses; ++i) {
+        UserHome home;
+        if (!home.IsValid() || !home.WriteSettings("[SYSTEM]\nWEB-ADDRESS=" + kAddress + '\n')) {
+            return 0;
+        }
+        qint64 closeMs = 0;
+        ShowAndClose(home, closeMs);
+        if (QTest::currentTestFailed()) {
+            return 0;
+        }
+        slowest = std::max(slowest, closeMs);
+    }
+    m_closeBoundMs = std::max<int>(kCloseMs, int(kCloseMargin * slowest));
+    qInfo("a close without leftovers took up to %lld ms; the bound is %d ms", slowest,
+          m_closeBoundMs);
+    return m_closeBoundMs;
+}
+
+// Runs the program and has it open its address (RENEW, F5); the browser it starts lingers
+// after the program has closed.
+void TestLeftoverLocks::OpenBrowser(UserHome &home, Bystanders &bystanders)
+{
+    QVERIFY(home.AddLingeringBrowser());
+    PassOnNoDescriptor();
+    ProgramRun program(m_display, home);
+    const std::optional<WindowId> window = program.WaitForMainWindow(kMainWindowMs);
+    QVERIFY2(window.has_value(), qPrintable(program.Ending()));
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(m_display.Environment());
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                   QString::number(*window), QStringLiteral("key"), QStringLiteral("F5")});
+    QVERIFY(xdotool.waitForFinished(kToolMs) && xdotool.exitCode() == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(home.ReadBrowserRecord().has_value(), kMainWindowMs);
+    bystanders.browserPid = home.ReadBrowserRecord()->pid;
+    QVERIFY(m_display.RequestClose(*window));
+    QVERIFY(program.WaitForEnd(kEndMs));
+    QVERIFY2(program.Exited() && program.ExitCode() == 0, qPrintable(program.Ending()));
+}
+
+void TestLeftoverLocks::LeaveBehind(UserHome &home, Leftover leftover, Bystanders &bystanders)
+{
+    const QString settingsLock = home.SettingsFile() + QStringLiteral(".lock");
+    const QString instanceLock = home.RuntimeFolder() + QStringLiteral("/varnatel.lock");
+    switch (leftover) {
+    case Leftover::Nothing:
+        break;
+    case Leftover::SettingsLockOfDeadOwnerWithRmlock:
+        QVERIFY(WriteFile(settingsLock, LockNaming(DeadProcessId())));
+        QVERIFY(WriteFile(settingsLock + QStringLiteral(".rmlock"), QByteArray()));
+        break;
+    case Leftover::SettingsLockOfLiveNamesake: {
+        // A live process named "varnatel", as a reused process id would name one.
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        const QString namesake = bystanders.folder.filePath(QStringLiteral("varnatel"));
+        QVERIFY(!sleep.isEmpty() && QFile::copy(sleep, namesake));
+        bystanders.namesake.start(namesake, {QStringLiteral("600")});
+        QVERIFY(bystanders.namesake.waitForStarted());
+        QVERIFY(WriteFile(settingsLock, LockNaming(bystanders.namesake.processId())));
+        break;
+    }
+    case Leftover::FreshEmptyInstanceLock:
+        QVERIFY(WriteFile(instanceLock, QByteArray()));
+        break;
+    case Leftover::InstanceLockOfDeadOwnerWithRmlock:
+        QVERIFY(WriteFile(instanceLock, LockNaming(DeadProcessId())));
+        QVERIFY(WriteFile(instanceLock + QStringLiteral(".rmlock"), QByteArray()));
+        break;
+    case Leftover::InstanceKilledJustBefore: {
+        ProgramRun program(m_display, home);
+        QVERIFY2(program.WaitForMainWindow(kMainWindowMs).has_value(),
+                 qPrintable(program.Ending()));
+        program.Signal(SIGKILL);
+        QVERIFY(program.WaitForEnd(kEndMs));
+        break;
+    }
+    case Leftover::LingeringBrowser:
+        OpenBrowser(home, bystanders);
+        break;
+    }
+}
+
+void TestLeftoverLocks::leftoverChangesNothing_data()
+{
+    QTest::addColumn<int>("leftover");
+
+    QTest::newRow("nothing") << int(Leftover::Nothing);
+    QTest::newRow("a settings lock naming a dead owner, an empty .rmlock beside it")
+        << int(Leftover::SettingsLockOfDeadOwnerWithRmlock);
+    QTest::newRow("a settings lock naming a live process named varnatel")
+        << int(Leftover::SettingsLockOfLiveNamesake);
+    QTest::newRow("an empty varnatel.lock, made just now") << int(Leftover::FreshEmptyInstanceLock);
+    QTest::newRow("a varnatel.lock naming a dead owner, an empty .rmlock beside it")
+        << int(Leftover::InstanceLockOfDeadOwnerWithRmlock);
+    QTest::newRow("the running instance SIGKILLed just before")
+        << int(Leftover::InstanceKilledJustBefore);
+    QTest::newRow("a browser of the last run still runs") << int(Leftover::LingeringBrowser);
+}
+
+void TestLeftoverLocks::leftoverChangesNothing()
+{
+    QFETCH(int, leftover);
+    const int boundMs = CloseBoundMs();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QVERIFY(boundMs > 0);
+    if (const QStringList missing = XDisplay::MissingPrograms({QStringLiteral("xdotool")});
+        Leftover(leftover) == Leftover::LingeringBrowser && !missing.isEmpty()) {
+        const QString why = QStringLiteral("needs %1").arg(missing.join(QStringLiteral(", ")));
+        if (qEnvironmentVariableIsSet("CI")) {
+            QFAIL(qPrintable(why));
+        }
+        QSKIP(qPrintable(why));
+    }
+    UserHome home;
+    QVERIFY(home.IsValid());
+    QVERIFY(home.WriteSettings("[SYSTEM]\nWEB-ADDRESS=" + kAddress + '\n'));
+    Bystanders bystanders;
+    LeaveBehind(home, Leftover(leftover), bystanders);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    qint64 closeMs = 0;
+    ShowAndClose(home, closeMs);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QVERIFY2(
+        closeMs <= boundMs,
+        qPrintable(
+            QStringLiteral("the close took %1 ms, more than %2 ms").arg(closeMs).arg(boundMs)));
+    // The close stored every key: the placement and the width were not in the file before.
+    const std::optional<SettingsValues> stored =
+        ReadWrittenSettings(home.ReadSettings().value_or("no file"));
+    QVERIFY2(stored.has_value(), "the settings file is not one the program wrote whole");
+    QCOMPARE(stored->value(kAddressKey), kAddress);
+    QCOMPARE(stored->value(kWidthKey), QByteArray("5500"));
+    QVERIFY(IsWholeNumber(stored->value(kLeftKey)) && IsWholeNumber(stored->value(kTopKey)));
+    // No write waited for a lock and went ahead without it.
+    QFile log(home.LogFile());
+    const QByteArray said = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    QVERIFY2(!said.contains("lock"), said.constData());
+
+    if (Leftover(leftover) == Leftover::LingeringBrowser) {
+        const std::optional<BrowserRecord> browser = home.ReadBrowserRecord();
+        QVERIFY2(IsAlive(browser->pid), "the browser ended with the program");
+        QVERIFY2(browser->foreignDescriptors.isEmpty(),
+                 qPrintable(QStringLiteral("the browser inherited: %1")
+                                .arg(browser->foreignDescriptors.join(QStringLiteral(", ")))));
+    }
+
+    // The next start works as well.
+    ShowAndClose(home, closeMs);
+}
+
+QTEST_GUILESS_MAIN(TestLeftoverLocks)
+#include "tst_leftover_locks.moc"
