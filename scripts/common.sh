@@ -34,8 +34,10 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev
                 qt6-qpa-plugins fonts-ipafont-gothic xdg-utils)
 
 # The X display, window manager and tools that the end-to-end tests drive the program with,
-# and the validators of the desktop entry and the AppStream metainfo.
-TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream)
+# the validators of the desktop entry and the AppStream metainfo, and `file`, which the
+# packaging tests and cpack's Debian generator read the built files' types with.
+TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream
+               file)
 
 # configure_build DIR [cmake options...]: configures DIR once; later calls only rebuild.
 configure_build() {
