@@ -18,10 +18,11 @@
 //     unmap 3050.120 61.877 0x400006 Varnatel
 //     map 3071.004 66.310 0x40000c Varnatel Ver:1.0
 //     ready
+//     closed 41.250
 //     stopped exit 0
 // "ready" comes once a window of each --until title has become viewable. Then --stop ends the
-// program (SIGTERM, then SIGKILL after 5 s) and --hold waits until something else ends it;
-// both write how it ended. Without either the watcher leaves the program running.
+// program (SIGTERM, then SIGKILL after 30 s), writes how long it took from SIGTERM to its exit
+// ("closed"), and --hold waits until something else ends it; both write how it ended. Without either the watcher leaves the program running.
 // Exit status: 0 once ready, 1 on bad use, 2 when the program ended first or time ran out.
 
 #include "bench_clock.h"
@@ -44,7 +45,8 @@ using namespace varnatel::bench;
 namespace {
 
 constexpr int kDefaultTimeoutMs = 20000;
-constexpr int kStopGraceMs = 5000;
+/// Long enough for a close that stores a settings file of many megabytes.
+constexpr int kStopGraceMs = 30000;
 /// How often the watcher looks whether the program has ended while no event comes.
 constexpr int kChildPollMs = 50;
 
@@ -293,9 +295,13 @@ int main(int argc, char **argv)
     // The watcher takes no more events: it must not disturb what is measured next.
     x.reset();
     switch (options.afterReady) {
-    case AfterReady::Stop:
-        std::printf("stopped %s\n", DescribeWaitStatus(child->Stop(kStopGraceMs)).c_str());
+    case AfterReady::Stop: {
+        const std::int64_t signalled = MonotonicNs();
+        const int status = child->Stop(kStopGraceMs);
+        std::printf("closed %.3f\n", MillisecondsBetween(signalled, MonotonicNs()));
+        std::printf("stopped %s\n", DescribeWaitStatus(status).c_str());
         break;
+    }
     case AfterReady::Hold:
         std::printf("stopped %s\n", DescribeWaitStatus(child->Wait()).c_str());
         break;

@@ -22,7 +22,7 @@ inline bool RunsUnderCi()
 #define SKIP_OR_FAIL_FOR_MISSING_TOOL(message)                                                     \
     do {                                                                                           \
         const QString missingToolMessage = (message);                                              \
-        if (xtest::RunsUnderCi()) {                                                                \
+        if (::xtest::RunsUnderCi()) {                                                              \
             QFAIL(qPrintable(missingToolMessage + QStringLiteral(" (CI is set: this is a failure)"))); \
         }                                                                                          \
         QSKIP(qPrintable(missingToolMessage));                                                     \
