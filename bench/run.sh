@@ -11,8 +11,9 @@
 #   6. the splash's four tim1 ticks, against a plain precise QTimer running the same chain;
 #   7. a second start while the first instance runs: exec → exit, against a program linked
 #      with Qt Widgets that ends at once;
-#   8. exec → main window mapped and SIGTERM → exit with a 100 KB and a 10 MB address, against
-#      the same with a short address.
+#   8. exec → main window mapped, exec → idle (shown and painted) and SIGTERM → exit with a
+#      100 KB and a 10 MB address, against the same with a short address; SIGTERM comes once
+#      the shown program has used no processor time for 500 ms.
 #
 # Run by hand, on a machine as quiet as you can get it (look at `uptime`), never in CI:
 #     bench/run.sh
@@ -365,7 +366,7 @@ SETTINGS_FILE="$XDG_CONFIG_HOME/Tovrane/Varnatel.ini"
 for run in $(seq 0 "$RUNS_ADDRESS"); do
     for size in "${ADDRESS_SIZES[@]}"; do
         cp "$WORK/settings.$size" "$SETTINGS_FILE"
-        "$BIN/bench_map_watch" --until "$MAIN_TITLE" --stop --timeout-ms 120000 -- \
+        "$BIN/bench_map_watch" --until "$MAIN_TITLE" --stop --idle-ms 500 --timeout-ms 120000 -- \
             "$BIN/varnatel" >"$S/address_$size.$run" ||
             { log "varnatel, $size address: $(tr '\n' ' ' <"$S/address_$size.$run")"; exit 1; }
         # The close stores the address whole, character for character.
@@ -374,6 +375,7 @@ for run in $(seq 0 "$RUNS_ADDRESS"); do
             log "the $size address was not stored back whole"
         [ "$run" -eq 0 ] && continue
         map_time "$S/address_$size.$run" map "$MAIN_TITLE" >>"$S/address_${size}_start"
+        awk '$1 == "idle" { print $2 }' "$S/address_$size.$run" >>"$S/address_${size}_idle"
         awk '$1 == "closed" { print $2 }' "$S/address_$size.$run" >>"$S/address_${size}_close"
     done
 done
@@ -473,6 +475,10 @@ for size in 100k 10m; do
     row 8 "exec → main window mapped, $label address ($RUNS_ADDRESS runs)" \
         "$(figure "$S/address_${size}_start" 0)" "short address: $(figure "$S/address_short_start" 0)" \
         "$(printf '%+.0f' "$(calc "$(median "$S/address_${size}_start") - $(median "$S/address_short_start")")")" \
+        "" ""
+    row 8 "exec → idle (shown and painted), $label address" \
+        "$(figure "$S/address_${size}_idle" 0)" "short address: $(figure "$S/address_short_idle" 0)" \
+        "$(printf '%+.0f' "$(calc "$(median "$S/address_${size}_idle") - $(median "$S/address_short_idle")")")" \
         "" ""
 done
 close_short="$(median "$S/address_short_close")"
