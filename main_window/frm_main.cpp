@@ -5,6 +5,7 @@
 #include "form_layout.h"
 #include "frm_logo.h"
 #include "gothic_font.h"
+#include "long_address_view.h"
 #include "picture_button.h"
 #include "picture_paths.h"
 #include "single_line_validator.h"
@@ -15,7 +16,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,7 +23,6 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShortcut>
-#include <QStyleHints>
 #include <QToolTip>
 #include <algorithm>
 #include <exception>
@@ -52,11 +51,6 @@ constexpr std::int32_t kUsualBorderWidth = 120;
 /// The client area as the window is designed, before Load sizes it around its controls.
 constexpr float kDesignClientWidth = 8370.0f;
 constexpr float kDesignClientHeight = 2310.0f;
-
-/// Beyond this many characters (the box's limit in the original design) the caret of the
-/// address box stands still: every repaint of the box measures its whole line, which takes
-/// seconds for an address of megabytes, and a blinking caret repaints it twice a second.
-constexpr qsizetype kSteadyCaretLength = 32767;
 
 /// The face and size of the label and the address box.
 QFont AddressFont()
@@ -117,8 +111,7 @@ void frmMain::CreateControls()
     txtAddress->setMaxLength(std::numeric_limits<int>::max());
     txtAddress->installEventFilter(this);
     SetTwipsGeometry(*txtAddress, {150, 450, 5550, 375});
-    m_caretFlashTime = QGuiApplication::styleHints()->cursorFlashTime();
-    connect(txtAddress, &QLineEdit::textChanged, this, &frmMain::KeepCaretSteadyForLongAddress);
+    new LongAddressView(*txtAddress);
 
     struct ButtonDesign
     {
@@ -431,15 +424,6 @@ void frmMain::txtAddress_GotFocus()
 {
     if (objWindow) {
         objWindow->SelectText(*txtAddress);
-    }
-}
-
-void frmMain::KeepCaretSteadyForLongAddress(const QString &address)
-{
-    // The flash time is the application's; the address box is its only text box.
-    const int flashTime = address.size() > kSteadyCaretLength ? 0 : m_caretFlashTime;
-    if (QGuiApplication::styleHints()->cursorFlashTime() != flashTime) {
-        QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
     }
 }
 

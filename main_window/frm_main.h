@@ -96,7 +96,6 @@ private:
     void txtAddress_GotFocus();
     void popVersion_Click();
     frmLogo &Logo();
-    void KeepCaretSteadyForLongAddress(const QString &address);
 
     ApplicationObject m_application;
     Services m_services;
@@ -116,8 +115,6 @@ private:
     std::unique_ptr<frmLogo> m_logo;
     bool m_loaded = false;
     bool m_unloaded = false;
-    /// The platform's caret flash time, given back when a long address gets short again.
-    int m_caretFlashTime = 0;
 };
 
 } // namespace varnatel
