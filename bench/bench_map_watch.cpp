@@ -324,7 +324,8 @@ int main(int argc, char **argv)
     x.reset();
     if (options.idleMs > 0) {
         const std::int64_t idle = WaitUntilIdle(child->Pid(), options.idleMs, deadline);
-        std::printf("idle %.3f %.3f\n", MillisecondsBetween(start, idle), ProcessorMs(child->Pid()));
+        std::printf("idle %.3f %.3f\n", MillisecondsBetween(start, idle),
+                    ProcessorMs(child->Pid()));
     }
     switch (options.afterReady) {
     case AfterReady::Stop: {

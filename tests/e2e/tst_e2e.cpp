@@ -166,8 +166,9 @@ void TestEndToEnd::initTestCase()
     const QStringList missing = XSession::MissingTools();
     if (!missing.isEmpty()) {
         SKIP_OR_FAIL_FOR_MISSING_TOOL(
-            QStringLiteral("The X test tools are not installed (missing: %1); install xvfb, "
-                           "openbox, xdotool, x11-utils and imagemagick to run the end-to-end tests.")
+            QStringLiteral(
+                "The X test tools are not installed (missing: %1); install xvfb, "
+                "openbox, xdotool, x11-utils and imagemagick to run the end-to-end tests.")
                 .arg(missing.join(QStringLiteral(", "))));
     }
     QVERIFY2(QFileInfo(ProgramHome::Program()).isExecutable(), E2E_VARNATEL_PROGRAM);

@@ -309,8 +309,9 @@ void TestHostileSettings::StartShowAndClose(const UserHome &home)
     QVERIFY2(program.WaitForMainWindow(int(m_mainWindowDeadlineMs)).has_value(),
              qPrintable(QStringLiteral("no main window (%1)").arg(program.Ending())));
     program.Signal(SIGTERM);
-    QVERIFY2(program.WaitForEnd(int(m_closeDeadlineMs)),
-             qPrintable(QStringLiteral("still running %1 ms after SIGTERM").arg(m_closeDeadlineMs)));
+    QVERIFY2(
+        program.WaitForEnd(int(m_closeDeadlineMs)),
+        qPrintable(QStringLiteral("still running %1 ms after SIGTERM").arg(m_closeDeadlineMs)));
     QVERIFY2(program.Exited() && program.ExitCode() == 0,
              qPrintable(QStringLiteral("ended with %1").arg(program.Ending())));
 }

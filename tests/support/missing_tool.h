@@ -23,7 +23,8 @@ inline bool RunsUnderCi()
     do {                                                                                           \
         const QString missingToolMessage = (message);                                              \
         if (::xtest::RunsUnderCi()) {                                                              \
-            QFAIL(qPrintable(missingToolMessage + QStringLiteral(" (CI is set: this is a failure)"))); \
+            QFAIL(qPrintable(missingToolMessage +                                                  \
+                             QStringLiteral(" (CI is set: this is a failure)")));                  \
         }                                                                                          \
         QSKIP(qPrintable(missingToolMessage));                                                     \
     } while (false)
