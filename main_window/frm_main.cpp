@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +27,7 @@
 #include <QShortcut>
 #include <QToolTip>
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 
@@ -250,7 +253,9 @@ void frmMain::ShowStartupError(const QString &message)
 {
     QMessageBox box(QMessageBox::NoIcon, m_application.Title, message, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("startupError"));
+    m_startupErrorBox = &box;
     box.exec();
+    m_startupErrorBox = nullptr;
 }
 
 void frmMain::EndApplication(int exitStatus)
@@ -271,7 +276,9 @@ void frmMain::Load()
                        .arg(m_application.Major)
                        .arg(m_application.Minor));
     MeasureFrame();
-    SizeAddressBox(ReadSetting(kTextWidthKey, kDefaultTextWidth));
+    m_storedWidth = ReadSetting(kTextWidthKey, kDefaultTextWidth);
+    const QScreen *laidOutFor = screen();
+    SizeAddressBox(laidOutFor);
     txtAddress->setText(ReadSetting(kWebAddressKey, HomePageAddress()));
     ArrangeButtons();
     FitFormToControl(*this, *cmdButton[kNext], kFormMargin, kFormMargin);
@@ -279,6 +286,13 @@ void frmMain::Load()
     QVariant placementResult;
     std::int32_t mode = 4;
     objWindow->RestorePlacement(this, strProfilePath, mode, placementResult);
+    // The saved place may lie on another screen than the one the box was bounded by: lay the
+    // window out again for that screen, then place it once more at its final size.
+    const QScreen *placedOn = QGuiApplication::screenAt(geometry().topLeft());
+    if (placedOn && placedOn != laidOutFor) {
+        LayOutForScreen(placedOn);
+        objWindow->RestorePlacement(this, strProfilePath, mode, placementResult);
+    }
 
     // X11 window ids are 32-bit values.
     auto handle = static_cast<std::int32_t>(winId());
@@ -312,18 +326,27 @@ void frmMain::MeasureFrame()
     lngCaptionHeight = frame.lngCaptionHeight;
 }
 
-void frmMain::SizeAddressBox(const QString &storedWidth)
+void frmMain::SizeAddressBox(const QScreen *display)
 {
-    // The box never grows wider than the screen the window opens on can show. Before the
-    // window is first shown the toolkit knows no frame yet (the window manager adds it), so
-    // room is left for a usual one.
-    const QScreen *display = screen();
+    // The box never grows wider than the given screen can show. Before the window is first
+    // shown the toolkit knows no frame yet (the window manager adds it), so room is left for
+    // a usual one. Only this run's box is bounded: the setting stays as it was read.
     const double availableWidth = display ? TwipsOf(display->availableGeometry().width()) : 0.0;
     const std::int32_t border = std::max(lngBorderWidth, kUsualBorderWidth);
     const float widest = layout::MaximumAddressBoxWidth(
         availableWidth, GetTwipsGeometry(*txtAddress).Left, kFormMargin, border);
-    const double value = layout::ReadWidthSetting(storedWidth.toStdU16String());
-    SetTwipsWidth(*txtAddress, layout::AddressBoxWidth(value, widest));
+    const double value = layout::ReadWidthSetting(m_storedWidth.toStdU16String());
+    const float width = layout::AddressBoxWidth(value, widest);
+    m_widthBoundByScreen =
+        width < layout::AddressBoxWidth(value, std::numeric_limits<float>::infinity());
+    SetTwipsWidth(*txtAddress, width);
+}
+
+void frmMain::LayOutForScreen(const QScreen *display)
+{
+    SizeAddressBox(display);
+    ArrangeButtons();
+    FitFormToControl(*this, *cmdButton[kNext], kFormMargin, kFormMargin);
 }
 
 void frmMain::ArrangeButtons()
@@ -364,9 +387,16 @@ void frmMain::StoreSettings()
     }
     QVariant placementResult;
     objWindow->SavePlacement(this, strProfilePath, placementResult);
-    WriteSetting(kTextWidthKey, QString::fromStdString(layout::FormatWidthSetting(
-                                    GetTwipsGeometry(*txtAddress).Width)));
+    WriteSetting(kTextWidthKey, TextWidthToStore());
     WriteSetting(kWebAddressKey, txtAddress->text());
+}
+
+QString frmMain::TextWidthToStore() const
+{
+    if (m_widthBoundByScreen) {
+        return m_storedWidth;
+    }
+    return QString::fromStdString(layout::FormatWidthSetting(GetTwipsGeometry(*txtAddress).Width));
 }
 
 void frmMain::Unload()
@@ -377,10 +407,14 @@ void frmMain::Unload()
 
 void frmMain::RequestEnd()
 {
-    if (m_loaded) {
+    if (m_startupErrorBox) {
+        // Dismissed, the box ends the program the way the start-up error does.
+        m_startupErrorBox->reject();
+    } else if (m_loaded) {
+        // Hidden behind the version display or under an open menu alike.
         close();
     } else if (!m_unloaded) {
-        EndApplication(0);
+        EndApplication(EXIT_SUCCESS);
     }
 }
 
@@ -395,6 +429,11 @@ void frmMain::closeEvent(QCloseEvent *event)
         m_logo->window()->close();
     }
     event->accept();
+    // The program ends with this window even where Qt would not end it by itself: when the
+    // window was hidden, or while a nested event loop runs.
+    if (m_unloaded) {
+        Q_EMIT Closed();
+    }
 }
 
 void frmMain::mouseReleaseEvent(QMouseEvent *event)
@@ -406,8 +445,9 @@ void frmMain::mouseReleaseEvent(QMouseEvent *event)
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == txtAddress && event->type() == QEvent::FocusIn) {
-        txtAddress_GotFocus();
+    if (watched == txtAddress &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        txtAddress_FocusChanged(*event);
     }
     // A button has no menu of its own: asked for one from the keyboard, it shows the window's
     // popup at the button. The mouse opens the popup only over the free area.
@@ -418,6 +458,26 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void frmMain::txtAddress_FocusChanged(const QEvent &event)
+{
+    // A popup menu and another window take the keyboard without taking the window's focus
+    // from the box; when it comes back from them, the focus has not moved inside the window
+    // and the box keeps the caret and selection as the user left them. Any other focus-in
+    // (Tab, Backtab, a shortcut, a mouse click, the window's first activation) is the box
+    // receiving the focus.
+    const Qt::FocusReason reason = static_cast<const QFocusEvent &>(event).reason();
+    const bool keyboardOnly =
+        reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+    if (event.type() == QEvent::FocusOut) {
+        m_addressKeepsWindowFocus = keyboardOnly;
+        return;
+    }
+    if (!(keyboardOnly && m_addressKeepsWindowFocus)) {
+        txtAddress_GotFocus();
+    }
+    m_addressKeepsWindowFocus = false;
 }
 
 void frmMain::txtAddress_GotFocus()

@@ -13,6 +13,8 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMessageBox;
+class QScreen;
 
 namespace varnatel {
 
@@ -60,14 +62,23 @@ public:
     /// puts the stored address into the box and restores the saved placement.
     void Load();
 
-    /// Stores placement, box width and address, as closing does. Also used when the desktop
-    /// session ends, which does not close the window first.
-    void StoreSettings();
-
-    /// Ends the program on request from outside (a termination signal): a loaded window closes
-    /// the ordinary way and stores its settings; before that, the program ends without storing
-    /// anything, as an error during start-up does.
+    /// Ends the program on request from outside (a termination signal, the end of the desktop
+    /// session), whatever it is doing: a loaded window closes the ordinary way, stores its
+    /// settings once and emits Closed, also while it is hidden behind the version display or
+    /// a menu is open; a start-up error's message box is dismissed, so that the program ends as
+    /// that error ends it; before the window is loaded, the program ends at once and stores
+    /// nothing.
+    ///
+    /// Example: QObject::connect(&termination, &TerminationSignals::received, &form,
+    ///                           &frmMain::RequestEnd);
     void RequestEnd();
+
+Q_SIGNALS:
+    /// The window has closed for good, its settings stored: the program ends here, with status
+    /// 0. Emitted from inside whatever event loop runs then, nested ones included.
+    ///
+    /// Example: connect(&form, &frmMain::Closed, &app, [] { QCoreApplication::exit(0); });
+    void Closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -82,18 +93,23 @@ private:
     void ShowStartupError(const QString &message);
     void EndApplication(int exitStatus);
     void Unload();
+    void StoreSettings();
 
     QString ReadSetting(const QString &key, const QString &defaultValue);
     void WriteSetting(const QString &key, const QString &value);
 
     void MeasureFrame();
-    void SizeAddressBox(const QString &storedWidth);
+    void SizeAddressBox(const QScreen *display);
+    void LayOutForScreen(const QScreen *display);
+    void FitToPlacedScreen();
+    QString TextWidthToStore() const;
     void ArrangeButtons();
     void FitFormToControl(QWidget &frmTarget, const QWidget &ctlTarget, std::int32_t lngMarginX,
                           std::int32_t lngMarginY);
 
     void cmdButton_Click(int index);
     void txtAddress_GotFocus();
+    void txtAddress_FocusChanged(const QEvent &event);
     void popVersion_Click();
     frmLogo &Logo();
 
@@ -113,8 +129,19 @@ private:
     QAction *popVersion = nullptr;
 
     std::unique_ptr<frmLogo> m_logo;
+    QMessageBox *m_startupErrorBox = nullptr;
     bool m_loaded = false;
     bool m_unloaded = false;
+
+    /// "TEXT-WIDTH" as read at load, and whether the screen alone made the box narrower than
+    /// it asks for: then the text is stored back as read, so that a width meant for a larger
+    /// screen survives a run on a smaller one.
+    QString m_storedWidth;
+    bool m_widthBoundByScreen = false;
+
+    /// The box still holds the window's focus while a popup menu or another window has the
+    /// keyboard: the focus coming back is no focus change inside the window.
+    bool m_addressKeepsWindowFocus = false;
 };
 
 } // namespace varnatel

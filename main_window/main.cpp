@@ -2,11 +2,11 @@
 
 #include "component_loader.h"
 #include "frm_main.h"
+#include "quit_requests.h"
 #include "single_instance.h"
 #include "termination_signals.h"
 
 #include <QApplication>
-#include <QSessionManager>
 #include <cstdlib>
 
 using namespace varnatel;
@@ -37,10 +37,14 @@ int main(int argc, char *argv[])
     };
 
     frmMain form(ApplicationObject::current(), services);
+    // Every request to end takes one road, whatever state the program is in: a termination
+    // signal, and the end of the desktop session, which Qt delivers as a request to quit (the
+    // session's save request itself is no end: a checkpoint is followed by no end at all).
+    QuitRequests quitRequests;
     QObject::connect(&termination, &TerminationSignals::received, &form, &frmMain::RequestEnd);
-    // The end of the desktop session stores the settings and never cancels the logout.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
-                     [&form](QSessionManager &) { form.StoreSettings(); });
+    QObject::connect(&quitRequests, &QuitRequests::received, &form, &frmMain::RequestEnd);
+    // Leaves every event loop that runs, nested ones included; app.exec() then returns 0.
+    QObject::connect(&form, &frmMain::Closed, &app, [] { QCoreApplication::exit(EXIT_SUCCESS); });
 
     if (!form.Initialize()) {
         return EXIT_FAILURE;

@@ -37,7 +37,7 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev
 # the validators of the desktop entry and the AppStream metainfo, and `file`, which the
 # packaging tests and cpack's Debian generator read the built files' types with.
 TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream
-               file)
+               file libsm-dev libice-dev)
 
 # configure_build DIR [cmake options...]: configures DIR once; later calls only rebuild.
 configure_build() {

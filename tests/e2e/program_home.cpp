@@ -120,6 +120,9 @@ QProcess &ProgramHome::Start(const QString &program)
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(kRuntimeFolder));
     environment.insert(QStringLiteral("PATH"), root.filePath(kRecorderFolder) + u':' +
                                                    environment.value(QStringLiteral("PATH")));
+    for (auto variable = m_variables.cbegin(); variable != m_variables.cend(); ++variable) {
+        environment.insert(variable.key(), variable.value());
+    }
 
     QProcess *process = m_programs.emplace_back(new QProcess).get();
     DieWithTestProgram(*process);
@@ -130,6 +133,11 @@ QProcess &ProgramHome::Start(const QString &program)
     process->start(program, {});
     process->waitForStarted();
     return *process;
+}
+
+void ProgramHome::SetVariable(const QString &name, const QString &value)
+{
+    m_variables.insert(name, value);
 }
 
 QString ProgramHome::SettingsFile() const

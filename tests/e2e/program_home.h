@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,9 @@ public:
     /// and kills it, if it still runs, when the home goes: a failed case's screenshot still
     /// shows the program as it was.
     QProcess &Start(const QString &program = Program());
+    /// Sets an environment variable for the programs started from now on, as a desktop sets
+    /// SESSION_MANAGER for the programs of its session.
+    void SetVariable(const QString &name, const QString &value);
 
     /// The settings file the program reads and writes.
     QString SettingsFile() const;
@@ -80,6 +84,7 @@ private:
     QTemporaryDir m_folder;
     const xtest::XDisplay &m_display;
     bool m_valid = false;
+    QMap<QString, QString> m_variables;
     std::vector<std::unique_ptr<QProcess, KillProgram>> m_programs;
 };
 

@@ -10,6 +10,7 @@
 #include "program_home.h"
 #include "x_session.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -102,6 +103,60 @@ bool LogoShowsMessage(const QImage &logo)
     return false;
 }
 
+/// The test's session manager (e2e_session_manager): programs started with its Address()
+/// register with it, and End() ends the desktop session as a logout does.
+class SessionManager
+{
+public:
+    SessionManager() { DieWithTestProgram(m_process); }
+    ~SessionManager()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(kAnswerMs)) {
+            KillProcess(m_process);
+        }
+    }
+    SessionManager(const SessionManager &) = delete;
+    SessionManager &operator=(const SessionManager &) = delete;
+
+    /// Starts it and waits until it listens; false when it did not.
+    bool Start()
+    {
+        m_process.start(QStringLiteral(E2E_SESSION_MANAGER), {});
+        m_process.waitForStarted(kAnswerMs);
+        QDeadlineTimer deadline(kAnswerMs);
+        while (Address().isEmpty() && !deadline.hasExpired() &&
+               m_process.state() == QProcess::Running) {
+            m_process.waitForReadyRead(100);
+        }
+        return !Address().isEmpty();
+    }
+
+    /// The value of SESSION_MANAGER for the programs of this session.
+    QString Address()
+    {
+        static const QRegularExpression line(QStringLiteral("^SESSION_MANAGER=(.*)$"),
+                                             QRegularExpression::MultilineOption);
+        return line.match(Output()).captured(1);
+    }
+
+    /// Whether it has reported this line ("registered", "saved", "die sent", "closed").
+    bool Reported(const QString &report) { return Output().split(u'\n').contains(report); }
+
+    /// Asks every registered program to save itself for the shutdown, then to die.
+    bool End() { return m_process.write("end\n") == 4 && m_process.waitForBytesWritten(kAnswerMs); }
+
+private:
+    QString Output()
+    {
+        m_output += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+        return m_output;
+    }
+
+    QProcess m_process;
+    QString m_output;
+};
+
 QString FrameText(QRect frame)
 {
     return QStringLiteral("%1x%2 at %3,%4")
@@ -127,6 +182,7 @@ private slots:
     void commands_handOnlySteppedWebAddresses();
     void storedWidth_sizesWindow_data();
     void storedWidth_sizesWindow();
+    void focusComingBack_keepsCaret();
     void closeButton_storesAndNextStartRestores();
     void secondStart_endsSilently();
     void versionItem_hidesMainWindowWhileVersionShows_data();
@@ -134,9 +190,8 @@ private slots:
     void startupError_showsMessageAndStoresNothing_data();
     void startupError_showsMessageAndStoresNothing();
     void killedStart_nextStartTakesOverItsLock();
-    void terminationSignal_storesEditedAddress_data();
-    void terminationSignal_storesEditedAddress();
-    void terminationSignalDuringSplash_storesNothing();
+    void everyStateEndsOnRequest_data();
+    void everyStateEndsOnRequest();
 
 private:
     ProgramHome &NewHome();
@@ -155,6 +210,7 @@ private:
     QString AddressText(WindowId main) const;
     QString ClipboardText() const;
     bool ClickCloseButton(WindowId window) const;
+    static QString CopyOfProgram(const QTemporaryDir &tree, const QString &library);
 
     XSession m_x;
     std::unique_ptr<ProgramHome> m_home;
@@ -324,6 +380,22 @@ QString TestEndToEnd::ClipboardText() const
     return QString::fromUtf8(reader.readAllStandardOutput());
 }
 
+// The program finds its library beside it: a copy in a tree of its own, with the library left
+// out (library empty) or replaced under the real library's file name. Empty when it failed.
+QString TestEndToEnd::CopyOfProgram(const QTemporaryDir &tree, const QString &library)
+{
+    const QDir root(tree.path());
+    const QString program = root.filePath(QStringLiteral("bin/varnatel"));
+    const bool copied =
+        tree.isValid() && root.mkpath(QStringLiteral("bin")) &&
+        root.mkpath(QStringLiteral("lib/varnatel")) &&
+        QFile::copy(ProgramHome::Program(), program) &&
+        (library.isEmpty() ||
+         QFile::copy(library, root.filePath(QStringLiteral("lib/varnatel/") +
+                                            QFileInfo(E2E_COMPONENT_LIBRARY).fileName())));
+    return copied ? program : QString();
+}
+
 bool TestEndToEnd::ClickCloseButton(WindowId window) const
 {
     // openbox puts the close button last in the title bar, a square as high as the bar
@@ -476,19 +548,25 @@ void TestEndToEnd::storedWidth_sizesWindow_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<int>("clientWidth");
+    QTest::addColumn<QString>("storedBack");
 
     // 0 stands for "as wide as the screen lets the window be".
-    QTest::newRow("6000 twips") << QByteArray("6000") << 420;
-    QTest::newRow("letters read as 0, the minimum") << QByteArray("abc") << 387;
-    QTest::newRow("1e4 read as 10000") << QByteArray("1e4") << 687;
-    QTest::newRow("wider than the screen") << QByteArray("99999999999") << 0;
+    QTest::newRow("6000 twips") << QByteArray("6000") << 420 << "6000";
+    QTest::newRow("letters read as 0, the minimum") << QByteArray("abc") << 387 << "5500";
+    QTest::newRow("1e4 read as 10000") << QByteArray("1e4") << 687 << "10000";
+    QTest::newRow("18000 twips fit the screen whole") << QByteArray("18000") << 1220 << "18000";
+    // The 1280-pixel screen bounds the box for this run only: the setting survives.
+    QTest::newRow("30000 twips, wider than the screen") << QByteArray("30000") << 0 << "30000";
+    QTest::newRow("far wider than the screen") << QByteArray("99999999999") << 0 << "99999999999";
 }
 
-// The stored "TEXT-WIDTH" decides the window's width; the window stays on the screen.
+// The stored "TEXT-WIDTH" decides the window's width; the window stays on the screen, and the
+// width goes back to the file as it was unless the program changed it.
 void TestEndToEnd::storedWidth_sizesWindow()
 {
     QFETCH(QByteArray, stored);
     QFETCH(int, clientWidth);
+    QFETCH(QString, storedBack);
 
     ProgramHome &home = NewHome();
     QVERIFY(home.WriteSettings("[SYSTEM]\nTEXT-WIDTH=" + stored +
@@ -513,6 +591,66 @@ void TestEndToEnd::storedWidth_sizesWindow()
     } else {
         QCOMPARE(window->client.width(), clientWidth);
     }
+
+    QVERIFY(m_x.RequestClose(main));
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, kAnswerMs);
+    QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("TEXT-WIDTH")), storedBack);
+}
+
+// The address box keeps caret and selection when the focus comes back to it from a menu or
+// from another window: typing then goes on at the caret, and Paste from the box's own edit
+// menu inserts there instead of replacing the address.
+void TestEndToEnd::focusComingBack_keepsCaret()
+{
+    ProgramHome &home = NewHome();
+    QProcess &program = home.Start();
+    const qint64 pid = program.processId();
+    WindowId main = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(pid)) != 0, kStartMs);
+    QString expected = HomePageAddress();
+    QVERIFY(m_x.Click(main, kAddressBox, kLeftButton) && m_x.Key({QStringLiteral("End")}));
+
+    // The window's popup menu, dismissed with Escape.
+    QVERIFY(m_x.Click(main, kFreeArea, kRightButton));
+    QTRY_VERIFY2_WITH_TIMEOUT(PopupOf(pid) != 0, "no popup menu", kAnswerMs);
+    Shot(QStringLiteral("1-popup"));
+    QVERIFY(m_x.Key({QStringLiteral("Escape")}));
+    QTRY_VERIFY_WITH_TIMEOUT(PopupOf(pid) == 0, kAnswerMs);
+    QVERIFY(m_x.Type(QStringLiteral("Z")));
+    expected += QStringLiteral("Z");
+
+    // Another program's window takes the focus, then this window gets it back.
+    QProcess other;
+    DieWithTestProgram(other);
+    other.setProcessEnvironment(m_x.Environment());
+    other.start(QStringLiteral("xmessage"),
+                {QStringLiteral("-geometry"), QStringLiteral("+600+500"),
+                 QStringLiteral("another program")});
+    WindowId otherWindow = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (otherWindow = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QStringLiteral("^xmessage$")})
+                           .value(0)) != 0,
+        kAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.Activate(otherWindow), kAnswerMs);
+    Shot(QStringLiteral("2-other-window-active"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.Activate(main), kAnswerMs);
+    QVERIFY(m_x.Type(QStringLiteral("Q")));
+    expected += QStringLiteral("Q");
+    KillProcess(other);
+
+    // Cut a tail into the clipboard, then Paste it back from the box's edit menu.
+    QVERIFY(m_x.Type(QStringLiteral("#pasted")));
+    QVERIFY(m_x.Key(QStringList(7, QStringLiteral("shift+Left")) << QStringLiteral("ctrl+x")));
+    QVERIFY(m_x.Click(main, kAddressBox, kRightButton));
+    QTRY_VERIFY2_WITH_TIMEOUT(PopupOf(pid) != 0, "no edit menu", kAnswerMs);
+    Shot(QStringLiteral("3-edit-menu"));
+    QVERIFY(m_x.Key({QStringLiteral("p")}));
+    QTRY_VERIFY_WITH_TIMEOUT(PopupOf(pid) == 0, kAnswerMs);
+    expected += QStringLiteral("#pasted");
+    Shot(QStringLiteral("4-pasted"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(AddressText(main), expected, kAnswerMs);
 }
 
 // Closing with the close button stores the width and the box's text, also an edited one that
@@ -677,18 +815,9 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing()
     QFETCH(QString, library);
     QFETCH(int, textLines);
 
-    // The program finds its library beside it: a copy in a tree of its own, with the library
-    // left out or replaced under the real library's file name.
     QTemporaryDir tree;
-    QVERIFY(tree.isValid());
-    const QDir root(tree.path());
-    QVERIFY(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("lib/varnatel")));
-    const QString program = root.filePath(QStringLiteral("bin/varnatel"));
-    QVERIFY(QFile::copy(ProgramHome::Program(), program));
-    if (!library.isEmpty()) {
-        QVERIFY(QFile::copy(library, root.filePath(QStringLiteral("lib/varnatel/") +
-                                                   QFileInfo(E2E_COMPONENT_LIBRARY).fileName())));
-    }
+    const QString program = CopyOfProgram(tree, library);
+    QVERIFY(!program.isEmpty());
 
     ProgramHome &home = NewHome();
     ClientListSpy spy(m_x);
@@ -729,57 +858,160 @@ void TestEndToEnd::killedStart_nextStartTakesOverItsLock()
     Shot(QStringLiteral("main-window"));
 }
 
-void TestEndToEnd::terminationSignal_storesEditedAddress_data()
+namespace {
+
+const QString kSplash = QStringLiteral("splash");
+const QString kIdle = QStringLiteral("main window idle");
+const QString kPopupOpen = QStringLiteral("popup menu open");
+const QString kEditMenuOpen = QStringLiteral("edit menu open");
+const QString kVersionDisplay = QStringLiteral("version display");
+const QString kStartupError = QStringLiteral("start-up error box");
+
+const QString kWindowManagerClose = QStringLiteral("window manager's close");
+const QString kSessionEnd = QStringLiteral("end of session");
+
+} // namespace
+
+void TestEndToEnd::everyStateEndsOnRequest_data()
 {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("ending");
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM, as from a task manager") << int(SIGTERM);
-    QTest::newRow("SIGHUP, as from a closed terminal") << int(SIGHUP);
-    QTest::newRow("SIGINT, as from Ctrl+C") << int(SIGINT);
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("stored");
+
+    const QList<QPair<QString, int>> endings{{kWindowManagerClose, 0},
+                                             {QStringLiteral("SIGTERM"), SIGTERM},
+                                             {QStringLiteral("SIGHUP"), SIGHUP},
+                                             {QStringLiteral("SIGINT"), SIGINT},
+                                             {kSessionEnd, 0}};
+    for (const QString &state :
+         {kSplash, kIdle, kPopupOpen, kEditMenuOpen, kVersionDisplay, kStartupError}) {
+        for (const auto &[ending, signalNumber] : endings) {
+            // The window manager can close only the splash or version window then, which ends
+            // that display early, as a click does; the program goes on and a SIGTERM ends it.
+            const bool goesOn =
+                ending == kWindowManagerClose && (state == kSplash || state == kVersionDisplay);
+            const bool startupError = state == kStartupError;
+            QTest::addRow("%s, %s", qPrintable(state), qPrintable(ending))
+                << state << ending << signalNumber << goesOn << (startupError ? 1 : 0)
+                << (!startupError && (state != kSplash || goesOn));
+        }
+    }
 }
 
-// A termination signal closes the window the ordinary way: the edited address, never opened,
-// and the width are stored, and the program ends with status 0.
-void TestEndToEnd::terminationSignal_storesEditedAddress()
+// Every way out ends the program in every state: within a bound, with status 0 (1 after a
+// start-up error), with the box's address and width stored where the main window was loaded
+// and nothing stored before; the next start shows its window.
+void TestEndToEnd::everyStateEndsOnRequest()
 {
+    QFETCH(QString, state);
+    QFETCH(QString, ending);
     QFETCH(int, signalNumber);
+    QFETCH(bool, goesOn);
+    QFETCH(int, exitCode);
+    QFETCH(bool, stored);
 
     ProgramHome &home = NewHome();
-    QProcess &program = home.Start();
-    WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program.processId())) != 0, kStartMs);
-    const QString edited = QStringLiteral("https://example.org/gallery/pic0042.png?size=large");
-    QVERIFY(SetAddress(main, edited));
-    QTRY_COMPARE_WITH_TIMEOUT(AddressText(main), edited, kAnswerMs);
-    Shot(QStringLiteral("edited"));
+    std::unique_ptr<SessionManager> session;
+    if (ending == kSessionEnd) {
+        session = std::make_unique<SessionManager>();
+        QVERIFY2(session->Start(), "the session manager did not start");
+        home.SetVariable(QStringLiteral("SESSION_MANAGER"), session->Address());
+    }
+    QTemporaryDir tree;
+    const QString program =
+        state == kStartupError ? CopyOfProgram(tree, QString()) : ProgramHome::Program();
+    QVERIFY(!program.isEmpty());
 
-    ::kill(pid_t(program.processId()), signalNumber);
-    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, kAnswerMs);
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")), edited);
-    QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("TEXT-WIDTH")),
-             QStringLiteral("5500"));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QProcess &process = home.Start(program);
+    const qint64 pid = process.processId();
+    WindowId target = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (target = state == kStartupError ? MessageBoxOf(pid) : LogoWindowOf(pid)) != 0, kStartMs);
+    // Ending takes far less than showing the first window; a second on a quiet machine, and
+    // in proportion more where this machine was slower to show the first window.
+    const qint64 endBound = 1000 + 2 * sinceStart.elapsed();
+    if (session) {
+        QTRY_VERIFY_WITH_TIMEOUT(session->Reported(QStringLiteral("registered")), kAnswerMs);
+    }
+
+    QString address = HomePageAddress();
+    if (state != kSplash && state != kStartupError) {
+        WindowId main = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(pid)) != 0, kStartMs);
+        target = main;
+        // An edit that was never opened: it is what must be stored.
+        QVERIFY(m_x.Click(main, kAddressBox, kLeftButton));
+        QVERIFY(m_x.Key({QStringLiteral("End")}) && m_x.Type(QStringLiteral("#edited")));
+        address += QStringLiteral("#edited");
+        if (state == kPopupOpen || state == kVersionDisplay) {
+            QVERIFY(m_x.Click(main, kFreeArea, kRightButton));
+        } else if (state == kEditMenuOpen) {
+            QVERIFY(m_x.Click(main, kAddressBox, kRightButton));
+        }
+        if (state != kIdle) {
+            QTRY_VERIFY2_WITH_TIMEOUT(PopupOf(pid) != 0, "no menu opened", kAnswerMs);
+        }
+        if (state == kVersionDisplay) {
+            const std::optional<WindowInfo> menu = m_x.Info(PopupOf(pid));
+            QVERIFY(menu && m_x.ClickAt(menu->client.center(), kLeftButton));
+            QTRY_VERIFY_WITH_TIMEOUT((target = LogoWindowOf(pid)) != 0 && !IsViewable(main),
+                                     kAnswerMs);
+        }
+    }
+    Shot(QStringLiteral("1-state"));
+
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    if (ending == kWindowManagerClose) {
+        QVERIFY(m_x.RequestClose(target));
+    } else if (session) {
+        QVERIFY(session->End());
+    } else {
+        QCOMPARE(::kill(pid_t(pid), signalNumber), 0);
+    }
+    if (goesOn) {
+        WindowId main = 0;
+        QTRY_VERIFY2_WITH_TIMEOUT((main = MainWindowOf(pid)) != 0 && IsViewable(main),
+                                  "the main window did not show", kStartMs);
+        QCOMPARE(process.state(), QProcess::Running);
+        QCOMPARE(home.SettingsFolderFiles(), QStringList());
+        Shot(QStringLiteral("2-goes-on"));
+        sinceEnd.restart();
+        QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(process.state() == QProcess::NotRunning, "the program did not end",
+                              kStartMs);
+    qInfo("ended %lld ms after the request (bound %lld ms)", sinceEnd.elapsed(), endBound);
+    QVERIFY2(sinceEnd.elapsed() <= endBound,
+             qPrintable(QStringLiteral("ended %1 ms after the request; bound %2 ms")
+                            .arg(sinceEnd.elapsed())
+                            .arg(endBound)));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    if (stored) {
+        QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")), address);
+        QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("TEXT-WIDTH")),
+                 QStringLiteral("5500"));
+    } else {
+        QCOMPARE(home.SettingsFolderFiles(), QStringList());
+    }
     QVERIFY(home.OpenedAddresses().isEmpty());
-}
+    if (session && !goesOn) {
+        QVERIFY(session->Reported(QStringLiteral("die sent")));
+    }
 
-// A signal while the splash shows ends the program there: the main window never shows and
-// nothing is stored.
-void TestEndToEnd::terminationSignalDuringSplash_storesNothing()
-{
-    ProgramHome &home = NewHome();
-    ClientListSpy spy(m_x);
-    QVERIFY(spy.Start());
-    const QSet<WindowId> listed = spy.Seen();
-    QProcess &program = home.Start();
-
-    WindowId logo = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((logo = LogoWindowOf(program.processId())) != 0, kStartMs);
-    Shot(QStringLiteral("splash"));
-    ::kill(pid_t(program.processId()), SIGTERM);
-    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, kAnswerMs);
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(spy.Seen() - listed, QSet<WindowId>{logo});
-    QCOMPARE(home.SettingsFolderFiles(), QStringList());
+    // Nothing of this run is left to block the next start: it shows its splash.
+    QProcess &next = home.Start();
+    QTRY_VERIFY2_WITH_TIMEOUT(LogoWindowOf(next.processId()) != 0, "the next start showed nothing",
+                              kStartMs);
+    QCOMPARE(::kill(pid_t(next.processId()), SIGTERM), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(next.state(), QProcess::NotRunning, kAnswerMs);
+    QCOMPARE(next.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
+#include <optional>
 #include <stdexcept>
 
 namespace varnatel::testing {
@@ -23,7 +25,8 @@ struct FakeState
     QString failAt;                  ///< name of the operation that throws, empty for none
     int failNumber = ComponentError::kCannotCreateComponent;
     bool failWithStdException = false;
-    QString refuseAddress; ///< OpenAddress throws for this address
+    QString refuseAddress;           ///< OpenAddress throws for this address
+    std::optional<QPoint> placement; ///< where RestorePlacement puts the window, if anywhere
 
     void Call(const QString &entry)
     {
@@ -153,12 +156,18 @@ public:
     {
         m_state.Call(
             QStringLiteral("RestorePlacement %1 %2 %3").arg(window->objectName(), file).arg(mode));
+        if (m_state.placement) {
+            window->move(*m_state.placement);
+        }
     }
 
     void SelectText(QLineEdit &textBox) override
     {
         m_state.Call(QStringLiteral("SelectText ") + textBox.objectName());
+        // Once more after the event that brought the focus, as the library does: a mouse press
+        // that focused the box has placed the caret by then.
         textBox.selectAll();
+        QTimer::singleShot(0, &textBox, [&textBox] { textBox.selectAll(); });
     }
 
 private:

@@ -35,6 +35,18 @@ ApplicationObject TestApplication()
     return app;
 }
 
+/// The main window under test, also while it is still starting and not yet visible.
+frmMain *FindForm()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *form = qobject_cast<frmMain *>(window)) {
+            return form;
+        }
+    }
+    return nullptr;
+}
+
 QWidget *VisibleTopLevel(const QString &objectName)
 {
     const auto windows = QApplication::topLevelWidgets();
@@ -86,8 +98,9 @@ private:
 
         explicit Started(const QMap<QString, QString> &stored = {}, const QString &failAt = {},
                          int failNumber = ComponentError::kCannotCreateComponent,
-                         bool stdException = false)
+                         bool stdException = false, std::optional<QPoint> placement = {})
         {
+            state.placement = placement;
             state.settings = stored;
             state.failAt = failAt;
             state.failNumber = failNumber;
@@ -134,9 +147,12 @@ private Q_SLOTS:
     void popupOnlyOnRightReleaseOverFreeArea_data();
     void popupOnlyOnRightReleaseOverFreeArea();
     void focusSelectsTheAddress();
+    void focusSelectsOnlyWhenItComesToTheBox_data();
+    void focusSelectsOnlyWhenItComesToTheBox();
     void versionHidesMainWindowAndBringsItBackInPlace();
     void endRequestBeforeLoadStoresNothing();
-    void endRequestAfterLoadClosesAndStores();
+    void everyStateEndsOnRequest_data();
+    void everyStateEndsOnRequest();
     void keysDoWhatTheButtonsDo_data();
     void keysDoWhatTheButtonsDo();
     void menuKeysOpenThePopupOverButtonsOnly_data();
@@ -414,6 +430,79 @@ void FrmMainTest::focusSelectsTheAddress()
     QCOMPARE(started.Box()->selectedText(), kHome);
 }
 
+void FrmMainTest::focusSelectsOnlyWhenItComesToTheBox_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("selectsAll");
+
+    QTest::newRow("Tab from a button") << "Tab" << true;
+    QTest::newRow("Backtab from a button") << "Backtab" << true;
+    QTest::newRow("shortcut from a button") << "shortcut" << true;
+    QTest::newRow("mouse click into the unfocused box") << "click" << true;
+    QTest::newRow("window's popup menu closed") << "popup" << false;
+    QTest::newRow("box's edit menu closed") << "edit menu" << false;
+    QTest::newRow("window activated again") << "reactivated" << false;
+}
+
+// The box selects its text when the focus comes to it from elsewhere in the window; a menu
+// that closes or the window becoming active again leaves caret and selection alone, so that
+// typing goes on where the caret stands.
+void FrmMainTest::focusSelectsOnlyWhenItComesToTheBox()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, selectsAll);
+
+    const QString address = QStringLiteral("http://e.com/p/a07.png");
+    Started started({{QStringLiteral("WEB-ADDRESS"), address}});
+    started.LoadAndShow();
+    QLineEdit *box = started.Box();
+    QAbstractButton *back = started.Button(1);
+    const bool fromButton = how == "Tab" || how == "Backtab" || how == "shortcut" || how == "click";
+    if (fromButton) {
+        back->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(back->hasFocus());
+    } else {
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+    }
+    QCoreApplication::processEvents(); // the selection that the focus-in asked for is done
+    box->setCursorPosition(int(address.size()));
+    QVERIFY(!box->hasSelectedText());
+    started.state.log.clear();
+
+    QWidget other;
+    if (how == "Tab" || how == "Backtab" || how == "shortcut") {
+        box->setFocus(how == "Tab"       ? Qt::TabFocusReason
+                      : how == "Backtab" ? Qt::BacktabFocusReason
+                                         : Qt::ShortcutFocusReason);
+    } else if (how == "click") {
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    } else if (how == "popup" || how == "edit menu") {
+        if (how == "popup") {
+            started.Popup()->popup(started.form->mapToGlobal(QPoint(5, 5)));
+        } else {
+            const QPoint centre = box->rect().center();
+            QContextMenuEvent menuRequest(QContextMenuEvent::Keyboard, centre,
+                                          box->mapToGlobal(centre));
+            QApplication::sendEvent(box, &menuRequest);
+        }
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        QApplication::activePopupWidget()->close();
+    } else {
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+        started.form->activateWindow();
+        QTRY_VERIFY(started.form->isActiveWindow());
+    }
+    QTRY_VERIFY(box->hasFocus());
+    QTest::qWait(20);
+
+    QCOMPARE(started.state.Calls(QStringLiteral("SelectText")).size(), selectsAll ? 1 : 0);
+    QTest::keyClick(box, Qt::Key_Z);
+    QCOMPARE(box->text(), selectsAll ? QStringLiteral("z") : address + QStringLiteral("z"));
+}
+
 void FrmMainTest::versionHidesMainWindowAndBringsItBackInPlace()
 {
     Started started;
@@ -453,19 +542,104 @@ void FrmMainTest::endRequestBeforeLoadStoresNothing()
             started.state.log.indexOf(QStringLiteral("SysApplication.Release")));
 }
 
-void FrmMainTest::endRequestAfterLoadClosesAndStores()
+void FrmMainTest::everyStateEndsOnRequest_data()
 {
-    Started started;
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("windowManagerClose");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("endStatus"); // -1: the window closes and emits Closed instead
+
+    const QString requested = QStringLiteral("end requested");
+    const QString closed = QStringLiteral("closed by the window manager");
+    QTest::newRow("splash, end requested") << "splash" << false << false << EXIT_SUCCESS;
+    for (const bool windowManager : {false, true}) {
+        const QString how = windowManager ? closed : requested;
+        QTest::addRow("start-up error box, %s", qPrintable(how))
+            << "error box" << windowManager << false << EXIT_FAILURE;
+        for (const char *state : {"idle", "popup menu open", "edit menu open"}) {
+            QTest::addRow("%s, %s", state, qPrintable(how)) << state << windowManager << true << -1;
+        }
+    }
+    // The version display hides the main window: the window manager cannot close it then.
+    QTest::newRow("version display, end requested") << "version display" << false << true << -1;
+}
+
+// Whatever the program is doing, an end request ends it: the settings are stored exactly once
+// where the window was loaded, nothing before, and the start-up error keeps its own status.
+void FrmMainTest::everyStateEndsOnRequest()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, windowManagerClose);
+    QFETCH(bool, stored);
+    QFETCH(int, endStatus);
+
+    // The end comes from inside the state's own event loop, as a signal or a close does.
+    QWidget *target = nullptr;
+    const auto requestEnd = [&] {
+        if (windowManagerClose) {
+            target->windowHandle()->close();
+        } else {
+            FindForm()->RequestEnd();
+        }
+    };
+    QTimer ender;
+    ender.setInterval(10);
+    connect(&ender, &QTimer::timeout, this, [&] {
+        if (state == QStringLiteral("splash") && (target = VisibleTopLevel("frmLogo"))) {
+            ender.stop();
+            requestEnd();
+        } else if (state == QStringLiteral("error box") &&
+                   (target = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))) {
+            ender.stop();
+            requestEnd();
+        } else if (state == QStringLiteral("version display") && VisibleTopLevel("frmLogo")) {
+            ender.stop();
+            requestEnd();
+        }
+    });
+    const bool startUpError = state == QStringLiteral("error box");
+    if (state == QStringLiteral("splash") || startUpError) {
+        ender.start();
+    }
+    Started started({}, startUpError ? QStringLiteral("CreateSysWindow") : QString());
+    if (state == QStringLiteral("splash") || startUpError) {
+        QVERIFY(!started.initialized);
+        QCOMPARE(started.endStatus, std::optional<int>(endStatus));
+        QVERIFY(started.state.Calls(QStringLiteral("PutValue")).isEmpty());
+        QVERIFY(started.state.Calls(QStringLiteral("SavePlacement")).isEmpty());
+        return;
+    }
+
     started.LoadAndShow();
-    started.Box()->setText(QStringLiteral("typed, not opened"));
+    QSignalSpy closedSpy(started.form.get(), &frmMain::Closed);
+    target = started.form.get();
+    if (state == QStringLiteral("popup menu open")) {
+        started.Popup()->popup(started.form->mapToGlobal(QPoint(5, 5)));
+        QTRY_VERIFY(started.Popup()->isVisible());
+        requestEnd();
+    } else if (state == QStringLiteral("edit menu open")) {
+        started.Box()->setFocus();
+        const QPoint centre = started.Box()->rect().center();
+        QContextMenuEvent menuRequest(QContextMenuEvent::Keyboard, centre,
+                                      started.Box()->mapToGlobal(centre));
+        QApplication::sendEvent(started.Box(), &menuRequest);
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        requestEnd();
+    } else if (state == QStringLiteral("version display")) {
+        ender.start();
+        started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
+    } else {
+        requestEnd();
+    }
 
+    QTRY_VERIFY(closedSpy.count() > 0);
+    // A second request while closing, the way a signal follows a close, stores nothing twice.
     started.form->RequestEnd();
-    started.form->RequestEnd(); // a second request while closing stores nothing twice
-
+    QTest::qWait(50);
     QVERIFY(!started.form->isVisible());
-    QCOMPARE(started.state.settings.value(QStringLiteral("WEB-ADDRESS")),
-             QStringLiteral("typed, not opened"));
-    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), 2);
+    QCOMPARE(VisibleTopLevel(QStringLiteral("frmLogo")), nullptr);
+    QCOMPARE(started.state.Calls(QStringLiteral("SavePlacement")).size(), stored ? 1 : 0);
+    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), stored ? 2 : 0);
     QVERIFY(!started.endStatus.has_value());
 }
 
@@ -568,21 +742,34 @@ void FrmMainTest::controlGeometryFollowsStoredWidth_data()
     QTest::addColumn<QRect>("next");
     QTest::addColumn<QSize>("client");
     QTest::addColumn<QString>("storedBack");
+    QTest::addColumn<bool>("onWideScreen");
 
     // Pixels at 15 twips a pixel, each edge at the nearest pixel of its twips edge.
     QTest::newRow("below the minimum gives 5500 twips")
         << "4000" << QRect(10, 30, 367, 25) << QRect(10, 60, 110, 30) << QRect(131, 60, 125, 30)
-        << QRect(267, 60, 110, 30) << QSize(387, 100) << "5500";
+        << QRect(267, 60, 110, 30) << QSize(387, 100) << "5500" << false;
     QTest::newRow("6000 twips") << "6000" << QRect(10, 30, 400, 25) << QRect(10, 60, 110, 30)
                                 << QRect(147, 60, 125, 30) << QRect(300, 60, 110, 30)
-                                << QSize(420, 100) << "6000";
+                                << QSize(420, 100) << "6000" << false;
     QTest::newRow("1e4 reads as 10000 twips")
         << "1e4" << QRect(10, 30, 667, 25) << QRect(10, 60, 110, 30) << QRect(281, 60, 125, 30)
-        << QRect(567, 60, 110, 30) << QSize(687, 100) << "10000";
-    // The offscreen screen is 800 pixels wide: the window keeps 8 pixels a side for a frame.
-    QTest::newRow("wider than the screen is bounded by it")
+        << QRect(567, 60, 110, 30) << QSize(687, 100) << "10000" << false;
+    // The primary screen is 800 pixels wide: the window keeps 8 pixels a side for a frame.
+    // A width bounded by the screen alone goes back as it was read.
+    QTest::newRow("wider than the screen is bounded by it and kept")
         << "99999999999" << QRect(10, 30, 764, 25) << QRect(10, 60, 110, 30)
-        << QRect(329, 60, 125, 30) << QRect(664, 60, 110, 30) << QSize(784, 100) << "11460";
+        << QRect(329, 60, 125, 30) << QRect(664, 60, 110, 30) << QSize(784, 100) << "99999999999"
+        << false;
+    QTest::newRow("wider than the small screen is bounded by it and kept")
+        << "20000" << QRect(10, 30, 764, 25) << QRect(10, 60, 110, 30) << QRect(329, 60, 125, 30)
+        << QRect(664, 60, 110, 30) << QSize(784, 100) << "20000" << false;
+    // The second screen, 1920 pixels wide, is where the saved placement puts the window.
+    QTest::newRow("placed on the wide screen where it fits, shown whole")
+        << "20000" << QRect(10, 30, 1333, 25) << QRect(10, 60, 110, 30) << QRect(614, 60, 125, 30)
+        << QRect(1233, 60, 110, 30) << QSize(1353, 100) << "20000" << true;
+    QTest::newRow("placed on the wide screen, bounded by that screen and kept")
+        << "30000" << QRect(10, 30, 1884, 25) << QRect(10, 60, 110, 30) << QRect(889, 60, 125, 30)
+        << QRect(1784, 60, 110, 30) << QSize(1904, 100) << "30000" << true;
 }
 
 void FrmMainTest::controlGeometryFollowsStoredWidth()
@@ -594,9 +781,15 @@ void FrmMainTest::controlGeometryFollowsStoredWidth()
     QFETCH(QRect, next);
     QFETCH(QSize, client);
     QFETCH(QString, storedBack);
+    QFETCH(bool, onWideScreen);
 
-    Started started({{QStringLiteral("TEXT-WIDTH"), storedWidth}});
+    QCOMPARE(QGuiApplication::screens().size(), 2);
+    const QPoint wideScreenPlace(900, 100);
+    Started started({{QStringLiteral("TEXT-WIDTH"), storedWidth}}, {},
+                    ComponentError::kCannotCreateComponent, false,
+                    onWideScreen ? std::optional<QPoint>(wideScreenPlace) : std::nullopt);
     started.LoadAndShow();
+    QCOMPARE(started.form->screen()->geometry().width(), onWideScreen ? 1920 : 800);
 
     QCOMPARE(started.Box()->geometry(), box);
     QCOMPARE(started.Button(1)->geometry(), back);
