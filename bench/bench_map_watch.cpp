@@ -5,7 +5,8 @@
 // reparent events of every new top-level window and of the root, and asks the server after each
 // of them which windows are viewable now. Times are taken when the events arrive.
 //
-//     bench_map_watch [--until TITLE]... [--stop | --hold] [--timeout-ms MS] -- PROGRAM [ARG]...
+//     bench_map_watch [--until TITLE]... [--stop | --hold] [--idle-ms MS] [--timeout-ms MS]
+//                     -- PROGRAM [ARG]...
 //
 // Output, one line per event: the time since the start, the processor time that the program
 // has used by then (all its threads, from the scheduler), the window and its title
@@ -18,10 +19,15 @@
 //     unmap 3050.120 61.877 0x400006 Varnatel
 //     map 3071.004 66.310 0x40000c Varnatel Ver:1.0
 //     ready
+//     idle 3480.310 70.020
+//     closed 41.250
 //     stopped exit 0
-// "ready" comes once a window of each --until title has become viewable. Then --stop ends the
-// program (SIGTERM, then SIGKILL after 5 s) and --hold waits until something else ends it;
-// both write how it ended. Without either the watcher leaves the program running.
+// "ready" comes once a window of each --until title has become viewable. With --idle-ms the
+// watcher then waits until the program has used no processor time for that long, and writes
+// when it became idle and the processor time used by then ("idle"). Then --stop ends the
+// program (SIGTERM, then SIGKILL after 30 s) and writes how long it took from SIGTERM to its
+// exit ("closed"), and --hold waits until something else ends it; both write how it ended.
+// Without either the watcher leaves the program running.
 // Exit status: 0 once ready, 1 on bad use, 2 when the program ended first or time ran out.
 
 #include "bench_clock.h"
@@ -44,7 +50,8 @@ using namespace varnatel::bench;
 namespace {
 
 constexpr int kDefaultTimeoutMs = 20000;
-constexpr int kStopGraceMs = 5000;
+/// Long enough for a close that stores a settings file of many megabytes.
+constexpr int kStopGraceMs = 30000;
 /// How often the watcher looks whether the program has ended while no event comes.
 constexpr int kChildPollMs = 50;
 
@@ -60,6 +67,7 @@ struct Options
     std::set<std::string> untilTitles;
     AfterReady afterReady = AfterReady::Leave;
     int timeoutMs = kDefaultTimeoutMs;
+    int idleMs = 0;
     std::vector<std::string> program;
 };
 
@@ -74,6 +82,8 @@ bool ParseOptions(int argc, char **argv, Options &options)
             options.afterReady = AfterReady::Stop;
         } else if (option == "--hold") {
             options.afterReady = AfterReady::Hold;
+        } else if (option == "--idle-ms" && i + 1 < argc) {
+            options.idleMs = std::atoi(argv[++i]);
         } else if (option == "--timeout-ms" && i + 1 < argc) {
             options.timeoutMs = std::atoi(argv[++i]);
         } else {
@@ -101,6 +111,26 @@ double ProcessorMs(pid_t pid)
         }
     }
     return static_cast<double>(ns) / 1e6;
+}
+
+/// Waits until the process has used no processor time for idleMs in a row, or until the
+/// deadline; returns the time it became idle (the start of that quiet stretch).
+std::int64_t WaitUntilIdle(pid_t pid, int idleMs, std::int64_t deadline)
+{
+    constexpr int kPollMs = 20;
+    double used = ProcessorMs(pid);
+    std::int64_t quietSince = MonotonicNs();
+    while (MonotonicNs() < deadline) {
+        poll(nullptr, 0, kPollMs);
+        const double now = ProcessorMs(pid);
+        if (now != used) {
+            used = now;
+            quietSince = MonotonicNs();
+        } else if (MillisecondsBetween(quietSince, MonotonicNs()) >= idleMs) {
+            break;
+        }
+    }
+    return quietSince;
 }
 
 /// Follows the top-level windows created after it started and reports when each becomes
@@ -260,7 +290,7 @@ int main(int argc, char **argv)
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: bench_map_watch [--until TITLE]... [--stop | --hold] "
-                             "[--timeout-ms MS] -- PROGRAM [ARG]...\n");
+                             "[--idle-ms MS] [--timeout-ms MS] -- PROGRAM [ARG]...\n");
         return 1;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -292,10 +322,19 @@ int main(int argc, char **argv)
     std::printf("ready\n");
     // The watcher takes no more events: it must not disturb what is measured next.
     x.reset();
+    if (options.idleMs > 0) {
+        const std::int64_t idle = WaitUntilIdle(child->Pid(), options.idleMs, deadline);
+        std::printf("idle %.3f %.3f\n", MillisecondsBetween(start, idle),
+                    ProcessorMs(child->Pid()));
+    }
     switch (options.afterReady) {
-    case AfterReady::Stop:
-        std::printf("stopped %s\n", DescribeWaitStatus(child->Stop(kStopGraceMs)).c_str());
+    case AfterReady::Stop: {
+        const std::int64_t signalled = MonotonicNs();
+        const int status = child->Stop(kStopGraceMs);
+        std::printf("closed %.3f\n", MillisecondsBetween(signalled, MonotonicNs()));
+        std::printf("stopped %s\n", DescribeWaitStatus(status).c_str());
         break;
+    }
     case AfterReady::Hold:
         std::printf("stopped %s\n", DescribeWaitStatus(child->Wait()).c_str());
         break;

@@ -10,14 +10,18 @@
 #   5. StepAddressNumber ns per call, against copying an address of the same length;
 #   6. the splash's four tim1 ticks, against a plain precise QTimer running the same chain;
 #   7. a second start while the first instance runs: exec → exit, against a program linked
-#      with Qt Widgets that ends at once.
+#      with Qt Widgets that ends at once;
+#   8. exec → main window mapped, exec → idle (shown and painted) and SIGTERM → exit with a
+#      100 KB and a 10 MB address, against the same with a short address; SIGTERM comes once
+#      the shown program has used no processor time for 500 ms.
 #
 # Run by hand, on a machine as quiet as you can get it (look at `uptime`), never in CI:
 #     bench/run.sh
 # It installs what is missing, builds a Release build with the benchmarks in build/bench, and
 # starts its own Xvfb and openbox; it touches no settings of yours. The numbers of runs can be
 # changed through the environment (defaults in brackets): RUNS_START [21], RUNS_IDLE [3],
-# IDLE_SECONDS [10], CLICKS [40], RUNS_SECOND [30], RUNS_SPLASH [5], REPETITIONS [10].
+# IDLE_SECONDS [10], CLICKS [40], RUNS_SECOND [30], RUNS_SPLASH [5], REPETITIONS [10],
+# RUNS_ADDRESS [5].
 # On a machine shared with other work, PRIORITY=-10 (as root) runs the measurement, the X
 # server and the window manager at that nice value, ahead of the other work; the table says so.
 # The raw samples stay in the folder named at the end.
@@ -31,6 +35,7 @@ CLICKS="${CLICKS:-40}"
 RUNS_SECOND="${RUNS_SECOND:-30}"
 RUNS_SPLASH="${RUNS_SPLASH:-5}"
 REPETITIONS="${REPETITIONS:-10}"
+RUNS_ADDRESS="${RUNS_ADDRESS:-5}"
 
 BUILD="$ROOT/build/bench"
 BIN="$BUILD/bin"
@@ -341,6 +346,40 @@ for pair in TypicalAddress:typical Run40Digits:digits40 LongPath/2000:path2000 \
     step_times "${pair%%:*}" "$S/${pair#*:}"
 done
 
+# ---- 8. Start and close with a long address -------------------------------------------------
+
+# address_settings BYTES FILE: settings whose address has a path segment of BYTES letters.
+address_settings() {
+    {
+        printf '[SYSTEM]\nWEB-ADDRESS=https://www.example.com/'
+        head -c "$1" /dev/zero | tr '\0' a
+        printf '/img0001.jpg\nTEXT-WIDTH=5500\n'
+    } >"$2"
+}
+
+log "8. start and close with a short, a 100 KB and a 10 MB address: $RUNS_ADDRESS runs of each"
+ADDRESS_SIZES=(short 100k 10m)
+printf '[SYSTEM]\nWEB-ADDRESS=%s\nTEXT-WIDTH=5500\n' "$FIRST_ADDRESS" >"$WORK/settings.short"
+address_settings $((100 * 1024)) "$WORK/settings.100k"
+address_settings $((10 * 1024 * 1024)) "$WORK/settings.10m"
+SETTINGS_FILE="$XDG_CONFIG_HOME/Tovrane/Varnatel.ini"
+for run in $(seq 0 "$RUNS_ADDRESS"); do
+    for size in "${ADDRESS_SIZES[@]}"; do
+        cp "$WORK/settings.$size" "$SETTINGS_FILE"
+        "$BIN/bench_map_watch" --until "$MAIN_TITLE" --stop --idle-ms 500 --timeout-ms 120000 -- \
+            "$BIN/varnatel" >"$S/address_$size.$run" ||
+            { log "varnatel, $size address: $(tr '\n' ' ' <"$S/address_$size.$run")"; exit 1; }
+        # The close stores the address whole, character for character.
+        cmp -s <(grep '^WEB-ADDRESS=' "$WORK/settings.$size") \
+            <(grep '^WEB-ADDRESS=' "$SETTINGS_FILE") ||
+            log "the $size address was not stored back whole"
+        [ "$run" -eq 0 ] && continue
+        map_time "$S/address_$size.$run" map "$MAIN_TITLE" >>"$S/address_${size}_start"
+        awk '$1 == "idle" { print $2 }' "$S/address_$size.$run" >>"$S/address_${size}_idle"
+        awk '$1 == "closed" { print $2 }' "$S/address_$size.$run" >>"$S/address_${size}_close"
+    done
+done
+
 LOAD_AFTER="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 # ---- The table ------------------------------------------------------------------------------
@@ -431,6 +470,27 @@ row 7 "second start while the first runs: exec → exit ($RUNS_SECOND runs)" \
     "$(figure "$S/second" 1)" "Qt Widgets program ending at once: $(figure "$S/qt_floor" 1)" \
     "$(printf '%+.1f' "$(calc "$(median "$S/second") - $(median "$S/qt_floor")")")" "≤ 40" \
     "$(meets "$(median "$S/second")" 40)"
+for size in 100k 10m; do
+    label="$( [ "$size" = 100k ] && echo "100 KB" || echo "10 MB")"
+    row 8 "exec → main window mapped, $label address ($RUNS_ADDRESS runs)" \
+        "$(figure "$S/address_${size}_start" 0)" "short address: $(figure "$S/address_short_start" 0)" \
+        "$(printf '%+.0f' "$(calc "$(median "$S/address_${size}_start") - $(median "$S/address_short_start")")")" \
+        "" ""
+    row 8 "exec → idle (shown and painted), $label address" \
+        "$(figure "$S/address_${size}_idle" 0)" "short address: $(figure "$S/address_short_idle" 0)" \
+        "$(printf '%+.0f' "$(calc "$(median "$S/address_${size}_idle") - $(median "$S/address_short_idle")")")" \
+        "" ""
+done
+close_short="$(median "$S/address_short_close")"
+close_100k="$(median "$S/address_100k_close")"
+row 8 "SIGTERM → exit, 100 KB address" "$(figure "$S/address_100k_close" 1)" \
+    "short address: $(figure "$S/address_short_close" 1)" \
+    "$(printf '%.2f' "$(calc "$close_100k / $close_short")") ×" "≤ 2 ×" \
+    "$(meets "$(calc "$close_100k / $close_short")" 2)"
+row 8 "SIGTERM → exit, 10 MB address" "$(figure "$S/address_10m_close" 1)" \
+    "short address: $(figure "$S/address_short_close" 1)" \
+    "$(printf '%.1f' "$(calc "$(median "$S/address_10m_close") / $close_short")") ×" "≤ 500" \
+    "$(meets "$(median "$S/address_10m_close")" 500)"
 echo
 echo "Samples: $S"
 trap - EXIT

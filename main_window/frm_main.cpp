@@ -7,6 +7,7 @@
 #include "form_layout.h"
 #include "frm_logo.h"
 #include "gothic_font.h"
+#include "long_address_view.h"
 #include "picture_button.h"
 #include "picture_paths.h"
 #include "settings_access.h"
@@ -135,6 +136,7 @@ void frmMain::CreateControls()
     // The controls' signals reach the commands through an object that is no control: screen
     // readers take every control that receives a control's signal for one it controls.
     m_commands = new QObject(this);
+    new LongAddressView(*txtAddress);
 
     struct ButtonDesign
     {

@@ -34,12 +34,13 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev
                 qt6-qpa-plugins fonts-ipafont-gothic xdg-utils)
 
 # The X display, window manager and tools that the end-to-end tests drive the program with,
-# the validators of the desktop entry and the AppStream metainfo, the Wayland desktop of the
-# Wayland tests (mutter with Xwayland and a session bus, Qt's Wayland platform plugin), and the
-# screen reader stack (AT-SPI with pyatspi) that the accessibility test reads the windows
+# the validators of the desktop entry and the AppStream metainfo, `file` (which the packaging
+# tests and cpack's Debian generator read the built files' types with), the Wayland desktop of
+# the Wayland tests (mutter with Xwayland and a session bus, Qt's Wayland platform plugin), and
+# the screen reader stack (AT-SPI with pyatspi) that the accessibility test reads the windows
 # through.
 TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream
-               libsm-dev libice-dev mutter xwayland dbus-daemon qt6-wayland
+               file libsm-dev libice-dev mutter xwayland dbus-daemon qt6-wayland
                at-spi2-core python3-pyatspi)
 
 # configure_build DIR [cmake options...]: configures DIR once; later calls only rebuild.

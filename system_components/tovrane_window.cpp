@@ -133,8 +133,11 @@ void TovraneWindow::RestorePlacement(QWidget *window, QString file, std::int32_t
 
 void TovraneWindow::SelectText(QLineEdit &textBox)
 {
-    textBox.selectAll();
-    QTimer::singleShot(0, &textBox, [&textBox]() { textBox.selectAll(); });
+    // setSelection marks the text without laying it out again, where selectAll lays out the
+    // whole line anew: for an address of megabytes that is seconds.
+    const auto selectWhole = [&textBox]() { textBox.setSelection(0, int(textBox.text().size())); };
+    selectWhole();
+    QTimer::singleShot(0, &textBox, selectWhole);
 }
 
 } // namespace varnatel

@@ -6,6 +6,7 @@
 #include "built_in_settings.h"
 #include "child_process.h"
 #include "client_list_spy.h"
+#include "missing_tool.h"
 #include "program_home.h"
 #include "x_session.h"
 
@@ -220,10 +221,11 @@ void TestEndToEnd::initTestCase()
 {
     const QStringList missing = XSession::MissingTools();
     if (!missing.isEmpty()) {
-        QSKIP(qPrintable(QStringLiteral("The X test tools are not installed (missing: %1); "
-                                        "install xvfb, openbox, xdotool, x11-utils and "
-                                        "imagemagick to run the end-to-end tests.")
-                             .arg(missing.join(QStringLiteral(", ")))));
+        SKIP_OR_FAIL_FOR_MISSING_TOOL(
+            QStringLiteral(
+                "The X test tools are not installed (missing: %1); install xvfb, "
+                "openbox, xdotool, x11-utils and imagemagick to run the end-to-end tests.")
+                .arg(missing.join(QStringLiteral(", "))));
     }
     QVERIFY2(QFileInfo(ProgramHome::Program()).isExecutable(), E2E_VARNATEL_PROGRAM);
 

@@ -22,8 +22,12 @@ fail() {
     exit 1
 }
 
-# CTest reports exit status 77 as a skipped test (SKIP_RETURN_CODE).
+# CTest reports exit status 77 as a skipped test (SKIP_RETURN_CODE). With CI set a skip is a
+# failure: CI and ./test.sh install every tool first, so a skip there hides a missing install.
 skip() {
+    if [ -n "${CI:-}" ]; then
+        fail "$* (CI is set: this is a failure)"
+    fi
     echo "SKIP: $*"
     exit 77
 }

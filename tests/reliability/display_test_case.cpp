@@ -1,5 +1,7 @@
 #include "display_test_case.h"
 
+#include "missing_tool.h"
+
 #include <QTest>
 
 namespace varnatel::reliability {
@@ -7,8 +9,8 @@ namespace varnatel::reliability {
 void DisplayTestCase::initTestCase()
 {
     if (const QStringList missing = xtest::XDisplay::MissingPrograms(); !missing.isEmpty()) {
-        QSKIP(qPrintable(QStringLiteral("needs %1 for a private X display")
-                             .arg(missing.join(QStringLiteral(", ")))));
+        SKIP_OR_FAIL_FOR_MISSING_TOOL(QStringLiteral("needs %1 for a private X display")
+                                          .arg(missing.join(QStringLiteral(", "))));
     }
     const QString error = m_display.Start();
     QVERIFY2(error.isEmpty(), qPrintable(error));

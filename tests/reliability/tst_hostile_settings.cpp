@@ -15,6 +15,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -27,12 +28,23 @@ using namespace varnatel::reliability;
 
 namespace {
 
-/// Deadline for the main window: the splash alone takes 2.6 s, and a 10 MB file is read first.
+/// Deadlines for the main window and for the close, each beside a multiple of what a start and
+/// a close with a short address took in the same run, so that they hold on a slow or busy
+/// machine too. The splash alone takes 2.6 s, a file of megabytes is read first, and each
+/// repaint of the address box measures its whole line (seconds for megabytes), so a close that
+/// comes while the shown window still paints waits for that.
 constexpr int kMainWindowMs = 30000;
-/// Deadline for a close that stores: an ordinary one takes well under a second, one that
-/// writes 20 MB back takes seconds (under the sanitizers, with other tests beside it, ten).
+constexpr int kMainWindowShortStarts = 10;
 constexpr int kCloseMs = 20000;
-constexpr int kTenMegabytes = 10 * 1024 * 1024;
+constexpr int kCloseShortCloses = 100;
+
+/// The long lines: 10 MB, or 1 MB under AddressSanitizer, which makes reading and writing them
+/// many times slower. Either is beyond every buffer and the address box's old 32,767 limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kLongLineBytes = 1024 * 1024;
+#else
+constexpr int kLongLineBytes = 10 * 1024 * 1024;
+#endif
 constexpr quint32 kSeed = 1211;
 
 /// What the test does to the settings folder besides writing the file.
@@ -173,6 +185,11 @@ private Q_SLOTS:
 private:
     /// One start: the main window shows, SIGTERM closes it, the program exits 0.
     void StartShowAndClose(const UserHome &home);
+    /// Measures one start and close with a short address, once per run.
+    void MeasureShortRun();
+
+    qint64 m_mainWindowDeadlineMs = 0;
+    qint64 m_closeDeadlineMs = 0;
 };
 
 void TestHostileSettings::startsShowsAndCloses_data()
@@ -195,15 +212,15 @@ void TestHostileSettings::startsShowsAndCloses_data()
                           {kWidthKey, "5500"}};
 
     const QByteArray longAddress =
-        "http://example.com/" + QByteArray(kTenMegabytes, 'a') + "/img01.jpg";
-    const QByteArray longValue(kTenMegabytes, 'x');
-    QTest::newRow("10 MB lines") << int(Setup::File)
-                                 << "[OTHER]\nLONG=" + longValue +
-                                        "\n[SYSTEM]\nWEB-ADDRESS=" + longAddress + '\n' +
-                                        QByteArray(kTenMegabytes, '~') + "\nTEXT-WIDTH=6000\n"
-                                 << SettingsValues{{QStringLiteral("OTHER/LONG"), longValue},
-                                                   {kAddressKey, longAddress},
-                                                   {kWidthKey, "6000"}};
+        "http://example.com/" + QByteArray(kLongLineBytes, 'a') + "/img01.jpg";
+    const QByteArray longValue(kLongLineBytes, 'x');
+    QTest::newRow(qPrintable(QStringLiteral("%1 MB lines").arg(kLongLineBytes / (1024 * 1024))))
+        << int(Setup::File)
+        << "[OTHER]\nLONG=" + longValue + "\n[SYSTEM]\nWEB-ADDRESS=" + longAddress + '\n' +
+               QByteArray(kLongLineBytes, '~') + "\nTEXT-WIDTH=6000\n"
+        << SettingsValues{{QStringLiteral("OTHER/LONG"), longValue},
+                          {kAddressKey, longAddress},
+                          {kWidthKey, "6000"}};
 
     QTest::newRow("duplicated sections and keys")
         << int(Setup::File)
@@ -257,15 +274,44 @@ void TestHostileSettings::startsShowsAndCloses_data()
                           {QStringLiteral("OTHER/A"), "1"}};
 }
 
-void TestHostileSettings::StartShowAndClose(const UserHome &home)
+void TestHostileSettings::MeasureShortRun()
 {
+    const UserHome home;
+    QVERIFY(home.IsValid());
+    QVERIFY(home.WriteSettings("[SYSTEM]\nWEB-ADDRESS=http://example.com/short/img01.jpg\n"));
+    QElapsedTimer clock;
+    clock.start();
     ProgramRun program(m_display, home);
-    QVERIFY2(program.Pid() != 0, "the program did not start");
     QVERIFY2(program.WaitForMainWindow(kMainWindowMs).has_value(),
              qPrintable(QStringLiteral("no main window (%1)").arg(program.Ending())));
+    const qint64 startMs = clock.restart();
     program.Signal(SIGTERM);
     QVERIFY2(program.WaitForEnd(kCloseMs),
              qPrintable(QStringLiteral("still running %1 ms after SIGTERM").arg(kCloseMs)));
+    const qint64 closeMs = clock.elapsed();
+    m_mainWindowDeadlineMs = kMainWindowMs + kMainWindowShortStarts * startMs;
+    m_closeDeadlineMs = kCloseMs + kCloseShortCloses * closeMs;
+    qInfo("short address: main window after %lld ms, closed %lld ms after SIGTERM; deadlines "
+          "%lld ms and %lld ms",
+          startMs, closeMs, m_mainWindowDeadlineMs, m_closeDeadlineMs);
+}
+
+void TestHostileSettings::StartShowAndClose(const UserHome &home)
+{
+    if (m_closeDeadlineMs == 0) {
+        MeasureShortRun();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+    }
+    ProgramRun program(m_display, home);
+    QVERIFY2(program.Pid() != 0, "the program did not start");
+    QVERIFY2(program.WaitForMainWindow(int(m_mainWindowDeadlineMs)).has_value(),
+             qPrintable(QStringLiteral("no main window (%1)").arg(program.Ending())));
+    program.Signal(SIGTERM);
+    QVERIFY2(
+        program.WaitForEnd(int(m_closeDeadlineMs)),
+        qPrintable(QStringLiteral("still running %1 ms after SIGTERM").arg(m_closeDeadlineMs)));
     QVERIFY2(program.Exited() && program.ExitCode() == 0,
              qPrintable(QStringLiteral("ended with %1").arg(program.Ending())));
 }

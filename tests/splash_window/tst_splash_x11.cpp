@@ -3,6 +3,7 @@
 // connects to it; without Xvfb every test is skipped.
 
 #include "frm_logo.h"
+#include "missing_tool.h"
 #include "taskbar_button.h"
 
 #include <QApplication>
@@ -209,7 +210,7 @@ private slots:
 void TestSplashX11::init()
 {
     if (!g_haveDisplay) {
-        QSKIP("Xvfb is not installed");
+        SKIP_OR_FAIL_FOR_MISSING_TOOL(QStringLiteral("Xvfb is not installed"));
     }
 }
 
@@ -248,7 +249,9 @@ void TestSplashX11::shownSplashIsCentredWithoutFrame()
 void TestSplashX11::taskbarHintReachesAnAlreadyMappedWindow()
 {
     if (!WindowManagerRuns()) {
-        QSKIP("only a window manager answers the request for a mapped window");
+        SKIP_OR_FAIL_FOR_MISSING_TOOL(
+            QStringLiteral("no window manager runs (is openbox installed?); only a window manager "
+                           "answers the request for a mapped window"));
     }
     QWidget window;
     window.resize(200, 100);
