@@ -92,9 +92,10 @@ void TovraneWindow::SavePlacement(QWidget *window, QString file, QVariant &outVa
 {
     RequireWindow(window);
     // A Wayland compositor tells its clients no position: what Qt reports there is no place,
-    // and writing it would overwrite the one an X11 session stored.
+    // and writing it would overwrite the one an X11 session stored. Keeping the stored place
+    // is the save's whole job there, so it reports success.
     if (RunsNativelyOnWayland()) {
-        outValue = false;
+        outValue = true;
         return;
     }
     if (!QDir::isAbsolutePath(file)) {
