@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 #include <algorithm>
@@ -43,8 +44,28 @@ constexpr int kLatestKillAfterCloseMs = 60;
 constexpr int kMainWindowMs = 20000;
 constexpr int kEndMs = 15000;
 constexpr int kPollMs = 5;
-/// The program sets up its termination signal handlers within this time after its start.
-constexpr int kHandlersReadyMs = 1000;
+/// Whether the process blocks or catches SIGTERM now (its SigBlk and SigCgt masks in
+/// /proc/PID/status). Once the program's main() has begun, it always does one or the other;
+/// before that (while the dynamic loader still loads Qt, which takes over a second on a busy
+/// machine) SIGTERM meets its default action and ends the process the default way.
+bool HandlesTermination(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const quint64 bit = quint64(1) << (SIGTERM - 1);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigBlk:") || line.startsWith("SigCgt:")) {
+            bool ok = false;
+            const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            if (ok && (mask & bit)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 /// Keys of a section that the program does not know: they must come through every save.
 constexpr int kForeignKeys = 1500;
@@ -199,6 +220,8 @@ struct Lane
     QElapsedTimer clock;
     /// When the program was asked to end; -1 before that.
     qint64 endAskedAtMs = -1;
+    /// Whether the program blocked or caught SIGTERM just before a random SIGTERM was sent.
+    bool handledTermination = true;
     /// When the SIGKILL that follows a close is due; -1 for none.
     qint64 killDueAtMs = -1;
     bool sawMainWindow = false;
@@ -238,6 +261,7 @@ bool TestSettingsCrashStress::StartCycle(Lane &lane, const Cycle &cycle)
     lane.endAskedAtMs = -1;
     lane.killDueAtMs = -1;
     lane.sawMainWindow = false;
+    lane.handledTermination = true;
     if (!lane.home->WriteSettings(cycle.fileBefore)) {
         m_failure = QStringLiteral("cycle %1: cannot write the settings file").arg(cycle.number);
         return false;
@@ -274,6 +298,7 @@ bool TestSettingsCrashStress::DriveLane(Lane &lane, const QMap<qint64, WindowId>
             cycle.ending == Ending::KillAtRandom || cycle.ending == Ending::TerminateAtRandom;
         if (atRandom && now >= cycle.momentMs) {
             lane.sawMainWindow = window.has_value();
+            lane.handledTermination = HandlesTermination(program.Pid());
             program.Signal(cycle.ending == Ending::KillAtRandom ? SIGKILL : SIGTERM);
             lane.endAskedAtMs = now;
         } else if (!atRandom && window) {
@@ -327,10 +352,10 @@ bool TestSettingsCrashStress::FinishCycle(Lane &lane)
                           cycle.ending == Ending::CloseByWindowManager) &&
                          !cycle.killDelayMs);
     if (closed) {
-        // A termination signal before the program has set up its handlers (its first
-        // milliseconds) ends it the default way; it stores nothing then either.
+        // A termination signal before the program's main() has begun (while the dynamic
+        // loader runs) ends it the default way; it stores nothing then either.
         if (!program.Exited() && cycle.ending == Ending::TerminateAtRandom &&
-            lane.endAskedAtMs < kHandlersReadyMs) {
+            !lane.handledTermination) {
             ++m_endedBeforeHandlers;
         } else if (!program.Exited() || program.ExitCode() != 0) {
             m_failure = QStringLiteral("cycle %1 (%2): the program ended with %3, not exit 0")
