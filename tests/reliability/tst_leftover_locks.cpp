@@ -32,8 +32,11 @@ namespace {
 constexpr int kMainWindowMs = 30000;
 /// Deadline for an end; only a hung program reaches it.
 constexpr int kEndMs = 30000;
-/// A close without leftovers ends well within a second on a quiet machine; on a busy one, or
-/// under the sanitizers, within this many times the closes measured in the same run.
+/// A close with leftovers may take a second more than this many times the slowest close
+/// without leftovers measured in the same run: a close ends within a second on a quiet
+/// machine, and the sum still holds on a busy one or under the sanitizers, where single closes
+/// vary by hundreds of milliseconds. A wait for a lock is far longer (each save waits up to
+/// 2 s) and is also caught by the line it leaves in the program's output.
 constexpr int kCloseMs = 1000;
 constexpr int kCloseMargin = 3;
 constexpr int kReferenceCloses = 2;
@@ -170,7 +173,7 @@ int TestLeftoverLocks::CloseBoundMs()
         }
         slowest = std::max(slowest, closeMs);
     }
-    m_closeBoundMs = std::max<int>(kCloseMs, int(kCloseMargin * slowest));
+    m_closeBoundMs = kCloseMs + int(kCloseMargin * slowest);
     qInfo("a close without leftovers took up to %lld ms; the bound is %d ms", slowest,
           m_closeBoundMs);
     return m_closeBoundMs;
