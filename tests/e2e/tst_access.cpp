@@ -91,8 +91,6 @@ private slots:
 private:
     ProgramHome &NewHome(const QByteArray &address);
     WindowId StartAndWaitForMainWindow(ProgramHome &home, qint64 *pid = nullptr);
-    WindowId MainWindowOf(qint64 pid) const;
-    WindowId LogoWindowOf(qint64 pid) const;
     WindowId ActiveWindow() const;
     void Shot(const QString &step) const;
     QString StartScreenReaderBus();
@@ -229,29 +227,10 @@ WindowId TestAccess::StartAndWaitForMainWindow(ProgramHome &home, qint64 *pid)
     }
     WindowId main = 0;
     QDeadlineTimer deadline(kStartMs);
-    while ((main = MainWindowOf(program.processId())) == 0 && !deadline.hasExpired()) {
+    while ((main = m_x.MainWindowOf(program.processId())) == 0 && !deadline.hasExpired()) {
         QTest::qWait(100);
     }
     return main;
-}
-
-WindowId TestAccess::MainWindowOf(qint64 pid) const
-{
-    const QList<WindowId> windows = m_x.Search(
-        {QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-         QString::number(pid), QStringLiteral("--name"), QStringLiteral("^Varnatel Ver:1\\.0$")});
-    return windows.isEmpty() ? 0 : windows.first();
-}
-
-WindowId TestAccess::LogoWindowOf(qint64 pid) const
-{
-    for (const WindowId window : m_x.VisibleWindowsOf(pid)) {
-        if (m_x.Atoms(window, QStringLiteral("_NET_WM_WINDOW_TYPE"))
-                .contains(QStringLiteral("_NET_WM_WINDOW_TYPE_SPLASH"))) {
-            return window;
-        }
-    }
-    return 0;
 }
 
 WindowId TestAccess::ActiveWindow() const
@@ -340,17 +319,17 @@ void TestAccess::versionWindowClosesFromTheKeyboard()
     QTest::qWait(300);
     QVERIFY(m_x.Key({QStringLiteral("Down"), QStringLiteral("Return")}));
     WindowId logo = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((logo = LogoWindowOf(pid)) != 0, kAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT((logo = m_x.LogoWindowOf(pid)) != 0, kAnswerMs);
     QElapsedTimer shown;
     shown.start();
     QTRY_COMPARE_WITH_TIMEOUT(ActiveWindow(), logo, kAnswerMs);
     Shot(QStringLiteral("version-window"));
 
     QVERIFY(m_x.Key({key}));
-    QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(pid) == 0, kAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.LogoWindowOf(pid) == 0, kAnswerMs);
     QVERIFY2(shown.elapsed() < kVersionDisplayMs - 1000,
              qPrintable(QStringLiteral("closed %1 ms after it showed").arg(shown.elapsed())));
-    QTRY_VERIFY_WITH_TIMEOUT(MainWindowOf(pid) != 0, kAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.MainWindowOf(pid) != 0, kAnswerMs);
 }
 
 // A second start ends at once with status 0 and brings the minimised first window back,
@@ -366,7 +345,7 @@ void TestAccess::secondStart_bringsMinimisedWindowForward()
              {QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(main)},
              &minimised);
     QVERIFY(minimised);
-    QTRY_VERIFY_WITH_TIMEOUT(MainWindowOf(pid) == 0, kAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.MainWindowOf(pid) == 0, kAnswerMs);
     Shot(QStringLiteral("1-minimised"));
     const QByteArray settings = home.Snapshot();
 
@@ -375,7 +354,7 @@ void TestAccess::secondStart_bringsMinimisedWindowForward()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(MainWindowOf(pid), main, kAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_x.MainWindowOf(pid), main, kAnswerMs);
     QTRY_COMPARE_WITH_TIMEOUT(ActiveWindow(), main, kAnswerMs);
     QVERIFY(!m_x.Atoms(main, QStringLiteral("_NET_WM_STATE"))
                  .contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
@@ -418,7 +397,7 @@ void TestAccess::screenReader_namesControlsPressesNextAndHearsHints()
                               QList<QStringList>{{"https://example.com/p/img06.jpg"}}, kAnswerMs);
 
     // A hint: the box is emptied by the keyboard, and NEXT is pressed again.
-    const WindowId main = MainWindowOf(pid);
+    const WindowId main = m_x.MainWindowOf(pid);
     QVERIFY(m_x.Click(main, kAddressBox, 1));
     QVERIFY(m_x.Key({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
     QVERIFY(m_x.Type(QStringLiteral("https://example.com/view.php?id=41")));
@@ -439,7 +418,7 @@ void TestAccess::screenReader_versionWindowSaysProductVersionMakerOnce()
     QVERIFY(m_x.Click(main, kFreeArea, 3));
     QTest::qWait(300);
     QVERIFY(m_x.Key({QStringLiteral("Down"), QStringLiteral("Return")}));
-    QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(pid) != 0, kAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.LogoWindowOf(pid) != 0, kAnswerMs);
 
     QJsonObject dialog;
     QTRY_VERIFY_WITH_TIMEOUT(

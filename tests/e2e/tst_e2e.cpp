@@ -198,8 +198,6 @@ private:
     QString ShotPath(const QString &step) const;
     void Shot(const QString &step) const;
 
-    WindowId MainWindowOf(qint64 pid) const;
-    WindowId LogoWindowOf(qint64 pid) const;
     WindowId PopupOf(qint64 pid) const;
     WindowId MessageBoxOf(qint64 pid) const;
     QRect ClientOf(WindowId window) const;
@@ -287,25 +285,6 @@ void TestEndToEnd::Shot(const QString &step) const
     if (!m_x.Screenshot(ShotPath(step))) {
         qWarning("No screenshot for step %s", qPrintable(step));
     }
-}
-
-WindowId TestEndToEnd::MainWindowOf(qint64 pid) const
-{
-    const QList<WindowId> windows = m_x.Search(
-        {QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-         QString::number(pid), QStringLiteral("--name"), QStringLiteral("^Varnatel Ver:1\\.0$")});
-    return windows.isEmpty() ? 0 : windows.first();
-}
-
-WindowId TestEndToEnd::LogoWindowOf(qint64 pid) const
-{
-    for (const WindowId window : m_x.VisibleWindowsOf(pid)) {
-        if (m_x.Atoms(window, QStringLiteral("_NET_WM_WINDOW_TYPE"))
-                .contains(QStringLiteral("_NET_WM_WINDOW_TYPE_SPLASH"))) {
-            return window;
-        }
-    }
-    return 0;
 }
 
 WindowId TestEndToEnd::PopupOf(qint64 pid) const
@@ -428,10 +407,10 @@ void TestEndToEnd::firstStart_showsSplashThenHomePage()
     const qint64 pid = program.processId();
 
     WindowId logo = 0;
-    QTRY_VERIFY2_WITH_TIMEOUT((logo = LogoWindowOf(pid)) != 0, "no splash appeared", kStartMs);
+    QTRY_VERIFY2_WITH_TIMEOUT((logo = m_x.LogoWindowOf(pid)) != 0, "no splash appeared", kStartMs);
     QElapsedTimer shown;
     shown.start();
-    QCOMPARE(MainWindowOf(pid), WindowId(0));
+    QCOMPARE(m_x.MainWindowOf(pid), WindowId(0));
 
     const std::optional<WindowInfo> splash = m_x.Info(logo);
     QVERIFY(splash);
@@ -467,7 +446,7 @@ void TestEndToEnd::firstStart_showsSplashThenHomePage()
     }
 
     // About 2.6 s.
-    QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(pid) == 0, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.LogoWindowOf(pid) == 0, kStartMs);
     QVERIFY2(started.elapsed() >= 2400,
              qPrintable(
                  QStringLiteral("the splash closed %1 ms after the start").arg(started.elapsed())));
@@ -476,7 +455,8 @@ void TestEndToEnd::firstStart_showsSplashThenHomePage()
                             .arg(shown.elapsed())));
 
     WindowId main = 0;
-    QTRY_VERIFY2_WITH_TIMEOUT((main = MainWindowOf(pid)) != 0, "no main window appeared", kStartMs);
+    QTRY_VERIFY2_WITH_TIMEOUT((main = m_x.MainWindowOf(pid)) != 0, "no main window appeared",
+                              kStartMs);
     const std::optional<WindowInfo> window = m_x.Info(main);
     QVERIFY(window);
     QCOMPARE(window->client.size(), kDefaultClientSize);
@@ -493,7 +473,7 @@ void TestEndToEnd::commands_handOnlySteppedWebAddresses()
     QVERIFY(home.WriteSettings("[SYSTEM]\nWEB-ADDRESS=https://example.com/photos/img0099.jpg\n"));
     QProcess &program = home.Start();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program.processId())) != 0, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(program.processId())) != 0, kStartMs);
 
     QList<QStringList> expected;
     const auto clickAndExpect = [&](QPoint button, const QString &address) {
@@ -573,7 +553,7 @@ void TestEndToEnd::storedWidth_sizesWindow()
                                "\nWEB-ADDRESS=https://example.com/img01.jpg\n"));
     QProcess &program = home.Start();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(program.processId())) != 0, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(program.processId())) != 0, kStartMs);
     const std::optional<WindowInfo> window = m_x.Info(main);
     QVERIFY(window);
     Shot(QStringLiteral("main-window"));
@@ -606,7 +586,7 @@ void TestEndToEnd::focusComingBack_keepsCaret()
     QProcess &program = home.Start();
     const qint64 pid = program.processId();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(pid)) != 0, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
     QString expected = HomePageAddress();
     QVERIFY(m_x.Click(main, kAddressBox, kLeftButton) && m_x.Key({QStringLiteral("End")}));
 
@@ -662,7 +642,7 @@ void TestEndToEnd::closeButton_storesAndNextStartRestores()
     QVERIFY(home.WriteSettings("[SYSTEM]\nWEB-ADDRESS=" + stored.toUtf8() + '\n'));
     QProcess &first = home.Start();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(first.processId())) != 0, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(first.processId())) != 0, kStartMs);
 
     // Drag the window by its title bar to another place.
     const QRect before = ClientOf(main);
@@ -689,7 +669,7 @@ void TestEndToEnd::closeButton_storesAndNextStartRestores()
     QVERIFY(home.OpenedAddresses().isEmpty());
 
     QProcess &next = home.Start();
-    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(next.processId())) != 0, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(next.processId())) != 0, kStartMs);
     QCOMPARE(ClientOf(main), moved);
     Shot(QStringLiteral("2-next-start"));
     QTRY_COMPARE_WITH_TIMEOUT(AddressText(main), edited, kAnswerMs);
@@ -701,7 +681,7 @@ void TestEndToEnd::secondStart_endsSilently()
     ProgramHome &home = NewHome();
     QProcess &first = home.Start();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(first.processId())) != 0, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(first.processId())) != 0, kStartMs);
 
     ClientListSpy spy(m_x);
     QVERIFY(spy.Start());
@@ -739,7 +719,7 @@ void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
     QProcess &program = home.Start();
     const qint64 pid = program.processId();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(pid)) != 0, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
     const QRect place = ClientOf(main);
 
     // Not over the label, and not with the left button.
@@ -761,7 +741,7 @@ void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
     QVERIFY(m_x.ClickAt(menu->client.center(), kLeftButton));
 
     WindowId logo = 0;
-    QTRY_VERIFY2_WITH_TIMEOUT((logo = LogoWindowOf(pid)) != 0, "no version window", kAnswerMs);
+    QTRY_VERIFY2_WITH_TIMEOUT((logo = m_x.LogoWindowOf(pid)) != 0, "no version window", kAnswerMs);
     QElapsedTimer shown;
     shown.start();
     QVERIFY(!IsViewable(main));
@@ -778,10 +758,10 @@ void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
 
     if (clickToClose) {
         QVERIFY(m_x.Click(logo, kLogoBand, kLeftButton));
-        QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(pid) == 0, kAnswerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_x.LogoWindowOf(pid) == 0, kAnswerMs);
     } else {
         // Ten ticks of one second.
-        QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(pid) == 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_x.LogoWindowOf(pid) == 0, 20000);
         QVERIFY2(chosen.elapsed() >= 9000,
                  qPrintable(QStringLiteral("the version window closed %1 ms after it was chosen")
                                 .arg(chosen.elapsed())));
@@ -846,13 +826,13 @@ void TestEndToEnd::killedStart_nextStartTakesOverItsLock()
 {
     ProgramHome &home = NewHome();
     QProcess &program = home.Start();
-    QTRY_VERIFY_WITH_TIMEOUT(LogoWindowOf(program.processId()) != 0, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.LogoWindowOf(program.processId()) != 0, kStartMs);
     ::kill(pid_t(program.processId()), SIGKILL);
     QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, kAnswerMs);
     QVERIFY(QFileInfo::exists(home.LockFile()));
 
     QProcess &next = home.Start();
-    QTRY_VERIFY2_WITH_TIMEOUT(MainWindowOf(next.processId()) != 0,
+    QTRY_VERIFY2_WITH_TIMEOUT(m_x.MainWindowOf(next.processId()) != 0,
                               "the start after a killed one did not show its main window",
                               kStartMs);
     Shot(QStringLiteral("main-window"));
@@ -931,7 +911,8 @@ void TestEndToEnd::everyStateEndsOnRequest()
     const qint64 pid = process.processId();
     WindowId target = 0;
     QTRY_VERIFY_WITH_TIMEOUT(
-        (target = state == kStartupError ? MessageBoxOf(pid) : LogoWindowOf(pid)) != 0, kStartMs);
+        (target = state == kStartupError ? MessageBoxOf(pid) : m_x.LogoWindowOf(pid)) != 0,
+        kStartMs);
     // Ending takes far less than showing the first window; a second on a quiet machine, and
     // in proportion more where this machine was slower to show the first window.
     const qint64 endBound = 1000 + 2 * sinceStart.elapsed();
@@ -942,7 +923,7 @@ void TestEndToEnd::everyStateEndsOnRequest()
     QString address = HomePageAddress();
     if (state != kSplash && state != kStartupError) {
         WindowId main = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((main = MainWindowOf(pid)) != 0, kStartMs);
+        QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
         target = main;
         // An edit that was never opened: it is what must be stored.
         QVERIFY(m_x.Click(main, kAddressBox, kLeftButton));
@@ -959,7 +940,7 @@ void TestEndToEnd::everyStateEndsOnRequest()
         if (state == kVersionDisplay) {
             const std::optional<WindowInfo> menu = m_x.Info(PopupOf(pid));
             QVERIFY(menu && m_x.ClickAt(menu->client.center(), kLeftButton));
-            QTRY_VERIFY_WITH_TIMEOUT((target = LogoWindowOf(pid)) != 0 && !IsViewable(main),
+            QTRY_VERIFY_WITH_TIMEOUT((target = m_x.LogoWindowOf(pid)) != 0 && !IsViewable(main),
                                      kAnswerMs);
         }
     }
@@ -976,7 +957,7 @@ void TestEndToEnd::everyStateEndsOnRequest()
     }
     if (goesOn) {
         WindowId main = 0;
-        QTRY_VERIFY2_WITH_TIMEOUT((main = MainWindowOf(pid)) != 0 && IsViewable(main),
+        QTRY_VERIFY2_WITH_TIMEOUT((main = m_x.MainWindowOf(pid)) != 0 && IsViewable(main),
                                   "the main window did not show", kStartMs);
         QCOMPARE(process.state(), QProcess::Running);
         QCOMPARE(home.SettingsFolderFiles(), QStringList());
@@ -1007,8 +988,8 @@ void TestEndToEnd::everyStateEndsOnRequest()
 
     // Nothing of this run is left to block the next start: it shows its splash.
     QProcess &next = home.Start();
-    QTRY_VERIFY2_WITH_TIMEOUT(LogoWindowOf(next.processId()) != 0, "the next start showed nothing",
-                              kStartMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_x.LogoWindowOf(next.processId()) != 0,
+                              "the next start showed nothing", kStartMs);
     QCOMPARE(::kill(pid_t(next.processId()), SIGTERM), 0);
     QTRY_COMPARE_WITH_TIMEOUT(next.state(), QProcess::NotRunning, kAnswerMs);
     QCOMPARE(next.exitCode(), 0);

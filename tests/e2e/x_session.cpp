@@ -92,6 +92,25 @@ QList<WindowId> XSession::VisibleWindowsOf(qint64 pid) const
     return Search({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
 }
 
+WindowId XSession::MainWindowOf(qint64 pid) const
+{
+    const QList<WindowId> windows = Search(
+        {QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+         QString::number(pid), QStringLiteral("--name"), QStringLiteral("^Varnatel Ver:1\\.0$")});
+    return windows.isEmpty() ? 0 : windows.first();
+}
+
+WindowId XSession::LogoWindowOf(qint64 pid) const
+{
+    for (const WindowId window : VisibleWindowsOf(pid)) {
+        if (Atoms(window, QStringLiteral("_NET_WM_WINDOW_TYPE"))
+                .contains(QStringLiteral("_NET_WM_WINDOW_TYPE_SPLASH"))) {
+            return window;
+        }
+    }
+    return 0;
+}
+
 std::optional<WindowInfo> XSession::Info(WindowId window) const
 {
     bool ok = false;

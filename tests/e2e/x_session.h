@@ -52,6 +52,10 @@ public:
     QList<WindowId> Search(const QStringList &criteria) const;
     /// The viewable windows that belong to the process (by _NET_WM_PID), popup menus included.
     QList<WindowId> VisibleWindowsOf(qint64 pid) const;
+    /// The process's viewable main window (titled "Varnatel Ver:1.0"), or 0 when it shows none.
+    WindowId MainWindowOf(qint64 pid) const;
+    /// The process's viewable splash or version window (window type splash), or 0.
+    WindowId LogoWindowOf(qint64 pid) const;
     /// xwininfo's view of the window, or nothing when the window does not exist (any more).
     std::optional<WindowInfo> Info(WindowId window) const;
     /// The value of one window property as xprop prints it after "=" (or after ":" for
