@@ -12,8 +12,11 @@
 
 namespace varnatel::e2e {
 
+using xtest::DesktopFreeEnvironment;
 using xtest::DieWithTestProgram;
+using xtest::FirstLine;
 using xtest::KillProcess;
+using xtest::StartXvfb;
 using xtest::StopProcess;
 
 namespace {
@@ -24,54 +27,6 @@ constexpr int kPollMs = 50;
 
 const QString kSocketName = QStringLiteral("varnatel-test");
 const QString kSessionFile = QStringLiteral("session.env");
-
-/// The variables through which a surrounding desktop, or a user's platform choice, would
-/// steer the program.
-const QStringList kDesktopVariables{
-    QStringLiteral("DISPLAY"),
-    QStringLiteral("XAUTHORITY"),
-    QStringLiteral("WAYLAND_DISPLAY"),
-    QStringLiteral("WAYLAND_SOCKET"),
-    QStringLiteral("XDG_CURRENT_DESKTOP"),
-    QStringLiteral("XDG_SESSION_DESKTOP"),
-    QStringLiteral("XDG_SESSION_TYPE"),
-    QStringLiteral("DESKTOP_SESSION"),
-    QStringLiteral("KDE_FULL_SESSION"),
-    QStringLiteral("GNOME_DESKTOP_SESSION_ID"),
-    QStringLiteral("SESSION_MANAGER"),
-    QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-    QStringLiteral("BROWSER"),
-    QStringLiteral("QT_QPA_PLATFORM"),
-    QStringLiteral("QT_QPA_PLATFORMTHEME"),
-    QStringLiteral("QT_WAYLAND_SHELL_INTEGRATION"),
-    QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"),
-    QStringLiteral("QT_SCALE_FACTOR"),
-    QStringLiteral("QT_SCREEN_SCALE_FACTORS"),
-    QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR"),
-};
-
-QProcessEnvironment CleanEnvironment()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &variable : kDesktopVariables) {
-        environment.remove(variable);
-    }
-    return environment;
-}
-
-/// Reads the first line a process writes, waiting at most until the deadline.
-QByteArray FirstLine(QProcess &process, const QDeadlineTimer &deadline)
-{
-    QByteArray output;
-    while (!output.contains('\n')) {
-        if (process.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            return {};
-        }
-        process.waitForReadyRead(100);
-        output += process.readAllStandardOutput();
-    }
-    return output.left(output.indexOf('\n')).trimmed();
-}
 
 /// xdotool arguments that move the pointer to the position and wait until it is there; the
 /// pointer first steps one pixel aside, as "--sync" waits for a movement.
@@ -125,19 +80,9 @@ QString WaylandSession::Start()
 
 QString WaylandSession::StartServer()
 {
-    // Xvfb picks a free display number itself and names it once it accepts connections.
-    DieWithTestProgram(m_server);
-    m_server.start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                    QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    const QByteArray number = FirstLine(m_server, QDeadlineTimer(kStartMs));
-    if (number.isEmpty()) {
-        return QStringLiteral("Xvfb did not start: %1")
-            .arg(QString::fromLocal8Bit(m_server.readAllStandardError()));
-    }
-    m_outerDisplay = u':' + QString::fromLatin1(number);
-    return {};
+    QString error;
+    m_outerDisplay = StartXvfb(m_server, {1280, 1024}, kStartMs, error);
+    return error;
 }
 
 QString WaylandSession::StartBus()
@@ -145,7 +90,7 @@ QString WaylandSession::StartBus()
     // A bus of the session's own: without it Qt and mutter would start one that outlives
     // the test.
     DieWithTestProgram(m_bus);
-    m_bus.setProcessEnvironment(CleanEnvironment());
+    m_bus.setProcessEnvironment(DesktopFreeEnvironment());
     m_bus.start(QStringLiteral("dbus-daemon"),
                 {QStringLiteral("--session"), QStringLiteral("--nofork"),
                  QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
@@ -166,7 +111,7 @@ QString WaylandSession::StartCompositor()
                                             QFileDevice::ExeOwner)) {
         return QStringLiteral("no runtime folder for mutter");
     }
-    QProcessEnvironment environment = CleanEnvironment();
+    QProcessEnvironment environment = DesktopFreeEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_outerDisplay);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
@@ -228,7 +173,7 @@ void WaylandSession::Stop()
 
 QProcessEnvironment WaylandSession::ProgramEnvironment(XwaylandAccess access) const
 {
-    QProcessEnvironment environment = CleanEnvironment();
+    QProcessEnvironment environment = DesktopFreeEnvironment();
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_waylandSocket);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
@@ -278,7 +223,7 @@ bool WaylandSession::OuterTool(const QString &program, const QStringList &argume
 {
     QProcess tool;
     DieWithTestProgram(tool);
-    QProcessEnvironment environment = CleanEnvironment();
+    QProcessEnvironment environment = DesktopFreeEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_outerDisplay);
     tool.setProcessEnvironment(environment);
     tool.start(program, arguments);

@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include <QStringList>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -38,6 +39,72 @@ void KillProcess(QProcess &process)
     }
     process.kill();
     process.waitForFinished();
+}
+
+QProcessEnvironment DesktopFreeEnvironment()
+{
+    static const QStringList desktopVariables{
+        QStringLiteral("DISPLAY"),
+        QStringLiteral("XAUTHORITY"),
+        QStringLiteral("WAYLAND_DISPLAY"),
+        QStringLiteral("WAYLAND_SOCKET"),
+        QStringLiteral("XDG_CURRENT_DESKTOP"),
+        QStringLiteral("XDG_SESSION_DESKTOP"),
+        QStringLiteral("XDG_SESSION_TYPE"),
+        QStringLiteral("DESKTOP_SESSION"),
+        QStringLiteral("KDE_FULL_SESSION"),
+        QStringLiteral("GNOME_DESKTOP_SESSION_ID"),
+        QStringLiteral("SESSION_MANAGER"),
+        QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+        QStringLiteral("BROWSER"),
+        QStringLiteral("DEFAULT_BROWSER"),
+        QStringLiteral("QT_QPA_PLATFORM"),
+        QStringLiteral("QT_QPA_PLATFORMTHEME"),
+        QStringLiteral("QT_WAYLAND_SHELL_INTEGRATION"),
+        QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"),
+        QStringLiteral("QT_SCALE_FACTOR"),
+        QStringLiteral("QT_SCREEN_SCALE_FACTORS"),
+        QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR"),
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : desktopVariables) {
+        environment.remove(variable);
+    }
+    return environment;
+}
+
+QByteArray FirstLine(QProcess &process, const QDeadlineTimer &deadline)
+{
+    QByteArray output;
+    while (!output.contains('\n')) {
+        if (process.state() == QProcess::NotRunning || deadline.hasExpired()) {
+            return {};
+        }
+        process.waitForReadyRead(100);
+        output += process.readAllStandardOutput();
+    }
+    return output.left(output.indexOf('\n')).trimmed();
+}
+
+QString StartXvfb(QProcess &server, QSize screenSize, int timeoutMs, QString &error)
+{
+    DieWithTestProgram(server);
+    server.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"),
+                  QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height()),
+                  QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    const QByteArray line = FirstLine(server, QDeadlineTimer(timeoutMs));
+    bool ok = false;
+    const int number = line.toInt(&ok);
+    if (!ok) {
+        error = line.isEmpty()
+                    ? QStringLiteral("Xvfb did not start: %1")
+                          .arg(QString::fromLocal8Bit(server.readAllStandardError()))
+                    : QStringLiteral("Xvfb named no display: %1").arg(QString::fromLatin1(line));
+        return {};
+    }
+    return u':' + QString::number(number);
 }
 
 } // namespace varnatel::xtest

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QSize>
+#include <QString>
 
 namespace varnatel::xtest {
 
@@ -28,5 +32,31 @@ void StopProcess(QProcess &process, int graceMs = 3000);
 ///     if (!tool.waitForFinished(10000))
 ///         KillProcess(tool);
 void KillProcess(QProcess &process);
+
+/// The test program's own environment without the variables through which a surrounding
+/// desktop, or a user's platform choice, would steer the program, its browser hand-off or the
+/// X tools (DISPLAY, WAYLAND_DISPLAY, SESSION_MANAGER, BROWSER, QT_QPA_PLATFORM, ...).
+///
+/// Example:
+///     QProcessEnvironment environment = DesktopFreeEnvironment();
+///     environment.insert("DISPLAY", display);
+QProcessEnvironment DesktopFreeEnvironment();
+
+/// The first line that a process writes to its standard output, without the line end; empty
+/// when the process ends or the deadline passes before a whole line has come.
+///
+/// Example:
+///     const QByteArray address = FirstLine(bus, QDeadlineTimer(30000));
+QByteArray FirstLine(QProcess &process, const QDeadlineTimer &deadline);
+
+/// Starts Xvfb in `server` with one screen of the given size and waits until it accepts
+/// connections. Xvfb picks a free display number itself and names it then: no guessing, and no
+/// clash with the displays of other tests. Returns the display name (":3"), or an empty name
+/// with `error` saying what went wrong. The server dies with the test program.
+///
+/// Example:
+///     QString error;
+///     const QString display = StartXvfb(server, {1280, 1024}, 15000, error);
+QString StartXvfb(QProcess &server, QSize screenSize, int timeoutMs, QString &error);
 
 } // namespace varnatel::xtest

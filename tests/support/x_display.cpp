@@ -21,26 +21,6 @@ constexpr int kPollMs = 10;
 /// How long the window manager is given to take up a probe window before another is mapped.
 constexpr int kProbeMs = 100;
 
-/// The variables through which a surrounding desktop would steer the program or the X tools.
-const QStringList kDesktopVariables{
-    QStringLiteral("WAYLAND_DISPLAY"),
-    QStringLiteral("XAUTHORITY"),
-    QStringLiteral("XDG_CURRENT_DESKTOP"),
-    QStringLiteral("XDG_SESSION_DESKTOP"),
-    QStringLiteral("XDG_SESSION_TYPE"),
-    QStringLiteral("DESKTOP_SESSION"),
-    QStringLiteral("KDE_FULL_SESSION"),
-    QStringLiteral("GNOME_DESKTOP_SESSION_ID"),
-    QStringLiteral("SESSION_MANAGER"),
-    QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-    QStringLiteral("BROWSER"),
-    QStringLiteral("DEFAULT_BROWSER"),
-    QStringLiteral("QT_QPA_PLATFORMTHEME"),
-    QStringLiteral("QT_SCALE_FACTOR"),
-    QStringLiteral("QT_SCREEN_SCALE_FACTORS"),
-    QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR"),
-};
-
 /// Owns one reply of xcb, which is allocated with malloc.
 template <typename Reply> struct ReplyDeleter
 {
@@ -91,31 +71,9 @@ QString XDisplay::Start()
 
 QString XDisplay::StartServer()
 {
-    // Xvfb picks a free display number itself and writes it to the descriptor it is given once
-    // it accepts connections: no guessing, and no clash with the displays of other tests.
-    DieWithTestProgram(m_server);
-    m_server.start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                    QStringLiteral("0"),
-                    QStringLiteral("%1x%2x24").arg(kScreenSize.width()).arg(kScreenSize.height()),
-                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    const QDeadlineTimer deadline(kServerStartMs);
-    QByteArray output;
-    while (!output.contains('\n')) {
-        if (m_server.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            return QStringLiteral("Xvfb did not start: %1")
-                .arg(QString::fromLocal8Bit(m_server.readAllStandardError()));
-        }
-        m_server.waitForReadyRead(100);
-        output += m_server.readAllStandardOutput();
-    }
-    bool ok = false;
-    const int number = output.trimmed().toInt(&ok);
-    if (!ok) {
-        return QStringLiteral("Xvfb named no display: %1").arg(QString::fromLatin1(output));
-    }
-    m_name = u':' + QString::number(number);
-    return {};
+    QString error;
+    m_name = StartXvfb(m_server, kScreenSize, kServerStartMs, error);
+    return error;
 }
 
 bool XDisplay::Connect()
@@ -222,10 +180,7 @@ void XDisplay::Stop()
 
 QProcessEnvironment XDisplay::Environment() const
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &variable : kDesktopVariables) {
-        environment.remove(variable);
-    }
+    QProcessEnvironment environment = DesktopFreeEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_name);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     return environment;
