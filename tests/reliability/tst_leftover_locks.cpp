@@ -35,11 +35,12 @@ constexpr int kEndMs = 30000;
 /// A close with leftovers may take a second more than this many times the slowest close
 /// without leftovers measured in the same run: a close ends within a second on a quiet
 /// machine, and the sum still holds on a busy one or under the sanitizers, where single closes
-/// vary by hundreds of milliseconds. A wait for a lock is far longer (each save waits up to
-/// 2 s) and is also caught by the line it leaves in the program's output.
+/// vary by hundreds of milliseconds. Each row measures a close without leftovers just before
+/// its own, so that the bound follows the machine's load as it changes during the run. A wait
+/// for a lock is far longer (each save waits up to 2 s) and is also caught by the line it
+/// leaves in the program's output.
 constexpr int kCloseMs = 1000;
 constexpr int kCloseMargin = 3;
-constexpr int kReferenceCloses = 2;
 constexpr int kToolMs = 20000;
 const QByteArray kAddress = "http://example.com/leftovers/img01.jpg";
 
@@ -133,7 +134,7 @@ private:
     void OpenBrowser(UserHome &home, Bystanders &bystanders);
     int CloseBoundMs();
 
-    int m_closeBoundMs = 0;
+    qint64 m_slowestReferenceMs = 0;
 };
 
 // One start in the home: the main window shows, the window manager's close ends the program
@@ -154,29 +155,24 @@ void TestLeftoverLocks::ShowAndClose(const UserHome &home, qint64 &closeMs)
     QVERIFY2(program.Exited() && program.ExitCode() == 0, qPrintable(program.Ending()));
 }
 
-// The bound for a close, from closes without leftovers measured on this display in this run.
+// The bound for a close: one close without leftovers is measured now, on this display, and
+// the bound follows from the slowest of those measured so far in this run.
 int TestLeftoverLocks::CloseBoundMs()
 {
-    if (m_closeBoundMs > 0) {
-        return m_closeBoundMs;
+    UserHome home;
+    if (!home.IsValid() || !home.WriteSettings("[SYSTEM]\nWEB-ADDRESS=" + kAddress + '\n')) {
+        return 0;
     }
-    qint64 slowest = 0;
-    for (int i = 0; i < kReferenceCloses; ++i) {
-        UserHome home;
-        if (!home.IsValid() || !home.WriteSettings("[SYSTEM]\nWEB-ADDRESS=" + kAddress + '\n')) {
-            return 0;
-        }
-        qint64 closeMs = 0;
-        ShowAndClose(home, closeMs);
-        if (QTest::currentTestFailed()) {
-            return 0;
-        }
-        slowest = std::max(slowest, closeMs);
+    qint64 closeMs = 0;
+    ShowAndClose(home, closeMs);
+    if (QTest::currentTestFailed()) {
+        return 0;
     }
-    m_closeBoundMs = kCloseMs + int(kCloseMargin * slowest);
-    qInfo("a close without leftovers took up to %lld ms; the bound is %d ms", slowest,
-          m_closeBoundMs);
-    return m_closeBoundMs;
+    m_slowestReferenceMs = std::max(m_slowestReferenceMs, closeMs);
+    const int boundMs = kCloseMs + int(kCloseMargin * m_slowestReferenceMs);
+    qInfo("a close without leftovers took %lld ms, the slowest %lld ms; the bound is %d ms",
+          closeMs, m_slowestReferenceMs, boundMs);
+    return boundMs;
 }
 
 // Runs the program and has it open its address (RENEW, F5); the browser it starts lingers
@@ -290,10 +286,6 @@ void TestLeftoverLocks::leftoverChangesNothing()
     if (QTest::currentTestFailed()) {
         return;
     }
-    QVERIFY2(
-        closeMs <= boundMs,
-        qPrintable(
-            QStringLiteral("the close took %1 ms, more than %2 ms").arg(closeMs).arg(boundMs)));
     // The close stored every key: the placement and the width were not in the file before.
     const std::optional<SettingsValues> stored =
         ReadWrittenSettings(home.ReadSettings().value_or("no file"));
@@ -313,6 +305,13 @@ void TestLeftoverLocks::leftoverChangesNothing()
                  qPrintable(QStringLiteral("the browser inherited: %1")
                                 .arg(browser->foreignDescriptors.join(QStringLiteral(", ")))));
     }
+
+    // Checked after what the close left behind, so that a slow close is told apart from one
+    // that waited for a lock.
+    QVERIFY2(
+        closeMs <= boundMs,
+        qPrintable(
+            QStringLiteral("the close took %1 ms, more than %2 ms").arg(closeMs).arg(boundMs)));
 
     // The next start works as well.
     ShowAndClose(home, closeMs);
