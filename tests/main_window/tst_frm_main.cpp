@@ -19,7 +19,9 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <unistd.h>
 
 using namespace varnatel;
@@ -62,16 +64,21 @@ QWidget *VisibleTopLevel(const QString &objectName)
     return nullptr;
 }
 
-/// Closes the splash or version window as soon as it shows, so that tests do not wait for it.
+/// Closes the splash or version window as soon as it shows, so that tests do not wait for it;
+/// `whileShown`, when given, runs first, while the window still shows.
 class WindowCloser : public QObject
 {
 public:
-    explicit WindowCloser(const QString &objectName) : m_name(objectName)
+    explicit WindowCloser(const QString &objectName, std::function<void()> whileShown = {})
+        : m_name(objectName), m_whileShown(std::move(whileShown))
     {
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             if (QWidget *window = VisibleTopLevel(m_name)) {
                 ++closed;
+                if (m_whileShown) {
+                    m_whileShown();
+                }
                 window->close();
             }
         });
@@ -81,6 +88,7 @@ public:
 
 private:
     QString m_name;
+    std::function<void()> m_whileShown;
     QTimer m_timer;
 };
 
@@ -659,21 +667,12 @@ void FrmMainTest::versionHidesMainWindowAndBringsItBackInPlace()
     const QPoint place = started.form->pos();
 
     bool mainHiddenWhileShown = false;
-    bool versionShown = false;
-    QTimer watcher;
-    watcher.setInterval(10);
-    connect(&watcher, &QTimer::timeout, this, [&] {
-        if (QWidget *logo = VisibleTopLevel(QStringLiteral("frmLogo"))) {
-            versionShown = true;
-            mainHiddenWhileShown = !started.form->isVisible();
-            logo->close();
-        }
-    });
-    watcher.start();
+    WindowCloser versionCloser(QStringLiteral("frmLogo"),
+                               [&] { mainHiddenWhileShown = !started.form->isVisible(); });
 
     started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
 
-    QTRY_VERIFY(versionShown);
+    QTRY_COMPARE(versionCloser.closed, 1);
     QTRY_VERIFY(started.form->isVisible());
     QVERIFY(mainHiddenWhileShown);
     QCOMPARE(started.form->pos(), place);
@@ -696,20 +695,12 @@ void FrmMainTest::secondStartRequestBringsTheIdleWindowOnly()
     QVERIFY(started.form->isVisible());
 
     bool stillHidden = false;
-    bool versionShown = false;
-    QTimer watcher;
-    watcher.setInterval(10);
-    connect(&watcher, &QTimer::timeout, this, [&] {
-        if (QWidget *logo = VisibleTopLevel(QStringLiteral("frmLogo"))) {
-            versionShown = true;
-            started.form->BringForward();
-            stillHidden = !started.form->isVisible();
-            logo->close();
-        }
+    WindowCloser versionCloser(QStringLiteral("frmLogo"), [&] {
+        started.form->BringForward();
+        stillHidden = !started.form->isVisible();
     });
-    watcher.start();
     started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
-    QTRY_VERIFY(versionShown);
+    QTRY_COMPARE(versionCloser.closed, 1);
     QVERIFY(stillHidden);
     QTRY_VERIFY(started.form->isVisible());
 }
