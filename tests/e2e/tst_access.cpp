@@ -6,6 +6,7 @@
 
 #include "child_process.h"
 #include "program_home.h"
+#include "wall_clock_wait.h"
 #include "x_session.h"
 
 #include <QDir>
@@ -280,9 +281,9 @@ void TestAccess::enterPressesTheFocusedButton()
     if (keys.size() == 4) {
         // NEXT has the focus: its ring is drawn along its inner edge, dark on the grey.
         QImage next;
-        QTRY_VERIFY_WITH_TIMEOUT(!(next = m_x.Capture(main).copy(kNextButton)).isNull(), kAnswerMs);
+        TRY_VERIFY_WITHIN(!(next = m_x.Capture(main).copy(kNextButton)).isNull(), kAnswerMs);
         int dark = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(
+        TRY_VERIFY_WITHIN(
             [&] {
                 next = m_x.Capture(main).copy(kNextButton);
                 dark = 0;
@@ -295,7 +296,7 @@ void TestAccess::enterPressesTheFocusedButton()
         Shot(QStringLiteral("focus-ring"));
     }
     QVERIFY(m_x.Key({keys.last()}));
-    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), QList<QStringList>{{opened}}, kAnswerMs);
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{opened}}, kAnswerMs);
 }
 
 void TestAccess::versionWindowClosesFromTheKeyboard_data()
@@ -319,17 +320,17 @@ void TestAccess::versionWindowClosesFromTheKeyboard()
     QTest::qWait(300);
     QVERIFY(m_x.Key({QStringLiteral("Down"), QStringLiteral("Return")}));
     WindowId logo = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((logo = m_x.LogoWindowOf(pid)) != 0, kAnswerMs);
+    TRY_VERIFY_WITHIN((logo = m_x.LogoWindowOf(pid)) != 0, kAnswerMs);
     QElapsedTimer shown;
     shown.start();
-    QTRY_COMPARE_WITH_TIMEOUT(ActiveWindow(), logo, kAnswerMs);
+    TRY_COMPARE_WITHIN(ActiveWindow(), logo, kAnswerMs);
     Shot(QStringLiteral("version-window"));
 
     QVERIFY(m_x.Key({key}));
-    QTRY_VERIFY_WITH_TIMEOUT(m_x.LogoWindowOf(pid) == 0, kAnswerMs);
+    TRY_VERIFY_WITHIN(m_x.LogoWindowOf(pid) == 0, kAnswerMs);
     QVERIFY2(shown.elapsed() < kVersionDisplayMs - 1000,
              qPrintable(QStringLiteral("closed %1 ms after it showed").arg(shown.elapsed())));
-    QTRY_VERIFY_WITH_TIMEOUT(m_x.MainWindowOf(pid) != 0, kAnswerMs);
+    TRY_VERIFY_WITHIN(m_x.MainWindowOf(pid) != 0, kAnswerMs);
 }
 
 // A second start ends at once with status 0 and brings the minimised first window back,
@@ -345,17 +346,17 @@ void TestAccess::secondStart_bringsMinimisedWindowForward()
              {QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(main)},
              &minimised);
     QVERIFY(minimised);
-    QTRY_VERIFY_WITH_TIMEOUT(m_x.MainWindowOf(pid) == 0, kAnswerMs);
+    TRY_VERIFY_WITHIN(m_x.MainWindowOf(pid) == 0, kAnswerMs);
     Shot(QStringLiteral("1-minimised"));
     const QByteArray settings = home.Snapshot();
 
     QProcess &second = home.Start();
-    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, kAnswerMs);
+    TRY_VERIFY_WITHIN(second.state() == QProcess::NotRunning, kAnswerMs);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_x.MainWindowOf(pid), main, kAnswerMs);
-    QTRY_COMPARE_WITH_TIMEOUT(ActiveWindow(), main, kAnswerMs);
+    TRY_COMPARE_WITHIN(m_x.MainWindowOf(pid), main, kAnswerMs);
+    TRY_COMPARE_WITHIN(ActiveWindow(), main, kAnswerMs);
     QVERIFY(!m_x.Atoms(main, QStringLiteral("_NET_WM_STATE"))
                  .contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
     QCOMPARE(home.Snapshot(), settings);
@@ -372,9 +373,8 @@ void TestAccess::screenReader_namesControlsPressesNextAndHearsHints()
     QVERIFY(StartAndWaitForMainWindow(home, &pid) != 0);
 
     QJsonObject application;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !ChildrenWithRole(application = Tree(pid), QStringLiteral("frame")).isEmpty(),
-        kAnswerMs * 2);
+    TRY_VERIFY_WITHIN(!ChildrenWithRole(application = Tree(pid), QStringLiteral("frame")).isEmpty(),
+                      kAnswerMs * 2);
     const QList<QJsonObject> frames = ChildrenWithRole(application, QStringLiteral("frame"));
     QCOMPARE(frames.size(), 1);
     const QJsonObject frame = frames.first();
@@ -393,8 +393,8 @@ void TestAccess::screenReader_namesControlsPressesNextAndHearsHints()
     }
 
     QVERIFY(Probe({QStringLiteral("press"), QString::number(pid), QStringLiteral("Next")}));
-    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(),
-                              QList<QStringList>{{"https://example.com/p/img06.jpg"}}, kAnswerMs);
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(),
+                       QList<QStringList>{{"https://example.com/p/img06.jpg"}}, kAnswerMs);
 
     // A hint: the box is emptied by the keyboard, and NEXT is pressed again.
     const WindowId main = m_x.MainWindowOf(pid);
@@ -402,7 +402,7 @@ void TestAccess::screenReader_namesControlsPressesNextAndHearsHints()
     QVERIFY(m_x.Key({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
     QVERIFY(m_x.Type(QStringLiteral("https://example.com/view.php?id=41")));
     QVERIFY(Probe({QStringLiteral("press"), QString::number(pid), QStringLiteral("Next")}));
-    QTRY_VERIFY_WITH_TIMEOUT(Describe(Tree(pid)).contains("alert " + kNoNumber), kAnswerMs * 2);
+    TRY_VERIFY_WITHIN(Describe(Tree(pid)).contains("alert " + kNoNumber), kAnswerMs * 2);
     Shot(QStringLiteral("hint"));
     QCOMPARE(home.OpenedAddresses().size(), 1);
 }
@@ -418,16 +418,15 @@ void TestAccess::screenReader_versionWindowSaysProductVersionMakerOnce()
     QVERIFY(m_x.Click(main, kFreeArea, 3));
     QTest::qWait(300);
     QVERIFY(m_x.Key({QStringLiteral("Down"), QStringLiteral("Return")}));
-    QTRY_VERIFY_WITH_TIMEOUT(m_x.LogoWindowOf(pid) != 0, kAnswerMs);
+    TRY_VERIFY_WITHIN(m_x.LogoWindowOf(pid) != 0, kAnswerMs);
 
     QJsonObject dialog;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !ChildrenWithRole(Tree(pid), QStringLiteral("dialog")).isEmpty() &&
-            !(dialog = ChildrenWithRole(Tree(pid), QStringLiteral("dialog")).first())
-                 .value(QStringLiteral("children"))
-                 .toArray()
-                 .isEmpty(),
-        kAnswerMs * 2);
+    TRY_VERIFY_WITHIN(!ChildrenWithRole(Tree(pid), QStringLiteral("dialog")).isEmpty() &&
+                          !(dialog = ChildrenWithRole(Tree(pid), QStringLiteral("dialog")).first())
+                               .value(QStringLiteral("children"))
+                               .toArray()
+                               .isEmpty(),
+                      kAnswerMs * 2);
     QCOMPARE(dialog.value(QStringLiteral("name")).toString(), QStringLiteral("Varnatel"));
     QStringList names;
     for (const QJsonValue &child : dialog.value(QStringLiteral("children")).toArray()) {

@@ -8,6 +8,7 @@
 #include "client_list_spy.h"
 #include "missing_tool.h"
 #include "program_home.h"
+#include "wall_clock_wait.h"
 #include "x_session.h"
 
 #include <QDeadlineTimer>
@@ -407,7 +408,7 @@ void TestEndToEnd::firstStart_showsSplashThenHomePage()
     const qint64 pid = program.processId();
 
     WindowId logo = 0;
-    QTRY_VERIFY2_WITH_TIMEOUT((logo = m_x.LogoWindowOf(pid)) != 0, "no splash appeared", kStartMs);
+    TRY_VERIFY2_WITHIN((logo = m_x.LogoWindowOf(pid)) != 0, "no splash appeared", kStartMs);
     QElapsedTimer shown;
     shown.start();
     QCOMPARE(m_x.MainWindowOf(pid), WindowId(0));
@@ -429,8 +430,8 @@ void TestEndToEnd::firstStart_showsSplashThenHomePage()
     // the picture saved for its step; a busy machine may paint the splash only after the
     // first second, when the message may already be in the first picture.
     QImage picture;
-    QTRY_VERIFY_WITH_TIMEOUT(LogoIsPainted(picture = WindowImage(logo, QStringLiteral("1-splash"))),
-                             kAnswerMs);
+    TRY_VERIFY_WITHIN(LogoIsPainted(picture = WindowImage(logo, QStringLiteral("1-splash"))),
+                      kAnswerMs);
     if (started.elapsed() < 900) {
         QVERIFY2(!LogoShowsMessage(picture), "the loading message showed within the first second");
     } else {
@@ -440,13 +441,12 @@ void TestEndToEnd::firstStart_showsSplashThenHomePage()
     }
     Shot(QStringLiteral("1-splash-screen"));
     if (!LogoShowsMessage(picture)) {
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            LogoShowsMessage(WindowImage(logo, QStringLiteral("2-splash-loading"))),
-            "the loading message never showed", kAnswerMs);
+        TRY_VERIFY2_WITHIN(LogoShowsMessage(WindowImage(logo, QStringLiteral("2-splash-loading"))),
+                           "the loading message never showed", kAnswerMs);
     }
 
     // About 2.6 s.
-    QTRY_VERIFY_WITH_TIMEOUT(m_x.LogoWindowOf(pid) == 0, kStartMs);
+    TRY_VERIFY_WITHIN(m_x.LogoWindowOf(pid) == 0, kStartMs);
     QVERIFY2(started.elapsed() >= 2400,
              qPrintable(
                  QStringLiteral("the splash closed %1 ms after the start").arg(started.elapsed())));
@@ -455,14 +455,13 @@ void TestEndToEnd::firstStart_showsSplashThenHomePage()
                             .arg(shown.elapsed())));
 
     WindowId main = 0;
-    QTRY_VERIFY2_WITH_TIMEOUT((main = m_x.MainWindowOf(pid)) != 0, "no main window appeared",
-                              kStartMs);
+    TRY_VERIFY2_WITHIN((main = m_x.MainWindowOf(pid)) != 0, "no main window appeared", kStartMs);
     const std::optional<WindowInfo> window = m_x.Info(main);
     QVERIFY(window);
     QCOMPARE(window->client.size(), kDefaultClientSize);
     QCOMPARE(m_x.Title(main), kMainTitle);
     Shot(QStringLiteral("3-main-window"));
-    QTRY_COMPARE_WITH_TIMEOUT(AddressText(main), HomePageAddress(), kAnswerMs);
+    TRY_COMPARE_WITHIN(AddressText(main), HomePageAddress(), kAnswerMs);
 }
 
 // NEXT, BACK and RENEW hand exactly the stepped addresses to the browser, in order; BACK on
@@ -473,7 +472,7 @@ void TestEndToEnd::commands_handOnlySteppedWebAddresses()
     QVERIFY(home.WriteSettings("[SYSTEM]\nWEB-ADDRESS=https://example.com/photos/img0099.jpg\n"));
     QProcess &program = home.Start();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(program.processId())) != 0, kStartMs);
+    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(program.processId())) != 0, kStartMs);
 
     QList<QStringList> expected;
     const auto clickAndExpect = [&](QPoint button, const QString &address) {
@@ -481,26 +480,26 @@ void TestEndToEnd::commands_handOnlySteppedWebAddresses()
         return m_x.Click(main, button, kLeftButton);
     };
     QVERIFY(clickAndExpect(kNextButton, QStringLiteral("https://example.com/photos/img0100.jpg")));
-    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), expected, kAnswerMs);
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), expected, kAnswerMs);
     QVERIFY(clickAndExpect(kBackButton, QStringLiteral("https://example.com/photos/img0099.jpg")));
-    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), expected, kAnswerMs);
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), expected, kAnswerMs);
     QVERIFY(clickAndExpect(kBackButton, QStringLiteral("https://example.com/photos/img0098.jpg")));
-    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), expected, kAnswerMs);
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), expected, kAnswerMs);
     QVERIFY(clickAndExpect(kRenewButton, QStringLiteral("https://example.com/photos/img0098.jpg")));
-    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), expected, kAnswerMs);
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), expected, kAnswerMs);
     Shot(QStringLiteral("1-stepped"));
-    QTRY_COMPARE_WITH_TIMEOUT(AddressText(main),
-                              QStringLiteral("https://example.com/photos/img0098.jpg"), kAnswerMs);
+    TRY_COMPARE_WITHIN(AddressText(main), QStringLiteral("https://example.com/photos/img0098.jpg"),
+                       kAnswerMs);
 
     // Nothing to step: the box stays as it was and nothing is opened. The RENEW after it
     // shows both: its address comes next, unchanged.
     const QString cover = QStringLiteral("https://example.com/photos/cover.jpg");
     QVERIFY(SetAddress(main, cover));
     QVERIFY(m_x.Click(main, kBackButton, kLeftButton));
-    QTRY_COMPARE_WITH_TIMEOUT(AddressText(main), cover, kAnswerMs);
+    TRY_COMPARE_WITHIN(AddressText(main), cover, kAnswerMs);
     Shot(QStringLiteral("2-back-without-number"));
     QVERIFY(clickAndExpect(kRenewButton, cover));
-    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), expected, kAnswerMs);
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), expected, kAnswerMs);
 
     // Addresses that are no web addresses are refused, stepped or not.
     const struct
@@ -521,7 +520,7 @@ void TestEndToEnd::commands_handOnlySteppedWebAddresses()
     const QString after = QStringLiteral("https://example.com/photos/after.jpg");
     QVERIFY(SetAddress(main, after));
     QVERIFY(clickAndExpect(kRenewButton, after));
-    QTRY_COMPARE_WITH_TIMEOUT(home.OpenedAddresses(), expected, kAnswerMs);
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), expected, kAnswerMs);
 }
 
 void TestEndToEnd::storedWidth_sizesWindow_data()
@@ -553,7 +552,7 @@ void TestEndToEnd::storedWidth_sizesWindow()
                                "\nWEB-ADDRESS=https://example.com/img01.jpg\n"));
     QProcess &program = home.Start();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(program.processId())) != 0, kStartMs);
+    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(program.processId())) != 0, kStartMs);
     const std::optional<WindowInfo> window = m_x.Info(main);
     QVERIFY(window);
     Shot(QStringLiteral("main-window"));
@@ -573,7 +572,7 @@ void TestEndToEnd::storedWidth_sizesWindow()
     }
 
     QVERIFY(m_x.RequestClose(main));
-    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, kAnswerMs);
+    TRY_COMPARE_WITHIN(program.state(), QProcess::NotRunning, kAnswerMs);
     QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("TEXT-WIDTH")), storedBack);
 }
 
@@ -586,16 +585,16 @@ void TestEndToEnd::focusComingBack_keepsCaret()
     QProcess &program = home.Start();
     const qint64 pid = program.processId();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
+    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
     QString expected = HomePageAddress();
     QVERIFY(m_x.Click(main, kAddressBox, kLeftButton) && m_x.Key({QStringLiteral("End")}));
 
     // The window's popup menu, dismissed with Escape.
     QVERIFY(m_x.Click(main, kFreeArea, kRightButton));
-    QTRY_VERIFY2_WITH_TIMEOUT(PopupOf(pid) != 0, "no popup menu", kAnswerMs);
+    TRY_VERIFY2_WITHIN(PopupOf(pid) != 0, "no popup menu", kAnswerMs);
     Shot(QStringLiteral("1-popup"));
     QVERIFY(m_x.Key({QStringLiteral("Escape")}));
-    QTRY_VERIFY_WITH_TIMEOUT(PopupOf(pid) == 0, kAnswerMs);
+    TRY_VERIFY_WITHIN(PopupOf(pid) == 0, kAnswerMs);
     QVERIFY(m_x.Type(QStringLiteral("Z")));
     expected += QStringLiteral("Z");
 
@@ -607,14 +606,14 @@ void TestEndToEnd::focusComingBack_keepsCaret()
                 {QStringLiteral("-geometry"), QStringLiteral("+600+500"),
                  QStringLiteral("another program")});
     WindowId otherWindow = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    TRY_VERIFY_WITHIN(
         (otherWindow = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                    QStringLiteral("^xmessage$")})
                            .value(0)) != 0,
         kAnswerMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_x.Activate(otherWindow), kAnswerMs);
+    TRY_VERIFY_WITHIN(m_x.Activate(otherWindow), kAnswerMs);
     Shot(QStringLiteral("2-other-window-active"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_x.Activate(main), kAnswerMs);
+    TRY_VERIFY_WITHIN(m_x.Activate(main), kAnswerMs);
     QVERIFY(m_x.Type(QStringLiteral("Q")));
     expected += QStringLiteral("Q");
     KillProcess(other);
@@ -623,14 +622,14 @@ void TestEndToEnd::focusComingBack_keepsCaret()
     QVERIFY(m_x.Type(QStringLiteral("#pasted")));
     QVERIFY(m_x.Key(QStringList(7, QStringLiteral("shift+Left")) << QStringLiteral("ctrl+x")));
     QVERIFY(m_x.Click(main, kAddressBox, kRightButton));
-    QTRY_VERIFY2_WITH_TIMEOUT(PopupOf(pid) != 0, "no edit menu", kAnswerMs);
+    TRY_VERIFY2_WITHIN(PopupOf(pid) != 0, "no edit menu", kAnswerMs);
     Shot(QStringLiteral("3-edit-menu"));
     QVERIFY(m_x.Key({QStringLiteral("p")}));
-    QTRY_VERIFY_WITH_TIMEOUT(PopupOf(pid) == 0, kAnswerMs);
+    TRY_VERIFY_WITHIN(PopupOf(pid) == 0, kAnswerMs);
     expected += QStringLiteral("#pasted");
     Shot(QStringLiteral("4-pasted"));
 
-    QTRY_COMPARE_WITH_TIMEOUT(AddressText(main), expected, kAnswerMs);
+    TRY_COMPARE_WITHIN(AddressText(main), expected, kAnswerMs);
 }
 
 // Closing with the close button stores the width and the box's text, also an edited one that
@@ -642,7 +641,7 @@ void TestEndToEnd::closeButton_storesAndNextStartRestores()
     QVERIFY(home.WriteSettings("[SYSTEM]\nWEB-ADDRESS=" + stored.toUtf8() + '\n'));
     QProcess &first = home.Start();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(first.processId())) != 0, kStartMs);
+    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(first.processId())) != 0, kStartMs);
 
     // Drag the window by its title bar to another place.
     const QRect before = ClientOf(main);
@@ -650,7 +649,7 @@ void TestEndToEnd::closeButton_storesAndNextStartRestores()
     const QPoint grip = before.topLeft() + QPoint(60, -frame.top() / 2);
     const QPoint offset(-240, -210);
     QVERIFY(m_x.Drag(grip, grip + offset));
-    QTRY_COMPARE_WITH_TIMEOUT(ClientOf(main).topLeft(), before.topLeft() + offset, kAnswerMs);
+    TRY_COMPARE_WITHIN(ClientOf(main).topLeft(), before.topLeft() + offset, kAnswerMs);
     const QRect moved = ClientOf(main);
 
     // The address box has kept the focus: add to the address without opening it. (Only
@@ -660,7 +659,7 @@ void TestEndToEnd::closeButton_storesAndNextStartRestores()
     Shot(QStringLiteral("1-moved-and-edited"));
 
     QVERIFY(ClickCloseButton(main));
-    QTRY_COMPARE_WITH_TIMEOUT(first.state(), QProcess::NotRunning, kAnswerMs);
+    TRY_COMPARE_WITHIN(first.state(), QProcess::NotRunning, kAnswerMs);
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.exitCode(), 0);
     QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")), edited);
@@ -669,10 +668,10 @@ void TestEndToEnd::closeButton_storesAndNextStartRestores()
     QVERIFY(home.OpenedAddresses().isEmpty());
 
     QProcess &next = home.Start();
-    QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(next.processId())) != 0, kStartMs);
+    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(next.processId())) != 0, kStartMs);
     QCOMPARE(ClientOf(main), moved);
     Shot(QStringLiteral("2-next-start"));
-    QTRY_COMPARE_WITH_TIMEOUT(AddressText(main), edited, kAnswerMs);
+    TRY_COMPARE_WITHIN(AddressText(main), edited, kAnswerMs);
 }
 
 // A second start while the first runs ends at once with status 0: no window, no file touched.
@@ -681,7 +680,7 @@ void TestEndToEnd::secondStart_endsSilently()
     ProgramHome &home = NewHome();
     QProcess &first = home.Start();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(first.processId())) != 0, kStartMs);
+    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(first.processId())) != 0, kStartMs);
 
     ClientListSpy spy(m_x);
     QVERIFY(spy.Start());
@@ -689,8 +688,8 @@ void TestEndToEnd::secondStart_endsSilently()
     const QByteArray files = home.Snapshot();
 
     QProcess &second = home.Start();
-    QTRY_VERIFY2_WITH_TIMEOUT(second.state() == QProcess::NotRunning,
-                              "the second start did not end within a second", 1000);
+    TRY_VERIFY2_WITHIN(second.state() == QProcess::NotRunning,
+                       "the second start did not end within a second", 1000);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
 
@@ -719,7 +718,7 @@ void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
     QProcess &program = home.Start();
     const qint64 pid = program.processId();
     WindowId main = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
+    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
     const QRect place = ClientOf(main);
 
     // Not over the label, and not with the left button.
@@ -730,7 +729,7 @@ void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
 
     QVERIFY(m_x.Click(main, kFreeArea, kRightButton));
     WindowId popup = 0;
-    QTRY_VERIFY2_WITH_TIMEOUT((popup = PopupOf(pid)) != 0, "no popup menu", kAnswerMs);
+    TRY_VERIFY2_WITHIN((popup = PopupOf(pid)) != 0, "no popup menu", kAnswerMs);
     Shot(QStringLiteral("1-popup"));
     const std::optional<WindowInfo> menu = m_x.Info(popup);
     QVERIFY(menu);
@@ -741,7 +740,7 @@ void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
     QVERIFY(m_x.ClickAt(menu->client.center(), kLeftButton));
 
     WindowId logo = 0;
-    QTRY_VERIFY2_WITH_TIMEOUT((logo = m_x.LogoWindowOf(pid)) != 0, "no version window", kAnswerMs);
+    TRY_VERIFY2_WITHIN((logo = m_x.LogoWindowOf(pid)) != 0, "no version window", kAnswerMs);
     QElapsedTimer shown;
     shown.start();
     QVERIFY(!IsViewable(main));
@@ -749,7 +748,7 @@ void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
                 .contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
 
     // Well past the moment the start-up splash shows its message, none shows.
-    QTRY_VERIFY_WITH_TIMEOUT(LogoIsPainted(WindowImage(logo)), kAnswerMs);
+    TRY_VERIFY_WITHIN(LogoIsPainted(WindowImage(logo)), kAnswerMs);
     QTest::qWait(int(qMax<qint64>(0, 2000 - shown.elapsed())));
     QVERIFY2(!LogoShowsMessage(WindowImage(logo, QStringLiteral("2-version"))),
              "the version window shows a message");
@@ -758,10 +757,10 @@ void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
 
     if (clickToClose) {
         QVERIFY(m_x.Click(logo, kLogoBand, kLeftButton));
-        QTRY_VERIFY_WITH_TIMEOUT(m_x.LogoWindowOf(pid) == 0, kAnswerMs);
+        TRY_VERIFY_WITHIN(m_x.LogoWindowOf(pid) == 0, kAnswerMs);
     } else {
         // Ten ticks of one second.
-        QTRY_VERIFY_WITH_TIMEOUT(m_x.LogoWindowOf(pid) == 0, 20000);
+        TRY_VERIFY_WITHIN(m_x.LogoWindowOf(pid) == 0, 20000);
         QVERIFY2(chosen.elapsed() >= 9000,
                  qPrintable(QStringLiteral("the version window closed %1 ms after it was chosen")
                                 .arg(chosen.elapsed())));
@@ -769,7 +768,7 @@ void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
                  qPrintable(QStringLiteral("the version window closed %1 ms after it was seen")
                                 .arg(shown.elapsed())));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(IsViewable(main), kAnswerMs);
+    TRY_VERIFY_WITHIN(IsViewable(main), kAnswerMs);
     QCOMPARE(ClientOf(main), place);
     Shot(QStringLiteral("3-main-window-back"));
 }
@@ -806,15 +805,15 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing()
     QProcess &process = home.Start(program);
 
     WindowId box = 0;
-    QTRY_VERIFY2_WITH_TIMEOUT((box = MessageBoxOf(process.processId())) != 0,
-                              "no message box titled Varnatel", kStartMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_x.Activate(box), kAnswerMs);
+    TRY_VERIFY2_WITHIN((box = MessageBoxOf(process.processId())) != 0,
+                       "no message box titled Varnatel", kStartMs);
+    TRY_VERIFY_WITHIN(m_x.Activate(box), kAnswerMs);
     Shot(QStringLiteral("message"));
 
-    QTRY_COMPARE_WITH_TIMEOUT(TextLinesOf(WindowImage(box)), textLines, kAnswerMs);
+    TRY_COMPARE_WITHIN(TextLinesOf(WindowImage(box)), textLines, kAnswerMs);
 
     QVERIFY(m_x.Key({QStringLiteral("Return")}));
-    QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, kAnswerMs);
+    TRY_COMPARE_WITHIN(process.state(), QProcess::NotRunning, kAnswerMs);
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY(process.exitCode() != 0);
     QCOMPARE(spy.Seen() - listed, QSet<WindowId>{box});
@@ -826,15 +825,14 @@ void TestEndToEnd::killedStart_nextStartTakesOverItsLock()
 {
     ProgramHome &home = NewHome();
     QProcess &program = home.Start();
-    QTRY_VERIFY_WITH_TIMEOUT(m_x.LogoWindowOf(program.processId()) != 0, kStartMs);
+    TRY_VERIFY_WITHIN(m_x.LogoWindowOf(program.processId()) != 0, kStartMs);
     ::kill(pid_t(program.processId()), SIGKILL);
-    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, kAnswerMs);
+    TRY_COMPARE_WITHIN(program.state(), QProcess::NotRunning, kAnswerMs);
     QVERIFY(QFileInfo::exists(home.LockFile()));
 
     QProcess &next = home.Start();
-    QTRY_VERIFY2_WITH_TIMEOUT(m_x.MainWindowOf(next.processId()) != 0,
-                              "the start after a killed one did not show its main window",
-                              kStartMs);
+    TRY_VERIFY2_WITHIN(m_x.MainWindowOf(next.processId()) != 0,
+                       "the start after a killed one did not show its main window", kStartMs);
     Shot(QStringLiteral("main-window"));
 }
 
@@ -910,20 +908,20 @@ void TestEndToEnd::everyStateEndsOnRequest()
     QProcess &process = home.Start(program);
     const qint64 pid = process.processId();
     WindowId target = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    TRY_VERIFY_WITHIN(
         (target = state == kStartupError ? MessageBoxOf(pid) : m_x.LogoWindowOf(pid)) != 0,
         kStartMs);
     // Ending takes far less than showing the first window; a second on a quiet machine, and
     // in proportion more where this machine was slower to show the first window.
     const qint64 endBound = 1000 + 2 * sinceStart.elapsed();
     if (session) {
-        QTRY_VERIFY_WITH_TIMEOUT(session->Reported(QStringLiteral("registered")), kAnswerMs);
+        TRY_VERIFY_WITHIN(session->Reported(QStringLiteral("registered")), kAnswerMs);
     }
 
     QString address = HomePageAddress();
     if (state != kSplash && state != kStartupError) {
         WindowId main = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
+        TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
         target = main;
         // An edit that was never opened: it is what must be stored.
         QVERIFY(m_x.Click(main, kAddressBox, kLeftButton));
@@ -935,13 +933,13 @@ void TestEndToEnd::everyStateEndsOnRequest()
             QVERIFY(m_x.Click(main, kAddressBox, kRightButton));
         }
         if (state != kIdle) {
-            QTRY_VERIFY2_WITH_TIMEOUT(PopupOf(pid) != 0, "no menu opened", kAnswerMs);
+            TRY_VERIFY2_WITHIN(PopupOf(pid) != 0, "no menu opened", kAnswerMs);
         }
         if (state == kVersionDisplay) {
             const std::optional<WindowInfo> menu = m_x.Info(PopupOf(pid));
             QVERIFY(menu && m_x.ClickAt(menu->client.center(), kLeftButton));
-            QTRY_VERIFY_WITH_TIMEOUT((target = m_x.LogoWindowOf(pid)) != 0 && !IsViewable(main),
-                                     kAnswerMs);
+            TRY_VERIFY_WITHIN((target = m_x.LogoWindowOf(pid)) != 0 && !IsViewable(main),
+                              kAnswerMs);
         }
     }
     Shot(QStringLiteral("1-state"));
@@ -957,16 +955,16 @@ void TestEndToEnd::everyStateEndsOnRequest()
     }
     if (goesOn) {
         WindowId main = 0;
-        QTRY_VERIFY2_WITH_TIMEOUT((main = m_x.MainWindowOf(pid)) != 0 && IsViewable(main),
-                                  "the main window did not show", kStartMs);
+        TRY_VERIFY2_WITHIN((main = m_x.MainWindowOf(pid)) != 0 && IsViewable(main),
+                           "the main window did not show", kStartMs);
         QCOMPARE(process.state(), QProcess::Running);
         QCOMPARE(home.SettingsFolderFiles(), QStringList());
         Shot(QStringLiteral("2-goes-on"));
         sinceEnd.restart();
         QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
     }
-    QTRY_VERIFY2_WITH_TIMEOUT(process.state() == QProcess::NotRunning, "the program did not end",
-                              kStartMs);
+    TRY_VERIFY2_WITHIN(process.state() == QProcess::NotRunning, "the program did not end",
+                       kStartMs);
     qInfo("ended %lld ms after the request (bound %lld ms)", sinceEnd.elapsed(), endBound);
     QVERIFY2(sinceEnd.elapsed() <= endBound,
              qPrintable(QStringLiteral("ended %1 ms after the request; bound %2 ms")
@@ -988,10 +986,10 @@ void TestEndToEnd::everyStateEndsOnRequest()
 
     // Nothing of this run is left to block the next start: it shows its splash.
     QProcess &next = home.Start();
-    QTRY_VERIFY2_WITH_TIMEOUT(m_x.LogoWindowOf(next.processId()) != 0,
-                              "the next start showed nothing", kStartMs);
+    TRY_VERIFY2_WITHIN(m_x.LogoWindowOf(next.processId()) != 0, "the next start showed nothing",
+                       kStartMs);
     QCOMPARE(::kill(pid_t(next.processId()), SIGTERM), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(next.state(), QProcess::NotRunning, kAnswerMs);
+    TRY_COMPARE_WITHIN(next.state(), QProcess::NotRunning, kAnswerMs);
     QCOMPARE(next.exitCode(), 0);
 }
 

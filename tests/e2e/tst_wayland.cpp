@@ -5,6 +5,7 @@
 // of mutter's screen go to <build>/wayland-shots.
 
 #include "program_home.h"
+#include "wall_clock_wait.h"
 #include "wayland_session.h"
 
 #include <QColor>
@@ -261,16 +262,16 @@ void TestWayland::xwayland_keepsEveryPromise()
              qPrintable(state.join(u' ')));
     // What the user sees: the splash's band where a centred splash has it.
     std::optional<QPoint> band;
-    QTRY_VERIFY_WITH_TIMEOUT((band = LogoBandOnScreen(m_session.Screen())).has_value(), kAnswerMs);
+    TRY_VERIFY_WITHIN((band = LogoBandOnScreen(m_session.Screen())).has_value(), kAnswerMs);
     QVERIFY2((*band - (centred.topLeft() + kLogoBand)).manhattanLength() <= 8,
              qPrintable(QStringLiteral("band at %1,%2").arg(band->x()).arg(band->y())));
     Shot(QStringLiteral("1-splash"));
     ::kill(pid_t(first.processId()), SIGCONT);
 
     std::uint32_t main = 0;
-    QTRY_VERIFY2_WITH_TIMEOUT((main = XwaylandMainWindowOf(first.processId())) != 0,
-                              "no main window on Xwayland", kStartMs);
-    QTRY_VERIFY_WITH_TIMEOUT(XwaylandClient(main).size() == kMainClientSize, kAnswerMs);
+    TRY_VERIFY2_WITHIN((main = XwaylandMainWindowOf(first.processId())) != 0,
+                       "no main window on Xwayland", kStartMs);
+    TRY_VERIFY_WITHIN(XwaylandClient(main).size() == kMainClientSize, kAnswerMs);
     Shot(QStringLiteral("2-main-window"));
 
     // Dragged by its title bar, in the middle of mutter's frame above the client area.
@@ -278,23 +279,23 @@ void TestWayland::xwayland_keepsEveryPromise()
     const QPoint grip = before.topLeft() + QPoint(60, -12);
     const QPoint offset(180, 150);
     QVERIFY(m_session.Drag(grip, grip + offset));
-    QTRY_COMPARE_WITH_TIMEOUT(XwaylandClient(main).topLeft(), before.topLeft() + offset, kAnswerMs);
+    TRY_COMPARE_WITHIN(XwaylandClient(main).topLeft(), before.topLeft() + offset, kAnswerMs);
     const QRect moved = XwaylandClient(main);
     Shot(QStringLiteral("3-moved"));
 
     ::kill(pid_t(first.processId()), SIGTERM);
-    QTRY_COMPARE_WITH_TIMEOUT(first.state(), QProcess::NotRunning, kAnswerMs);
+    TRY_COMPARE_WITHIN(first.state(), QProcess::NotRunning, kAnswerMs);
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.exitCode(), 0);
     QVERIFY(!home.Setting(QStringLiteral("PLACEMENT"), QStringLiteral("LEFT")).isNull());
     QVERIFY(!home.Setting(QStringLiteral("PLACEMENT"), QStringLiteral("TOP")).isNull());
 
     QProcess &next = home.Start();
-    QTRY_VERIFY_WITH_TIMEOUT((main = XwaylandMainWindowOf(next.processId())) != 0, kStartMs);
-    QTRY_COMPARE_WITH_TIMEOUT(XwaylandClient(main), moved, kAnswerMs);
+    TRY_VERIFY_WITHIN((main = XwaylandMainWindowOf(next.processId())) != 0, kStartMs);
+    TRY_COMPARE_WITHIN(XwaylandClient(main), moved, kAnswerMs);
     Shot(QStringLiteral("4-restored"));
     ::kill(pid_t(next.processId()), SIGTERM);
-    QTRY_COMPARE_WITH_TIMEOUT(next.state(), QProcess::NotRunning, kAnswerMs);
+    TRY_COMPARE_WITHIN(next.state(), QProcess::NotRunning, kAnswerMs);
     QCOMPARE(home.Log(), QByteArray());
 }
 
@@ -313,14 +314,13 @@ void TestWayland::pureWayland_runsAndKeepsStoredPlacement()
              "no splash on the screen");
     Shot(QStringLiteral("1-splash"));
     QRect client;
-    QTRY_VERIFY2_WITH_TIMEOUT(!(client = MainClientNow()).isEmpty() &&
-                                  !LogoOnScreen(m_session.Screen()),
-                              "no main window on the screen", kStartMs);
+    TRY_VERIFY2_WITHIN(!(client = MainClientNow()).isEmpty() && !LogoOnScreen(m_session.Screen()),
+                       "no main window on the screen", kStartMs);
     QVERIFY(m_session.XwaylandWindowsOf(program.processId()).isEmpty());
     Shot(QStringLiteral("2-main-window"));
 
     QVERIFY(m_session.Click(client.topLeft() + kNextButton, kLeftButton));
-    QTRY_COMPARE_WITH_TIMEOUT(
+    TRY_COMPARE_WITHIN(
         home.OpenedAddresses(),
         QList<QStringList>{{QStringLiteral("https://example.com/photos/img0100.jpg")}}, kAnswerMs);
 
@@ -328,18 +328,18 @@ void TestWayland::pureWayland_runsAndKeepsStoredPlacement()
     QVERIFY(m_session.Click(client.topLeft() + kFreeArea, kRightButton));
     QTest::qWait(500);
     QVERIFY(m_session.Click(client.topLeft() + kFreeArea + QPoint(30, 12), kLeftButton));
-    QTRY_VERIFY2_WITH_TIMEOUT(LogoOnScreen(m_session.Screen()), "no version window", kAnswerMs);
+    TRY_VERIFY2_WITHIN(LogoOnScreen(m_session.Screen()), "no version window", kAnswerMs);
     QCOMPARE(MainClientNow(), client);
     Shot(QStringLiteral("3-version"));
     const std::optional<QPoint> band = LogoBandOnScreen(m_session.Screen());
     QVERIFY(band);
     QVERIFY(m_session.Click(*band, kLeftButton));
-    QTRY_VERIFY_WITH_TIMEOUT(!LogoOnScreen(m_session.Screen()), kAnswerMs);
+    TRY_VERIFY_WITHIN(!LogoOnScreen(m_session.Screen()), kAnswerMs);
     QCOMPARE(MainClientNow(), client);
     Shot(QStringLiteral("4-after-version"));
 
     ::kill(pid_t(program.processId()), SIGTERM);
-    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, kAnswerMs);
+    TRY_COMPARE_WITHIN(program.state(), QProcess::NotRunning, kAnswerMs);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")),
@@ -381,17 +381,17 @@ void TestWayland::userPlatform_isObeyed()
     QProcess &program = home.Start();
 
     if (!starts) {
-        QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, kStartMs);
+        TRY_COMPARE_WITHIN(program.state(), QProcess::NotRunning, kStartMs);
         QVERIFY(program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0);
         QVERIFY2(home.Log().contains("xcb"), home.Log().constData());
         return;
     }
-    QTRY_VERIFY2_WITH_TIMEOUT(!MainClientNow().isEmpty() && !LogoOnScreen(m_session.Screen()),
-                              "no main window on the screen", kStartMs);
+    TRY_VERIFY2_WITHIN(!MainClientNow().isEmpty() && !LogoOnScreen(m_session.Screen()),
+                       "no main window on the screen", kStartMs);
     QVERIFY(m_session.XwaylandWindowsOf(program.processId()).isEmpty());
     Shot(QStringLiteral("main-window"));
     ::kill(pid_t(program.processId()), SIGTERM);
-    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, kAnswerMs);
+    TRY_COMPARE_WITHIN(program.state(), QProcess::NotRunning, kAnswerMs);
     QCOMPARE(home.Setting(QStringLiteral("PLACEMENT"), QStringLiteral("LEFT")),
              QStringLiteral("300"));
     QCOMPARE(home.Setting(QStringLiteral("PLACEMENT"), QStringLiteral("TOP")),

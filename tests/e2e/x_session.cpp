@@ -244,14 +244,4 @@ bool XSession::Screenshot(const QString &path) const
                     {QStringLiteral("-window"), QStringLiteral("root"), path});
 }
 
-QImage XSession::Capture(WindowId window) const
-{
-    bool ok = false;
-    // Uncompressed, so that neither side spends time on compression.
-    const QByteArray picture =
-        Tool(QStringLiteral("import"),
-             {QStringLiteral("-window"), QString::number(window), QStringLiteral("ppm:-")}, &ok);
-    return ok ? QImage::fromData(picture, "PPM") : QImage();
-}
-
 } // namespace varnatel::e2e

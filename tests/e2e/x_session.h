@@ -89,9 +89,6 @@ public:
 
     /// Saves the whole screen as a PNG file at path.
     bool Screenshot(const QString &path) const;
-    /// The window's client area as it is on the screen now; a null image when the window is
-    /// gone. Much quicker than a screenshot, for checks that poll.
-    QImage Capture(WindowId window) const;
 
 private:
     /// Runs one X tool to its end; whether it ended normally with status 0.

@@ -11,6 +11,7 @@
 #include "program_run.h"
 #include "settings_text.h"
 #include "user_home.h"
+#include "wall_clock_wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -190,7 +191,7 @@ void TestLeftoverLocks::OpenBrowser(UserHome &home, Bystanders &bystanders)
                   {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                    QString::number(*window), QStringLiteral("key"), QStringLiteral("F5")});
     QVERIFY(xdotool.waitForFinished(kToolMs) && xdotool.exitCode() == 0);
-    QTRY_VERIFY_WITH_TIMEOUT(home.ReadBrowserRecord().has_value(), kMainWindowMs);
+    TRY_VERIFY_WITHIN(home.ReadBrowserRecord().has_value(), kMainWindowMs);
     bystanders.browserPid = home.ReadBrowserRecord()->pid;
     QVERIFY(m_display.RequestClose(*window));
     QVERIFY(program.WaitForEnd(kEndMs));

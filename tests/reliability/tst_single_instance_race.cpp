@@ -7,6 +7,7 @@
 #include "display_test_case.h"
 #include "program_run.h"
 #include "user_home.h"
+#include "wall_clock_wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,10 +150,9 @@ void TestSingleInstanceRace::tenStartsLeaveOne()
     gate.Open();
 
     // All but one end at once; the one that is left runs on.
-    QTRY_VERIFY_WITH_TIMEOUT(std::count_if(starts.begin(), starts.end(),
-                                           [](const auto &start) { return start->IsRunning(); }) <=
-                                 1,
-                             kSecondStartsEndMs);
+    TRY_VERIFY_WITHIN(std::count_if(starts.begin(), starts.end(),
+                                    [](const auto &start) { return start->IsRunning(); }) <= 1,
+                      kSecondStartsEndMs);
     std::vector<ProgramRun *> running;
     for (int i = 0; i < kStarts; ++i) {
         ProgramRun &start = *starts[i];

@@ -286,4 +286,31 @@ bool XDisplay::RequestClose(WindowId window) const
     return !error;
 }
 
+QImage XDisplay::Capture(WindowId window) const
+{
+    if (!m_connection) {
+        return {};
+    }
+    const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+    if (!geometry || geometry->width == 0 || geometry->height == 0) {
+        return {};
+    }
+    const ReplyPtr<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(m_connection,
+                            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                                          geometry->width, geometry->height, ~0U),
+                            nullptr));
+    // The display's 24-bit depth keeps each pixel in 32 bits, in the byte order of this
+    // machine, as QImage's RGB32 does.
+    const int bytesPerLine = 4 * geometry->width;
+    if (!image || image->depth != 24 ||
+        xcb_get_image_data_length(image.get()) != bytesPerLine * geometry->height) {
+        return {};
+    }
+    return QImage(xcb_get_image_data(image.get()), geometry->width, geometry->height, bytesPerLine,
+                  QImage::Format_RGB32)
+        .copy();
+}
+
 } // namespace varnatel::xtest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -85,6 +86,12 @@ public:
     /// Asks the window manager to close the window (_NET_CLOSE_WINDOW); the window manager
     /// then asks the program to close it, as the title bar's close button does.
     bool RequestClose(WindowId window) const;
+
+    /// The window's client area as it is on the screen now, read straight from the X server
+    /// (a few milliseconds, so checks can poll it); a null image when the window is gone or
+    /// not wholly on the screen.
+    /// Example: const QImage picture = x.Capture(window);
+    QImage Capture(WindowId window) const;
 
 private:
     QString StartServer();
