@@ -23,10 +23,11 @@
 //     closed 41.250
 //     stopped exit 0
 // "ready" comes once a window of each --until title has become viewable. With --idle-ms the
-// watcher then waits until the program has used no processor time for that long, and writes
-// when it became idle and the processor time used by then ("idle"). Then --stop ends the
-// program (SIGTERM, then SIGKILL after 30 s) and writes how long it took from SIGTERM to its
-// exit ("closed"), and --hold waits until something else ends it; both write how it ended.
+// watcher then waits until the program has used less than 2 ms of processor time over that
+// long (a focused box's blinking caret costs a fraction of a millisecond twice a second), and
+// writes when that quiet stretch began and the processor time used by then ("idle"). Then --stop
+// ends the program (SIGTERM, then SIGKILL after 30 s) and writes how long it took from SIGTERM to
+// its exit ("closed"), and --hold waits until something else ends it; both write how it ended.
 // Without either the watcher leaves the program running.
 // Exit status: 0 once ready, 1 on bad use, 2 when the program ended first or time ran out.
 
@@ -36,6 +37,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -113,24 +115,33 @@ double ProcessorMs(pid_t pid)
     return static_cast<double>(ns) / 1e6;
 }
 
-/// Waits until the process has used no processor time for idleMs in a row, or until the
-/// deadline; returns the time it became idle (the start of that quiet stretch).
+/// Waits until the process has used less than kQuietMs of processor time over idleMs, or until
+/// the deadline; returns when that quiet stretch began (on the deadline: the deadline). "No
+/// processor time at all" would never come for a focused window, whose caret blinks.
 std::int64_t WaitUntilIdle(pid_t pid, int idleMs, std::int64_t deadline)
 {
     constexpr int kPollMs = 20;
-    double used = ProcessorMs(pid);
-    std::int64_t quietSince = MonotonicNs();
+    constexpr double kQuietMs = 2.0;
+    struct Sample
+    {
+        std::int64_t at;
+        double usedMs;
+    };
+    // The samples of the last idleMs, and the newest one older than that as the stretch's start.
+    std::deque<Sample> samples{{MonotonicNs(), ProcessorMs(pid)}};
     while (MonotonicNs() < deadline) {
         poll(nullptr, 0, kPollMs);
-        const double now = ProcessorMs(pid);
-        if (now != used) {
-            used = now;
-            quietSince = MonotonicNs();
-        } else if (MillisecondsBetween(quietSince, MonotonicNs()) >= idleMs) {
-            break;
+        samples.push_back({MonotonicNs(), ProcessorMs(pid)});
+        while (samples.size() > 2 &&
+               MillisecondsBetween(samples[1].at, samples.back().at) >= idleMs) {
+            samples.pop_front();
+        }
+        if (MillisecondsBetween(samples.front().at, samples.back().at) >= idleMs &&
+            samples.back().usedMs - samples.front().usedMs < kQuietMs) {
+            return samples.front().at;
         }
     }
-    return quietSince;
+    return deadline;
 }
 
 /// Follows the top-level windows created after it started and reports when each becomes

@@ -13,7 +13,7 @@
 #      with Qt Widgets that ends at once;
 #   8. exec → main window mapped, exec → idle (shown and painted) and SIGTERM → exit with a
 #      100 KB and a 10 MB address, against the same with a short address; SIGTERM comes once
-#      the shown program has used no processor time for 500 ms.
+#      the shown program has used under 2 ms of processor time over 500 ms.
 #
 # Run by hand, on a machine as quiet as you can get it (look at `uptime`), never in CI:
 #     bench/run.sh
