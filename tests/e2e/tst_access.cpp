@@ -5,6 +5,7 @@
 // and hears the hints.
 
 #include "child_process.h"
+#include "missing_tool.h"
 #include "program_home.h"
 #include "wall_clock_wait.h"
 #include "x_session.h"
@@ -124,10 +125,7 @@ void TestAccess::initTestCase()
             QStringLiteral("Missing: %1; install xvfb, openbox, xdotool, x11-utils, imagemagick, "
                            "dbus, at-spi2-core and python3-pyatspi.")
                 .arg(missing.join(QStringLiteral(", ")));
-        if (qEnvironmentVariableIsSet("CI")) {
-            QFAIL(qPrintable(message));
-        }
-        QSKIP(qPrintable(message));
+        SKIP_OR_FAIL_FOR_MISSING_TOOL(message);
     }
     m_shotFolder = QStringLiteral(E2E_SHOT_FOLDER) + QStringLiteral("/access");
     QDir(m_shotFolder).removeRecursively();

@@ -4,6 +4,7 @@
 // it must run, open and store as ever, and never overwrite the stored placement. Screenshots
 // of mutter's screen go to <build>/wayland-shots.
 
+#include "missing_tool.h"
 #include "program_home.h"
 #include "wall_clock_wait.h"
 #include "wayland_session.h"
@@ -130,10 +131,7 @@ void TestWayland::initTestCase()
             QStringLiteral("Missing for the Wayland tests: %1 (Debian: xvfb, mutter, xwayland, "
                            "dbus-daemon, xdotool, x11-utils, imagemagick, qt6-wayland).")
                 .arg(missing.join(QStringLiteral(", ")));
-        if (qEnvironmentVariableIsSet("CI")) {
-            QFAIL(qPrintable(message));
-        }
-        QSKIP(qPrintable(message));
+        SKIP_OR_FAIL_FOR_MISSING_TOOL(message);
     }
     QVERIFY2(QFileInfo(ProgramHome::Program()).isExecutable(), E2E_VARNATEL_PROGRAM);
 

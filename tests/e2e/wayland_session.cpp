@@ -15,9 +15,10 @@ namespace varnatel::e2e {
 using xtest::DesktopFreeEnvironment;
 using xtest::DieWithTestProgram;
 using xtest::FirstLine;
-using xtest::KillProcess;
+using xtest::RunTool;
 using xtest::StartXvfb;
 using xtest::StopProcess;
+using xtest::XdotoolMoveArguments;
 
 namespace {
 
@@ -27,16 +28,6 @@ constexpr int kPollMs = 50;
 
 const QString kSocketName = QStringLiteral("varnatel-test");
 const QString kSessionFile = QStringLiteral("session.env");
-
-/// xdotool arguments that move the pointer to the position and wait until it is there; the
-/// pointer first steps one pixel aside, as "--sync" waits for a movement.
-QStringList MoveArguments(QPoint position)
-{
-    const int aside = position.x() > 0 ? position.x() - 1 : position.x() + 1;
-    return {QStringLiteral("mousemove"),  QString::number(aside),   QString::number(position.y()),
-            QStringLiteral("mousemove"),  QStringLiteral("--sync"), QString::number(position.x()),
-            QString::number(position.y())};
-}
 
 } // namespace
 
@@ -187,18 +178,13 @@ QProcessEnvironment WaylandSession::ProgramEnvironment(XwaylandAccess access) co
 QByteArray WaylandSession::XwaylandTool(const QString &program, const QStringList &arguments,
                                         bool *ok) const
 {
-    QProcess tool;
-    DieWithTestProgram(tool);
-    tool.setProcessEnvironment(ProgramEnvironment(WithXwayland));
-    tool.start(program, arguments);
-    const bool ended = tool.waitForFinished(kToolMs);
-    if (!ended) {
-        KillProcess(tool);
-    }
+    QByteArray output;
+    const bool succeeded =
+        RunTool(program, arguments, ProgramEnvironment(WithXwayland), kToolMs, &output);
     if (ok) {
-        *ok = ended && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        *ok = succeeded;
     }
-    return tool.readAllStandardOutput();
+    return output;
 }
 
 QList<std::uint32_t> WaylandSession::XwaylandWindowsOf(qint64 pid) const
@@ -221,32 +207,21 @@ QList<std::uint32_t> WaylandSession::XwaylandWindowsOf(qint64 pid) const
 bool WaylandSession::OuterTool(const QString &program, const QStringList &arguments,
                                QByteArray *output) const
 {
-    QProcess tool;
-    DieWithTestProgram(tool);
     QProcessEnvironment environment = DesktopFreeEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_outerDisplay);
-    tool.setProcessEnvironment(environment);
-    tool.start(program, arguments);
-    const bool ended = tool.waitForFinished(kToolMs);
-    if (!ended) {
-        KillProcess(tool);
-    }
-    if (output) {
-        *output = tool.readAllStandardOutput();
-    }
-    return ended && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return RunTool(program, arguments, environment, kToolMs, output);
 }
 
 bool WaylandSession::Click(QPoint screenPosition, int button) const
 {
-    return OuterTool(QStringLiteral("xdotool"), MoveArguments(screenPosition)
+    return OuterTool(QStringLiteral("xdotool"), XdotoolMoveArguments(screenPosition)
                                                     << QStringLiteral("click")
                                                     << QString::number(button));
 }
 
 bool WaylandSession::Drag(QPoint from, QPoint to) const
 {
-    QStringList arguments = MoveArguments(from)
+    QStringList arguments = XdotoolMoveArguments(from)
                             << QStringLiteral("mousedown") << QStringLiteral("1");
     constexpr int kSteps = 8;
     for (int step = 1; step <= kSteps; ++step) {

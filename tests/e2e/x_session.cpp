@@ -2,13 +2,12 @@
 
 #include "child_process.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 
 namespace varnatel::e2e {
 
-using xtest::DieWithTestProgram;
-using xtest::KillProcess;
+using xtest::RunTool;
+using xtest::XdotoolMoveArguments;
 
 namespace {
 
@@ -30,17 +29,6 @@ QString Coordinate(int value)
     return QString::number(value);
 }
 
-/// xdotool arguments that move the pointer to the position and wait until it is there. The
-/// pointer first steps one pixel aside: "mousemove --sync" to where the pointer already is
-/// would wait for a movement that never comes.
-QStringList MoveArguments(QPoint position)
-{
-    const int aside = position.x() > 0 ? position.x() - 1 : position.x() + 1;
-    return {QStringLiteral("mousemove"), Coordinate(aside),        Coordinate(position.y()),
-            QStringLiteral("mousemove"), QStringLiteral("--sync"), Coordinate(position.x()),
-            Coordinate(position.y())};
-}
-
 } // namespace
 
 QStringList XSession::MissingTools()
@@ -51,18 +39,12 @@ QStringList XSession::MissingTools()
 
 QByteArray XSession::Tool(const QString &program, const QStringList &arguments, bool *ok) const
 {
-    QProcess tool;
-    DieWithTestProgram(tool);
-    tool.setProcessEnvironment(Environment());
-    tool.start(program, arguments);
-    const bool ended = tool.waitForFinished(kToolMs);
-    if (!ended) {
-        KillProcess(tool);
-    }
+    QByteArray output;
+    const bool succeeded = RunTool(program, arguments, Environment(), kToolMs, &output);
     if (ok) {
-        *ok = ended && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        *ok = succeeded;
     }
-    return tool.readAllStandardOutput();
+    return output;
 }
 
 bool XSession::Succeeds(const QString &program, const QStringList &arguments) const
@@ -191,12 +173,12 @@ QMargins XSession::FrameExtents(WindowId window) const
 
 bool XSession::MovePointer(QPoint screenPosition) const
 {
-    return Succeeds(QStringLiteral("xdotool"), MoveArguments(screenPosition));
+    return Succeeds(QStringLiteral("xdotool"), XdotoolMoveArguments(screenPosition));
 }
 
 bool XSession::ClickAt(QPoint screenPosition, int button) const
 {
-    return Succeeds(QStringLiteral("xdotool"), MoveArguments(screenPosition)
+    return Succeeds(QStringLiteral("xdotool"), XdotoolMoveArguments(screenPosition)
                                                    << QStringLiteral("click")
                                                    << QString::number(button));
 }
@@ -209,7 +191,7 @@ bool XSession::Click(WindowId window, QPoint clientPosition, int button) const
 
 bool XSession::Drag(QPoint from, QPoint to) const
 {
-    QStringList arguments = MoveArguments(from)
+    QStringList arguments = XdotoolMoveArguments(from)
                             << QStringLiteral("mousedown") << QStringLiteral("1");
     constexpr int kSteps = 8;
     for (int step = 1; step <= kSteps; ++step) {

@@ -8,6 +8,7 @@
 
 #include "child_process.h"
 #include "display_test_case.h"
+#include "missing_tool.h"
 #include "program_run.h"
 #include "settings_text.h"
 #include "user_home.h"
@@ -267,11 +268,8 @@ void TestLeftoverLocks::leftoverChangesNothing()
     QVERIFY(boundMs > 0);
     if (const QStringList missing = XDisplay::MissingPrograms({QStringLiteral("xdotool")});
         Leftover(leftover) == Leftover::LingeringBrowser && !missing.isEmpty()) {
-        const QString why = QStringLiteral("needs %1").arg(missing.join(QStringLiteral(", ")));
-        if (qEnvironmentVariableIsSet("CI")) {
-            QFAIL(qPrintable(why));
-        }
-        QSKIP(qPrintable(why));
+        SKIP_OR_FAIL_FOR_MISSING_TOOL(
+            QStringLiteral("needs %1").arg(missing.join(QStringLiteral(", "))));
     }
     UserHome home;
     QVERIFY(home.IsValid());

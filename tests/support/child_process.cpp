@@ -73,6 +73,31 @@ QProcessEnvironment DesktopFreeEnvironment()
     return environment;
 }
 
+bool RunTool(const QString &program, const QStringList &arguments,
+             const QProcessEnvironment &environment, int timeoutMs, QByteArray *output)
+{
+    QProcess tool;
+    DieWithTestProgram(tool);
+    tool.setProcessEnvironment(environment);
+    tool.start(program, arguments);
+    const bool ended = tool.waitForFinished(timeoutMs);
+    if (!ended) {
+        KillProcess(tool);
+    }
+    if (output) {
+        *output = tool.readAllStandardOutput();
+    }
+    return ended && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+QStringList XdotoolMoveArguments(QPoint position)
+{
+    const int aside = position.x() > 0 ? position.x() - 1 : position.x() + 1;
+    return {QStringLiteral("mousemove"),  QString::number(aside),   QString::number(position.y()),
+            QStringLiteral("mousemove"),  QStringLiteral("--sync"), QString::number(position.x()),
+            QString::number(position.y())};
+}
+
 QByteArray FirstLine(QProcess &process, const QDeadlineTimer &deadline)
 {
     QByteArray output;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace varnatel::xtest {
 
@@ -41,6 +43,24 @@ void KillProcess(QProcess &process);
 ///     QProcessEnvironment environment = DesktopFreeEnvironment();
 ///     environment.insert("DISPLAY", display);
 QProcessEnvironment DesktopFreeEnvironment();
+
+/// Runs a tool (an X tool, ImageMagick) in the given environment to its end, killing it when
+/// it has not ended within timeoutMs; returns whether it ended normally with status 0, and
+/// puts what it wrote to its standard output into `output` when that is given.
+///
+/// Example:
+///     QByteArray windows;
+///     if (RunTool("xdotool", {"search", "--pid", pid}, environment, 10000, &windows)) ...
+bool RunTool(const QString &program, const QStringList &arguments,
+             const QProcessEnvironment &environment, int timeoutMs, QByteArray *output = nullptr);
+
+/// xdotool arguments that move the pointer to the position and wait until it is there. The
+/// pointer first steps one pixel aside: "mousemove --sync" to where the pointer already is
+/// would wait for a movement that never comes.
+///
+/// Example:
+///     RunTool("xdotool", XdotoolMoveArguments({10, 20}) << "click" << "1", environment, 10000);
+QStringList XdotoolMoveArguments(QPoint position);
 
 /// The first line that a process writes to its standard output, without the line end; empty
 /// when the process ends or the deadline passes before a whole line has come.
