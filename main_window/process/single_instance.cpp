@@ -1,6 +1,7 @@
 #include "single_instance.h"
 
-#include <QDir>
+#include "runtime_folder.h"
+
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
@@ -21,39 +22,44 @@ QString ErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-/// The folder for the lock of a session without a runtime folder: "varnatel-<uid>" in the
-/// temporary folder, made with mode 0700. A folder of that name that is not this user's alone
-/// (made by someone else, or open to others) is not used: empty, with the reason in problem.
-QString PrivateTemporaryFolder(QString &problem)
+/// Why a file with this status cannot hold the lock; empty when it can.
+QString WhyNoLockFile(const QString &path, const struct stat &status)
 {
-    const QString folder = QDir::tempPath() + QStringLiteral("/varnatel-") +
-                           QString::number(static_cast<qulonglong>(::getuid()));
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        problem = QStringLiteral("cannot make %1: %2").arg(folder, ErrorText(errno));
-        return {};
+    if (!S_ISREG(status.st_mode)) {
+        return QStringLiteral("%1 is not a regular file").arg(path);
     }
-    struct stat info = {};
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
-        problem = QStringLiteral("%1 is not a folder of this user alone").arg(folder);
-        return {};
+    if (status.st_uid != ::getuid()) {
+        return QStringLiteral("%1 belongs to another user").arg(path);
     }
-    return folder;
+    return {};
 }
 
 } // namespace
 
 SingleInstance::SingleInstance()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString folder = runtime.isEmpty() ? PrivateTemporaryFolder(m_problem) : runtime;
-    if (!folder.isEmpty()) {
-        Take(folder + u'/' + kLockFileName);
+    const RuntimeFolder folder = RuntimeFolder::ForThisUser();
+    if (!folder.note.isEmpty()) {
+        m_notes.append(folder.note);
     }
-    if (!m_problem.isEmpty()) {
+    if (!folder.path.isEmpty() && !Take(folder.path + u'/' + kLockFileName)) {
+        // The runtime folder's own lock file cannot be used: every start of this user then
+        // meets in the private folder instead.
+        const RuntimeFolder fallback = RuntimeFolder::Private();
+        if (fallback.path.isEmpty()) {
+            m_notes.append(fallback.note);
+        } else if (fallback.path != folder.path) {
+            const QString lockPath = fallback.path + u'/' + kLockFileName;
+            m_notes.last() += QStringLiteral("; using %1 instead").arg(lockPath);
+            Take(lockPath);
+        }
+    }
+    if (!m_checked) {
         std::fprintf(stderr, "varnatel: %s; starting without the single-instance check\n",
-                     m_problem.toLocal8Bit().constData());
+                     m_notes.join(QStringLiteral("; ")).toLocal8Bit().constData());
+    } else if (!m_notes.isEmpty()) {
+        std::fprintf(stderr, "varnatel: %s\n",
+                     m_notes.join(QStringLiteral("; ")).toLocal8Bit().constData());
     }
 }
 
@@ -67,28 +73,44 @@ SingleInstance::~SingleInstance()
     Release();
 }
 
-void SingleInstance::Take(const QString &lockPath)
+// Takes the lock, or learns that another process holds it: true. False when the file cannot
+// hold a lock, with the reason in the notes. Nothing here waits: a FIFO opened without
+// O_NONBLOCK would wait for a writer for ever, and a device is not opened at all.
+bool SingleInstance::Take(const QString &lockPath)
 {
-    m_fd = ::open(QFile::encodeName(lockPath).constData(),
-                  O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0) {
-        m_problem = QStringLiteral("cannot open %1: %2").arg(lockPath, ErrorText(errno));
-        return;
+    const QByteArray path = QFile::encodeName(lockPath);
+    struct stat status = {};
+    if (::lstat(path.constData(), &status) == 0) {
+        if (const QString why = WhyNoLockFile(lockPath, status); !why.isEmpty()) {
+            m_notes.append(why);
+            return false;
+        }
     }
-    int result = 0;
-    do {
-        result = ::flock(m_fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0) {
-        return;
+    m_fd = ::open(path.constData(),
+                  O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (m_fd < 0) {
+        m_notes.append(QStringLiteral("cannot open %1: %2").arg(lockPath, ErrorText(errno)));
+        return false;
+    }
+    // Checked again on what was opened: the name may have changed hands since.
+    if (::fstat(m_fd, &status) != 0 || !WhyNoLockFile(lockPath, status).isEmpty()) {
+        m_notes.append(QStringLiteral("%1 is not a regular file of this user's").arg(lockPath));
+        Release();
+        return false;
+    }
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+        m_checked = true;
+        return true;
     }
     const int error = errno;
     Release();
     if (error == EWOULDBLOCK) {
+        m_checked = true;
         m_heldElsewhere = true;
-    } else {
-        m_problem = QStringLiteral("cannot lock %1: %2").arg(lockPath, ErrorText(error));
+        return true;
     }
+    m_notes.append(QStringLiteral("cannot lock %1: %2").arg(lockPath, ErrorText(error)));
+    return false;
 }
 
 void SingleInstance::Release()

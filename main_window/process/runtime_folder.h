@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+namespace varnatel {
+
+/// The folder where what lives only while the program runs is kept: the single-instance lock
+/// and the socket a second start speaks through. Both ask this one helper, so a start and the
+/// instance it looks for always meet in the same folder.
+///
+/// $XDG_RUNTIME_DIR is taken only when it is an absolute path to a real folder (no link) that
+/// belongs to this user and is closed to everyone else. Otherwise the private folder
+/// "varnatel-<uid>" of the temporary folder is taken (see Private). A folder that another user
+/// owns or may write to is never used: nothing of theirs can pass for a running instance or
+/// stop a start.
+///
+/// Example:
+///     const RuntimeFolder folder = RuntimeFolder::ForThisUser();
+///     if (!folder.path.isEmpty())
+///         lockPath = folder.path + "/varnatel.lock";
+///     if (!folder.note.isEmpty())
+///         std::fprintf(stderr, "varnatel: %s\n", qPrintable(folder.note));
+struct RuntimeFolder
+{
+    /// The folder's path; empty when no folder can be used.
+    QString path;
+    /// Why $XDG_RUNTIME_DIR or the private folder was passed over; empty when nothing was.
+    QString note;
+
+    /// The folder for this process, from $XDG_RUNTIME_DIR and the temporary folder as they
+    /// are now.
+    static RuntimeFolder ForThisUser();
+
+    /// The private folder "varnatel-<uid>" in the temporary folder (QDir::tempPath()), made with
+    /// mode 0700 when it is missing. One that is a link, no folder, or another user's is
+    /// refused (empty path, with the reason in note); one of this user's that others may enter
+    /// is closed to them (mode 0700) and used: its owner alone made it so, and each file in it
+    /// is checked again before use.
+    /// Example: RuntimeFolder::Private().path // "/tmp/varnatel-1000"
+    static RuntimeFolder Private();
+};
+
+} // namespace varnatel
