@@ -58,6 +58,8 @@ RuntimeFolder RuntimeFolder::ForThisUser()
     struct stat status = {};
     if (!QDir::isAbsolutePath(folder)) {
         why = QStringLiteral("is not an absolute path");
+    } else if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        why = QStringLiteral("cannot be made: %1").arg(ErrorText(errno));
     } else if (::lstat(QFile::encodeName(folder).constData(), &status) != 0) {
         why = QStringLiteral("cannot be used: %1").arg(ErrorText(errno));
     } else {

@@ -9,7 +9,9 @@ namespace varnatel {
 /// instance it looks for always meet in the same folder.
 ///
 /// $XDG_RUNTIME_DIR is taken only when it is an absolute path to a real folder (no link) that
-/// belongs to this user and is closed to everyone else. Otherwise the private folder
+/// belongs to this user and is closed to everyone else. A missing one is made (mode 0700) where
+/// its parent allows, as Qt makes it in the running program anyway: a start before and a start
+/// after that must choose the same folder. Otherwise the private folder
 /// "varnatel-<uid>" of the temporary folder is taken (see Private). A folder that another user
 /// owns or may write to is never used: nothing of theirs can pass for a running instance or
 /// stop a start.

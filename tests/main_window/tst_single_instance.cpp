@@ -51,6 +51,7 @@ enum class Runtime
     Unset,
     Relative,
     Missing,
+    MissingParent,
     Link,
     OpenToOthers,
     AnotherUsers,
@@ -212,8 +213,10 @@ void TestSingleInstance::lockFolder_data()
         << int(Runtime::Unset) << int(PrivateFolder::Missing) << int(Where::PrivateFolder);
     QTest::newRow("a relative XDG_RUNTIME_DIR")
         << int(Runtime::Relative) << int(PrivateFolder::Missing) << int(Where::PrivateFolder);
-    QTest::newRow("a missing runtime folder")
-        << int(Runtime::Missing) << int(PrivateFolder::Missing) << int(Where::PrivateFolder);
+    QTest::newRow("a missing runtime folder is made")
+        << int(Runtime::Missing) << int(PrivateFolder::Missing) << int(Where::RuntimeFolder);
+    QTest::newRow("a missing runtime folder that cannot be made")
+        << int(Runtime::MissingParent) << int(PrivateFolder::Missing) << int(Where::PrivateFolder);
     QTest::newRow("a link to a private folder")
         << int(Runtime::Link) << int(PrivateFolder::Missing) << int(Where::PrivateFolder);
     QTest::newRow("a runtime folder open to others")
@@ -273,6 +276,9 @@ void TestSingleInstance::lockFolder()
         break;
     case Runtime::Missing:
         variable = temporary.filePath(QStringLiteral("gone"));
+        break;
+    case Runtime::MissingParent:
+        variable = temporary.filePath(QStringLiteral("gone/deeper"));
         break;
     case Runtime::Link:
         variable = temporary.filePath(QStringLiteral("link"));
@@ -340,10 +346,12 @@ void TestSingleInstance::lockFolder()
     QVERIFY2(instance.Problem().isEmpty(), qPrintable(instance.Problem()));
     // The next start finds the lock held, and it is held where it belongs.
     QVERIFY(!SingleInstance().IsFirst());
-    const QString held = Where(where) == Where::RuntimeFolder ? runtimeLock : privateLock;
+    const QString held = Where(where) == Where::RuntimeFolder
+                             ? variable + QStringLiteral("/varnatel.lock")
+                             : privateLock;
     QVERIFY(!SingleInstance(held).IsFirst());
+    QCOMPARE(Mode(QFileInfo(held).path()), 0700);
     if (Where(where) == Where::PrivateFolder) {
-        QCOMPARE(Mode(privateFolder), 0700);
         // The passed-over runtime folder gained no lock file.
         QCOMPARE(QFileInfo(runtimeLock).isFile(), Runtime(runtime) == Runtime::AnotherUsersLock);
     }

@@ -122,18 +122,20 @@ QByteArray SettingsWithAddress(const QByteArray &address)
     return WriteSettingsText({{kAddressKey, address}});
 }
 
-/// An address of about 100 KB whose path repeats a piece with every character of the table.
+/// A piece of the long address as typed and as the program hands it over: mostly plain
+/// characters, as a real address is, and each special one of the table.
+const QByteArray kLongPieceTyped = QByteArray(90, 'x') + "a b'\"$(x);&`y`%27\xe6\x97\xa5/";
+const QByteArray kLongPieceHanded = QByteArray(90, 'x') + "a%20b'%22$(x);&%60y%60%27%E6%97%A5/";
+
+/// An address of 100 KB as typed, the typed piece repeated in its path, with the given piece
+/// in its place. Encoded, it stays below the 128 KB that Linux allows for one argument.
 QByteArray LongAddress(const QByteArray &piece)
 {
-    QByteArray address = "http://example.com/";
-    while (address.size() < 100 * 1024) {
-        address += piece;
-    }
-    return address + "/img01.jpg";
+    const QByteArray start = "http://example.com/";
+    const QByteArray end = "img01.jpg";
+    const qsizetype pieces = (100 * 1024 - start.size() - end.size()) / kLongPieceTyped.size();
+    return start + piece.repeated(pieces) + end;
 }
-
-const QByteArray kLongPieceTyped = "a b'\"$(x);&`y`%27\xe6\x97\xa5/";
-const QByteArray kLongPieceHanded = "a%20b'%22$(x);&%60y%60%27%E6%97%A5/";
 
 } // namespace
 
@@ -264,7 +266,7 @@ void TestBrowserHandOff::realOpenerHandsOverExactly()
 
     // RENEW (F5) opens the address as the box holds it.
     QVERIFY(PressKeys(*window, QStringLiteral("F5")));
-    TRY_VERIFY_WITHIN(!browser.Starts().isEmpty(), kAnswerMs);
+    TRY_VERIFY2_WITHIN(!browser.Starts().isEmpty(), qPrintable(program.Ending()), kAnswerMs);
     program.Signal(SIGTERM);
     QVERIFY2(program.WaitForEnd(kAnswerMs), "the program did not end");
     QVERIFY2(program.Exited() && program.ExitCode() == 0, qPrintable(program.Ending()));

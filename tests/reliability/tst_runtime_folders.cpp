@@ -54,6 +54,7 @@ enum class Setup
     FolderInPlaceOfLock,
     LinkInPlaceOfLock,
     MissingFolder,
+    FolderThatCannotBeMade,
     AnotherUsersFolder,
     FolderOpenToAll,
     RelativePath,
@@ -208,6 +209,9 @@ void TestRuntimeFolders::Prepare(const UserHome &home, Setup setup, ProgramRun::
     case Setup::MissingFolder:
         runtimeAt(folder.filePath(QStringLiteral("gone")));
         break;
+    case Setup::FolderThatCannotBeMade:
+        runtimeAt(folder.filePath(QStringLiteral("gone/deeper")));
+        break;
     case Setup::AnotherUsersFolder: {
         const QString foreign = folder.filePath(QStringLiteral("foreign"));
         QVERIFY(QDir().mkdir(foreign) && SetMode(foreign, 0700) && SetMode(folder.path(), 0755));
@@ -269,6 +273,8 @@ void TestRuntimeFolders::oneInstanceWhateverTheFolderHolds_data()
     QTest::newRow("a folder in place of varnatel.lock") << int(Setup::FolderInPlaceOfLock);
     QTest::newRow("a link in place of varnatel.lock") << int(Setup::LinkInPlaceOfLock);
     QTest::newRow("a missing runtime folder") << int(Setup::MissingFolder);
+    QTest::newRow("a missing runtime folder that cannot be made")
+        << int(Setup::FolderThatCannotBeMade);
     QTest::newRow("another user's runtime folder, their lock held")
         << int(Setup::AnotherUsersFolder);
     QTest::newRow("a runtime folder of mode 0777, another user's lock held in it")
