@@ -193,8 +193,8 @@ void TestRuntimeFolders::Prepare(const UserHome &home, Setup setup, ProgramRun::
         QVERIFY(m_socket->IsValid());
         break;
     case Setup::DeviceInPlaceOfLock:
-        // The numbers of /dev/null: a device that is harmless should it be opened anyway.
-        QVERIFY(::mknod(lockName.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0);
+        // The numbers of /dev/tty: a device that a program without a terminal cannot open.
+        QVERIFY(::mknod(lockName.constData(), S_IFCHR | 0600, makedev(5, 0)) == 0);
         break;
     case Setup::FolderInPlaceOfLock:
         QVERIFY(QDir().mkdir(lock));
