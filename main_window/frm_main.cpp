@@ -15,6 +15,7 @@
 #include "startup_messages.h"
 #include "step_address_number.h"
 #include "twips.h"
+#include "usual_frame.h"
 #include "wayland_platform.h"
 
 #include <QAction>
@@ -53,9 +54,6 @@ constexpr int kNext = 2;
 /// Margin in twips that the window leaves to the right of and below its lowest, rightmost
 /// control, the same as the address box stands from the left edge.
 constexpr std::int32_t kFormMargin = 150;
-
-/// One side of a window manager's frame, in twips (8 pixels), for where it cannot be measured.
-constexpr std::int32_t kUsualBorderWidth = 120;
 
 /// The client area as the window is designed, before Load sizes it around its controls.
 constexpr float kDesignClientWidth = 8370.0f;
@@ -274,7 +272,7 @@ void frmMain::RunStartupSplash()
 frmLogo &frmMain::Logo()
 {
     if (!m_logo) {
-        m_logo = std::make_unique<frmLogo>(m_application);
+        m_logo = std::make_unique<frmLogo>(m_application, m_services.EndProgram);
     }
     return *m_logo;
 }
@@ -399,7 +397,8 @@ void frmMain::SizeAddressBox(const QScreen *display)
     // shown the toolkit knows no frame yet (the window manager adds it), so room is left for
     // a usual one. Only this run's box is bounded: the setting stays as it was read.
     const double availableWidth = display ? TwipsOf(display->availableGeometry().width()) : 0.0;
-    const std::int32_t border = std::max(lngBorderWidth, kUsualBorderWidth);
+    const auto usualBorder = static_cast<std::int32_t>(TwipsOf(UsualFrame().left()));
+    const std::int32_t border = std::max(lngBorderWidth, usualBorder);
     const float widest = layout::MaximumAddressBoxWidth(
         availableWidth, GetTwipsGeometry(*txtAddress).Left, kFormMargin, border);
     const double value = layout::ReadWidthSetting(m_storedWidth.toStdU16String());
