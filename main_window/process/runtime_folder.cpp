@@ -55,13 +55,14 @@ RuntimeFolder RuntimeFolder::ForThisUser()
     }
     QString why;
     const QString folder = QDir::cleanPath(runtime);
+    const QByteArray path = QFile::encodeName(folder);
     struct stat status = {};
     if (!QDir::isAbsolutePath(folder)) {
         why = QStringLiteral("is not an absolute path");
-    } else if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0 && errno != EEXIST) {
-        why = QStringLiteral("cannot be made: %1").arg(ErrorText(errno));
-    } else if (::lstat(QFile::encodeName(folder).constData(), &status) != 0) {
-        why = QStringLiteral("cannot be used: %1").arg(ErrorText(errno));
+    } else if (::lstat(path.constData(), &status) != 0 &&
+               (errno != ENOENT || ::mkdir(path.constData(), S_IRWXU) != 0 ||
+                ::lstat(path.constData(), &status) != 0)) {
+        why = QStringLiteral("cannot be made or used: %1").arg(ErrorText(errno));
     } else {
         why = WhyNotPrivate(status);
     }
