@@ -71,6 +71,20 @@ QStringList Describe(const QJsonObject &node)
     return children;
 }
 
+/// The names of a node's descendants with this role, in order.
+QStringList NamesWithRole(const QJsonObject &node, const QString &role)
+{
+    QStringList names;
+    for (const QJsonValue &child : node.value(QStringLiteral("children")).toArray()) {
+        const QJsonObject object = child.toObject();
+        if (object.value(QStringLiteral("role")).toString() == role) {
+            names << object.value(QStringLiteral("name")).toString();
+        }
+        names << NamesWithRole(object, role);
+    }
+    return names;
+}
+
 } // namespace
 
 class TestAccess : public QObject
@@ -89,9 +103,12 @@ private slots:
     void secondStart_bringsMinimisedWindowForward();
     void screenReader_namesControlsPressesNextAndHearsHints();
     void screenReader_versionWindowSaysProductVersionMakerOnce();
+    void sessionLanguage_speaksToTheUser_data();
+    void sessionLanguage_speaksToTheUser();
 
 private:
     ProgramHome &NewHome(const QByteArray &address);
+    QJsonObject OnlyWindowWithRole(qint64 pid, const QString &role) const;
     WindowId StartAndWaitForMainWindow(ProgramHome &home, qint64 *pid = nullptr);
     WindowId ActiveWindow() const;
     void Shot(const QString &step) const;
@@ -436,6 +453,113 @@ void TestAccess::screenReader_versionWindowSaysProductVersionMakerOnce()
     QCOMPARE(names.count(QStringLiteral("Tovrane")), 1);
     QVERIFY2(Describe(dialog).contains(QStringLiteral("image Program icon")),
              qPrintable(Describe(dialog).join(u'|')));
+}
+
+QJsonObject TestAccess::OnlyWindowWithRole(qint64 pid, const QString &role) const
+{
+    const QList<QJsonObject> windows = ChildrenWithRole(Tree(pid), role);
+    return windows.size() == 1 ? windows.first() : QJsonObject();
+}
+
+void TestAccess::sessionLanguage_speaksToTheUser_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QString>("nextTip");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("undo");
+    QTest::addColumn<QString>("iconName");
+
+    QTest::newRow("Japanese") << "ja_JP.UTF-8"
+                              << "ja" << QStringList{"戻る", "更新", "次へ"} << "次へ (Alt+→)"
+                              << "ファイル名の拡張子の前に番号がありません。"
+                              << "元に戻す(U)"
+                              << "プログラムのアイコン";
+    QTest::newRow("C") << "C.UTF-8"
+                       << "" << QStringList{"Back", "Renew", "Next"} << "Next (Alt+Right)"
+                       << kNoNumber << "Undo"
+                       << "Program icon";
+}
+
+// The language of the session: under LANG=ja_JP.UTF-8 and LANGUAGE=ja the buttons' names and
+// tooltips, a hint and the address box's edit menu are Japanese, under LANG=C English; the
+// texts the program has always had (the caption, "WebAddress:", "Version", the version
+// window's lines) are the same in both.
+void TestAccess::sessionLanguage_speaksToTheUser()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, language);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, nextTip);
+    QFETCH(QString, hint);
+    QFETCH(QString, undo);
+    QFETCH(QString, iconName);
+
+    ProgramHome &home = NewHome("https://example.com/view.php?id=41");
+    home.SetVariable(QStringLiteral("LANG"), lang);
+    home.SetVariable(QStringLiteral("LANGUAGE"), language);
+    qint64 pid = 0;
+    const WindowId main = StartAndWaitForMainWindow(home, &pid);
+    QVERIFY(main != 0);
+
+    QJsonObject frame;
+    TRY_VERIFY_WITHIN(!(frame = OnlyWindowWithRole(pid, QStringLiteral("frame"))).isEmpty(),
+                      kAnswerMs * 2);
+    QCOMPARE(frame.value(QStringLiteral("name")).toString(), QStringLiteral("Varnatel Ver:1.0"));
+    QCOMPARE(Describe(frame),
+             (QStringList{"label WebAddress:", "text WebAddress:", "push button " + buttons[0],
+                          "push button " + buttons[1], "push button " + buttons[2]}));
+    QCOMPARE(ChildrenWithRole(frame, QStringLiteral("push button"))
+                 .last()
+                 .value(QStringLiteral("description"))
+                 .toString(),
+             nextTip);
+
+    // The tooltip, as the pointer resting on NEXT shows it.
+    QVERIFY(m_x.Click(main, kFreeArea, 1));
+    QVERIFY(m_x.MovePointer(m_x.Info(main)->client.topLeft() + kNextButton.center()));
+    QTest::qWait(1500);
+    Shot(QStringLiteral("1-tooltip"));
+
+    // A hint.
+    QVERIFY(Probe({QStringLiteral("press"), QString::number(pid), buttons[2]}));
+    TRY_VERIFY_WITHIN(Describe(Tree(pid)).contains("alert " + hint), kAnswerMs * 2);
+    Shot(QStringLiteral("2-hint"));
+
+    // The address box's edit menu, Qt's own.
+    QVERIFY(m_x.Click(main, kAddressBox, 3));
+    QJsonObject menu;
+    TRY_VERIFY_WITHIN(!(menu = OnlyWindowWithRole(pid, QStringLiteral("popup menu"))).isEmpty(),
+                      kAnswerMs * 2);
+    Shot(QStringLiteral("3-edit-menu"));
+    const QStringList items = NamesWithRole(menu, QStringLiteral("menu item"));
+    QVERIFY2(!items.isEmpty() && items.first().startsWith(undo), qPrintable(items.join(u'|')));
+    QVERIFY(m_x.Key({QStringLiteral("Escape")}));
+    TRY_VERIFY_WITHIN(OnlyWindowWithRole(pid, QStringLiteral("popup menu")).isEmpty(), kAnswerMs);
+
+    // The window's own popup and the version window keep their texts.
+    QVERIFY(m_x.Click(main, kFreeArea, 3));
+    TRY_VERIFY_WITHIN(!(menu = OnlyWindowWithRole(pid, QStringLiteral("popup menu"))).isEmpty(),
+                      kAnswerMs * 2);
+    QCOMPARE(NamesWithRole(menu, QStringLiteral("menu item")), QStringList{"Version"});
+    Shot(QStringLiteral("4-popup"));
+    QVERIFY(m_x.Key({QStringLiteral("Down"), QStringLiteral("Return")}));
+    QJsonObject dialog;
+    TRY_VERIFY_WITHIN(!(dialog = OnlyWindowWithRole(pid, QStringLiteral("dialog"))).isEmpty() &&
+                          !dialog.value(QStringLiteral("children")).toArray().isEmpty(),
+                      kAnswerMs * 2);
+    Shot(QStringLiteral("5-version"));
+    QStringList names;
+    for (const QJsonValue &child : dialog.value(QStringLiteral("children")).toArray()) {
+        names << child.toObject().value(QStringLiteral("name")).toString();
+    }
+    for (const QString &always : {QStringLiteral("Varnatel"), QStringLiteral("Version: 1.0"),
+                                  QStringLiteral("Tovrane"), QStringLiteral("必要ソフト（環境）"),
+                                  QStringLiteral("Tovrane-SYSTEM Version:1.3(12/11-2004)")}) {
+        QVERIFY2(names.contains(always), qPrintable(names.join(u'|')));
+    }
+    QVERIFY2(names.contains(iconName), qPrintable(names.join(u'|')));
 }
 
 QTEST_MAIN(TestAccess)
