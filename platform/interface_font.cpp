@@ -2,12 +2,21 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QStringList>
 
 namespace varnatel {
 
 namespace {
+
+/// Whether the font's Latin letters are all as wide as one another, as in a terminal. Asked of
+/// the letters themselves: fontconfig marks a Japanese face with fixed-width Latin letters and
+/// full-width kana (IPAGothic) as "dual" spacing, which QFontInfo does not count as fixed pitch.
+bool HasFixedWidthLetters(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    return metrics.horizontalAdvance(u'i') == metrics.horizontalAdvance(u'M');
+}
 
 /// Proportional faces that cover Japanese, as Japanese desktops use them for their interface.
 QStringList ProportionalFamilies()
@@ -16,7 +25,7 @@ QStringList ProportionalFamilies()
                              QStringLiteral("VL PGothic"), QStringLiteral("TakaoPGothic")};
     QStringList installed;
     for (const QString &family : wanted) {
-        if (QFontDatabase::hasFamily(family) && !QFontDatabase::isFixedPitch(family)) {
+        if (QFontDatabase::hasFamily(family) && !HasFixedWidthLetters(QFont(family))) {
             installed << family;
         }
     }
@@ -27,7 +36,7 @@ QStringList ProportionalFamilies()
 
 QFont ProportionalFont(const QFont &font)
 {
-    if (!QFontInfo(font).fixedPitch()) {
+    if (!HasFixedWidthLetters(font)) {
         return font;
     }
     QFont proportional = font;

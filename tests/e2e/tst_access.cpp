@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 using namespace varnatel;
@@ -69,20 +70,6 @@ QStringList Describe(const QJsonObject &node)
                         child.toObject().value(QStringLiteral("name")).toString();
     }
     return children;
-}
-
-/// The names of a node's descendants with this role, in order.
-QStringList NamesWithRole(const QJsonObject &node, const QString &role)
-{
-    QStringList names;
-    for (const QJsonValue &child : node.value(QStringLiteral("children")).toArray()) {
-        const QJsonObject object = child.toObject();
-        if (object.value(QStringLiteral("role")).toString() == role) {
-            names << object.value(QStringLiteral("name")).toString();
-        }
-        names << NamesWithRole(object, role);
-    }
-    return names;
 }
 
 } // namespace
@@ -468,17 +455,17 @@ void TestAccess::sessionLanguage_speaksToTheUser_data()
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<QString>("nextTip");
     QTest::addColumn<QString>("hint");
-    QTest::addColumn<QString>("undo");
+    QTest::addColumn<QString>("cut");
     QTest::addColumn<QString>("iconName");
 
     QTest::newRow("Japanese") << "ja_JP.UTF-8"
                               << "ja" << QStringList{"戻る", "更新", "次へ"} << "次へ (Alt+→)"
                               << "ファイル名の拡張子の前に番号がありません。"
-                              << "元に戻す(U)"
+                              << "切り取り(T)"
                               << "プログラムのアイコン";
     QTest::newRow("C") << "C.UTF-8"
                        << "" << QStringList{"Back", "Renew", "Next"} << "Next (Alt+Right)"
-                       << kNoNumber << "Undo"
+                       << kNoNumber << "Cut"
                        << "Program icon";
 }
 
@@ -493,7 +480,7 @@ void TestAccess::sessionLanguage_speaksToTheUser()
     QFETCH(QStringList, buttons);
     QFETCH(QString, nextTip);
     QFETCH(QString, hint);
-    QFETCH(QString, undo);
+    QFETCH(QString, cut);
     QFETCH(QString, iconName);
 
     ProgramHome &home = NewHome("https://example.com/view.php?id=41");
@@ -527,24 +514,55 @@ void TestAccess::sessionLanguage_speaksToTheUser()
     TRY_VERIFY_WITHIN(Describe(Tree(pid)).contains("alert " + hint), kAnswerMs * 2);
     Shot(QStringLiteral("2-hint"));
 
-    // The address box's edit menu, Qt's own.
+    // The address box's edit menu, Qt's own. A popup menu is in no accessible tree: its items
+    // are heard as the keyboard moves the focus onto them.
+    QProcess listener;
+    DieWithTestProgram(listener);
+    QProcessEnvironment environment = m_x.Environment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    listener.setProcessEnvironment(environment);
+    listener.start(kPython, {QStringLiteral(E2E_ATSPI_PROBE), QStringLiteral("focus"),
+                             QString::number(kAnswerMs / 1000)});
+    QVERIFY(listener.waitForReadyRead(kAnswerMs));
+    QCOMPARE(listener.readLine().trimmed(), QByteArray("listening"));
+    // The menu is the window that was not there before.
+    const QList<WindowId> before = m_x.VisibleWindowsOf(pid);
+    const auto menuOpen = [&] {
+        const QList<WindowId> now = m_x.VisibleWindowsOf(pid);
+        return std::any_of(now.begin(), now.end(),
+                           [&](WindowId window) { return !before.contains(window); });
+    };
     QVERIFY(m_x.Click(main, kAddressBox, 3));
-    QJsonObject menu;
-    TRY_VERIFY_WITHIN(!(menu = OnlyWindowWithRole(pid, QStringLiteral("popup menu"))).isEmpty(),
-                      kAnswerMs * 2);
+    TRY_VERIFY_WITHIN(menuOpen(), kAnswerMs);
+    // Undo and Redo are disabled: the first item the focus reaches is Cut.
+    QVERIFY(m_x.Key({QStringLiteral("Down")}));
     Shot(QStringLiteral("3-edit-menu"));
-    const QStringList items = NamesWithRole(menu, QStringLiteral("menu item"));
-    QVERIFY2(!items.isEmpty() && items.first().startsWith(undo), qPrintable(items.join(u'|')));
+    QVERIFY(listener.waitForFinished(kAnswerMs * 2));
+    QStringList items;
+    for (const QByteArray &line : listener.readAllStandardOutput().split('\n')) {
+        const QJsonObject heard = QJsonDocument::fromJson(line).object();
+        if (heard.value(QStringLiteral("role")).toString() == QStringLiteral("menu item")) {
+            items << heard.value(QStringLiteral("name")).toString();
+        }
+    }
+    QVERIFY2(!items.isEmpty() && items.first().startsWith(cut),
+             qPrintable(cut + QStringLiteral(" not first of: ") + items.join(u'|')));
     QVERIFY(m_x.Key({QStringLiteral("Escape")}));
-    TRY_VERIFY_WITHIN(OnlyWindowWithRole(pid, QStringLiteral("popup menu")).isEmpty(), kAnswerMs);
+    TRY_VERIFY_WITHIN(!menuOpen(), kAnswerMs);
 
     // The window's own popup and the version window keep their texts.
+    listener.start(kPython, {QStringLiteral(E2E_ATSPI_PROBE), QStringLiteral("focus"),
+                             QString::number(kAnswerMs / 1000)});
+    QVERIFY(listener.waitForReadyRead(kAnswerMs));
+    QCOMPARE(listener.readLine().trimmed(), QByteArray("listening"));
     QVERIFY(m_x.Click(main, kFreeArea, 3));
-    TRY_VERIFY_WITHIN(!(menu = OnlyWindowWithRole(pid, QStringLiteral("popup menu"))).isEmpty(),
-                      kAnswerMs * 2);
-    QCOMPARE(NamesWithRole(menu, QStringLiteral("menu item")), QStringList{"Version"});
+    TRY_VERIFY_WITHIN(menuOpen(), kAnswerMs);
+    QVERIFY(m_x.Key({QStringLiteral("Down")}));
     Shot(QStringLiteral("4-popup"));
-    QVERIFY(m_x.Key({QStringLiteral("Down"), QStringLiteral("Return")}));
+    QVERIFY(listener.waitForFinished(kAnswerMs * 2));
+    QVERIFY2(listener.readAllStandardOutput().contains(R"("name": "Version")"),
+             "the popup's item is not named Version");
+    QVERIFY(m_x.Key({QStringLiteral("Return")}));
     QJsonObject dialog;
     TRY_VERIFY_WITHIN(!(dialog = OnlyWindowWithRole(pid, QStringLiteral("dialog"))).isEmpty() &&
                           !dialog.value(QStringLiteral("children")).toArray().isEmpty(),

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -44,6 +45,7 @@ private slots:
     void japaneseKeepsPlaceholders();
     void proportionalFont_data();
     void proportionalFont();
+    void interfaceFontsOfAJapaneseSession();
 };
 
 void TestProgramTranslations::chooseLanguage_data()
@@ -161,10 +163,26 @@ void TestProgramTranslations::proportionalFont()
     font.setPointSizeF(9.5);
     font.setWeight(QFont::DemiBold);
     const QFont proportional = ProportionalFont(font);
-    QVERIFY2(!QFontInfo(proportional).fixedPitch(), qPrintable(QFontInfo(proportional).family()));
+    const QFontMetricsF letters(proportional);
+    QVERIFY2(letters.horizontalAdvance(u'i') < letters.horizontalAdvance(u'M'),
+             qPrintable(QFontInfo(proportional).family()));
     QCOMPARE(proportional == font, unchanged);
     QCOMPARE(proportional.pointSizeF(), 9.5);
     QCOMPARE(proportional.weight(), QFont::DemiBold);
+}
+
+// The test runs under LANG=ja_JP.UTF-8, where fontconfig gives the desktop's "Sans Serif" a
+// face with fixed-width letters (IPAGothic): the menus, the tooltips and the hints get a
+// proportional one.
+void TestProgramTranslations::interfaceFontsOfAJapaneseSession()
+{
+    QCOMPARE(qgetenv("LANG"), QByteArray("ja_JP.UTF-8"));
+    UseProportionalInterfaceFonts();
+    for (const char *className : {"QWidget", "QMenu", "QTipLabel"}) {
+        const QFontMetricsF letters(QApplication::font(className));
+        QVERIFY2(letters.horizontalAdvance(u'i') < letters.horizontalAdvance(u'M'),
+                 qPrintable(QFontInfo(QApplication::font(className)).family()));
+    }
 }
 
 QTEST_MAIN(TestProgramTranslations)
