@@ -2,7 +2,7 @@
 // display with openbox: Enter presses the focused button and shows its focus ring, Escape and
 // Enter close the version window, a second start brings the running window forward, and the
 // AT-SPI tree (read with pyatspi over a private session bus) names every control, presses NEXT
-// and hears the hints.
+// and hears the hints, in Japanese in a Japanese session.
 
 #include "child_process.h"
 #include "missing_tool.h"
