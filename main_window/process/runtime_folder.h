@@ -1,8 +1,28 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace varnatel {
+
+/// One thing passed over on the way to a folder or lock, kept as an untranslated format with
+/// its arguments (paths, the system's reasons), so that it can be said in the user's language
+/// once the translations are loaded, after the choice that must come first.
+/// Example: RuntimeNote{QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is a link"),
+///                      {"/tmp/varnatel-1000"}}.Text() // "/tmp/varnatel-1000 is a link"
+struct RuntimeNote
+{
+    /// A text marked with QT_TRANSLATE_NOOP in the context "varnatel::RuntimeFolder".
+    const char *format = nullptr;
+    /// One or two arguments for %1 and %2.
+    QStringList arguments;
+
+    /// The note in the language of the translations installed now.
+    QString Text() const;
+    /// The notes joined by "; ", each in the language of the translations installed now.
+    static QString Join(const QList<RuntimeNote> &notes);
+};
 
 /// The folder where what lives only while the program runs is kept: the single-instance lock
 /// and the socket a second start speaks through. Both ask this one helper, so a start and the
@@ -20,14 +40,14 @@ namespace varnatel {
 ///     const RuntimeFolder folder = RuntimeFolder::ForThisUser();
 ///     if (!folder.path.isEmpty())
 ///         lockPath = folder.path + "/varnatel.lock";
-///     if (!folder.note.isEmpty())
-///         std::fprintf(stderr, "varnatel: %s\n", qPrintable(folder.note));
+///     for (const RuntimeNote &note : folder.notes) // after the translations are loaded
+///         std::fprintf(stderr, "varnatel: %s\n", qPrintable(note.Text()));
 struct RuntimeFolder
 {
     /// The folder's path; empty when no folder can be used.
     QString path;
     /// Why $XDG_RUNTIME_DIR or the private folder was passed over; empty when nothing was.
-    QString note;
+    QList<RuntimeNote> notes;
 
     /// The folder for this process, from $XDG_RUNTIME_DIR and the temporary folder as they
     /// are now.
@@ -35,7 +55,7 @@ struct RuntimeFolder
 
     /// The private folder "varnatel-<uid>" in the temporary folder (QDir::tempPath()), made with
     /// mode 0700 when it is missing. One that is a link, no folder, or another user's is
-    /// refused (empty path, with the reason in note); one of this user's that others may enter
+    /// refused (empty path, with the reason in notes); one of this user's that others may enter
     /// is closed to them (mode 0700) and used: its owner alone made it so, and each file in it
     /// is checked again before use.
     /// Example: RuntimeFolder::Private().path // "/tmp/varnatel-1000"

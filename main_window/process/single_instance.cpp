@@ -1,7 +1,6 @@
 #include "single_instance.h"
 
-#include "runtime_folder.h"
-
+#include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
@@ -22,16 +21,17 @@ QString ErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-/// Why a file with this status cannot hold the lock; empty when it can.
-QString WhyNoLockFile(const QString &path, const struct stat &status)
+/// Why a file with this status cannot hold the lock, as a format for its path; nothing when it
+/// can.
+const char *WhyNoLockFile(const struct stat &status)
 {
     if (!S_ISREG(status.st_mode)) {
-        return QStringLiteral("%1 is not a regular file").arg(path);
+        return QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is not a regular file");
     }
     if (status.st_uid != ::getuid()) {
-        return QStringLiteral("%1 belongs to another user").arg(path);
+        return QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 belongs to another user");
     }
-    return {};
+    return nullptr;
 }
 
 } // namespace
@@ -39,27 +39,18 @@ QString WhyNoLockFile(const QString &path, const struct stat &status)
 SingleInstance::SingleInstance()
 {
     const RuntimeFolder folder = RuntimeFolder::ForThisUser();
-    if (!folder.note.isEmpty()) {
-        m_notes.append(folder.note);
-    }
+    m_notes = folder.notes;
     if (!folder.path.isEmpty() && !Take(folder.path + u'/' + kLockFileName)) {
         // The runtime folder's own lock file cannot be used: every start of this user then
         // meets in the private folder instead.
         const RuntimeFolder fallback = RuntimeFolder::Private();
-        if (fallback.path.isEmpty()) {
-            m_notes.append(fallback.note);
-        } else if (fallback.path != folder.path) {
+        m_notes.append(fallback.notes);
+        if (!fallback.path.isEmpty() && fallback.path != folder.path) {
             const QString lockPath = fallback.path + u'/' + kLockFileName;
-            m_notes.last() += QStringLiteral("; using %1 instead").arg(lockPath);
+            m_notes.append(
+                {QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "using %1 instead"), {lockPath}});
             Take(lockPath);
         }
-    }
-    if (!m_checked) {
-        std::fprintf(stderr, "varnatel: %s; starting without the single-instance check\n",
-                     m_notes.join(QStringLiteral("; ")).toLocal8Bit().constData());
-    } else if (!m_notes.isEmpty()) {
-        std::fprintf(stderr, "varnatel: %s\n",
-                     m_notes.join(QStringLiteral("; ")).toLocal8Bit().constData());
     }
 }
 
@@ -81,20 +72,23 @@ bool SingleInstance::Take(const QString &lockPath)
     const QByteArray path = QFile::encodeName(lockPath);
     struct stat status = {};
     if (::lstat(path.constData(), &status) == 0) {
-        if (const QString why = WhyNoLockFile(lockPath, status); !why.isEmpty()) {
-            m_notes.append(why);
+        if (const char *why = WhyNoLockFile(status)) {
+            m_notes.append({why, {lockPath}});
             return false;
         }
     }
     m_fd = ::open(path.constData(),
                   O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     if (m_fd < 0) {
-        m_notes.append(QStringLiteral("cannot open %1: %2").arg(lockPath, ErrorText(errno)));
+        m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "cannot open %1: %2"),
+                        {lockPath, ErrorText(errno)}});
         return false;
     }
     // Checked again on what was opened: the name may have changed hands since.
-    if (::fstat(m_fd, &status) != 0 || !WhyNoLockFile(lockPath, status).isEmpty()) {
-        m_notes.append(QStringLiteral("%1 is not a regular file of this user's").arg(lockPath));
+    if (::fstat(m_fd, &status) != 0 || WhyNoLockFile(status)) {
+        m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder",
+                                          "%1 is not a regular file of this user's"),
+                        {lockPath}});
         Release();
         return false;
     }
@@ -109,8 +103,27 @@ bool SingleInstance::Take(const QString &lockPath)
         m_heldElsewhere = true;
         return true;
     }
-    m_notes.append(QStringLiteral("cannot lock %1: %2").arg(lockPath, ErrorText(error)));
+    m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "cannot lock %1: %2"),
+                    {lockPath, ErrorText(error)}});
     return false;
+}
+
+QString SingleInstance::ProblemText() const
+{
+    return m_checked ? QString() : NotesText();
+}
+
+void SingleInstance::ReportProblem() const
+{
+    if (!m_checked) {
+        std::fprintf(
+            stderr, "varnatel: %s\n",
+            qPrintable(QCoreApplication::translate("varnatel::SingleInstance",
+                                                   "%1; starting without the single-instance check")
+                           .arg(ProblemText())));
+    } else if (!m_notes.isEmpty()) {
+        std::fprintf(stderr, "varnatel: %s\n", qPrintable(NotesText()));
+    }
 }
 
 void SingleInstance::Release()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "runtime_folder.h"
+
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace varnatel {
 
@@ -19,7 +21,7 @@ namespace varnatel {
 /// temporary folder (RuntimeFolder::Private) is used instead; every start of this user meets
 /// the same file there, so the check stays on. Only when that cannot be used either does the
 /// program run without the check, since refusing to start would be worse than a rare second
-/// instance. Either way one line on standard error says what was passed over.
+/// instance. ReportProblem says what was passed over in one line on standard error.
 ///
 /// Works before QApplication exists, so that a second start ends within milliseconds.
 ///
@@ -27,29 +29,33 @@ namespace varnatel {
 ///     SingleInstance instance;
 ///     if (!instance.IsFirst())
 ///         return 0; // another instance runs: end silently
+///     QApplication app(argc, argv);
+///     ProgramTranslations translations;
+///     instance.ReportProblem(); // in the user's language
 class SingleInstance
 {
 public:
     /// Takes the lock file "varnatel.lock" in the runtime folder, or in the private folder
-    /// when that one cannot be used. What was passed over (Notes) is also said in one line on
-    /// standard error.
+    /// when the runtime folder's lock file cannot be used.
     SingleInstance();
-    /// Takes the given lock file; says nothing on standard error.
+    /// Takes the given lock file.
     explicit SingleInstance(const QString &lockPath);
     ~SingleInstance();
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;
 
     /// False when another process holds the lock, that is when another instance runs; true
-    /// when this process holds it, and when it could not be checked (see Problem).
+    /// when this process holds it, and when it could not be checked (see ProblemText).
     bool IsFirst() const { return !m_heldElsewhere; }
 
-    /// Why the lock could not be checked, for one line of a message; empty when it was.
-    QString Problem() const { return m_checked ? QString() : m_notes.join(QStringLiteral("; ")); }
-
-    /// What was passed over on the way to the lock, e.g. "/run/user/1000/varnatel.lock is not
-    /// a regular file; using /tmp/varnatel-1000/varnatel.lock instead"; empty when nothing was.
-    QStringList Notes() const { return m_notes; }
+    /// Why the lock could not be checked, for one line of a message, in the language of the
+    /// translations installed when it is asked for; empty when it was checked.
+    QString ProblemText() const;
+    /// What was passed over on the way to the lock, e.g. "/run/user/1000/varnatel.lock is not a
+    /// regular file; using /tmp/varnatel-1000/varnatel.lock instead"; empty when nothing was.
+    QString NotesText() const { return RuntimeNote::Join(m_notes); }
+    /// Says the problem or what was passed over, if anything, in one line on standard error.
+    void ReportProblem() const;
 
     /// Gives the lock up before the program ends without running destructors.
     void Release();
@@ -60,7 +66,7 @@ private:
     int m_fd = -1;
     bool m_heldElsewhere = false;
     bool m_checked = false;
-    QStringList m_notes;
+    QList<RuntimeNote> m_notes;
 };
 
 } // namespace varnatel

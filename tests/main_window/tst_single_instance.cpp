@@ -182,7 +182,7 @@ void TestSingleInstance::onlyAHeldLockStopsAStart()
     {
         const SingleInstance instance(path);
         QCOMPARE(instance.IsFirst(), first);
-        QVERIFY2(instance.Problem().isEmpty() != problem, qPrintable(instance.Problem()));
+        QVERIFY2(instance.ProblemText().isEmpty() != problem, qPrintable(instance.ProblemText()));
         if (first && !problem) {
             // The lock is this start's now: the next start must end.
             QVERIFY(!SingleInstance(path).IsFirst());
@@ -339,11 +339,11 @@ void TestSingleInstance::lockFolder()
     const SingleInstance instance;
     QVERIFY(instance.IsFirst());
     if (Where(where) == Where::Nowhere) {
-        QVERIFY2(!instance.Problem().isEmpty(), "no reason for running without the check");
+        QVERIFY2(!instance.ProblemText().isEmpty(), "no reason for running without the check");
         QVERIFY(SingleInstance().IsFirst());
         return;
     }
-    QVERIFY2(instance.Problem().isEmpty(), qPrintable(instance.Problem()));
+    QVERIFY2(instance.ProblemText().isEmpty(), qPrintable(instance.ProblemText()));
     // The next start finds the lock held, and it is held where it belongs.
     QVERIFY(!SingleInstance().IsFirst());
     const QString held = Where(where) == Where::RuntimeFolder
