@@ -78,8 +78,8 @@ LinePlace LineAt(std::string_view text, std::size_t begin)
     line.end = found == std::string_view::npos ? text.size() : begin + found;
     line.next = line.end;
     if (line.next < text.size()) {
-        const bool crlf = text[line.next] == '\r' && line.next + 1 < text.size() &&
-                          text[line.next + 1] == '\n';
+        const bool crlf =
+            text[line.next] == '\r' && line.next + 1 < text.size() && text[line.next + 1] == '\n';
         line.next += crlf ? 2 : 1;
     }
     return line;

@@ -285,9 +285,9 @@ bool UpdateProfile(const QString &file, const QList<ProfileChange> &changes,
     }
     std::string text = bytes->toStdString();
     for (const ProfileChange &change : changes) {
-        std::optional<std::string> edited = SetProfileValue(
-            text, change.section.toStdString(), change.key.toStdString(),
-            change.value.toStdString());
+        std::optional<std::string> edited =
+            SetProfileValue(text, change.section.toStdString(), change.key.toStdString(),
+                            change.value.toStdString());
         if (!edited) {
             return false;
         }

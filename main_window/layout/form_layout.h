@@ -65,11 +65,11 @@ FrameMetrics MeasureFrame(double outerWidth, double clientWidth, double outerHei
 
 /// The numeric value of a "TEXT-WIDTH" text: the longest leading decimal number, that is an
 /// optional sign, digits with an optional '.' as the decimal point (in every locale) and an
-/// optional exponent, E or e followed by digits (no sign: "1e+4" and "1e-4" read 1). Spaces, tabs and line feeds are
-/// skipped wherever they stand; the first other character that cannot continue the number ends
-/// it. A text that does not begin with a number reads 0. There are no hexadecimal or octal
-/// prefixes and no "inf" or "nan" words. The result is the double nearest to the decimal number;
-/// one beyond the double range gives +/-infinity, one too small gives zero, never an error.
+/// optional exponent, E or e followed by digits (no sign: "1e+4" and "1e-4" read 1). Spaces, tabs
+/// and line feeds are skipped wherever they stand; the first other character that cannot continue
+/// the number ends it. A text that does not begin with a number reads 0. There are no hexadecimal
+/// or octal prefixes and no "inf" or "nan" words. The result is the double nearest to the decimal
+/// number; one beyond the double range gives +/-infinity, one too small gives zero, never an error.
 ///
 /// Example:
 ///     ReadWidthSetting(u"6000px"); // 6000

@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const ProfileWrite write{fields[i], fields[i + 1], fields[i + 2]};
         const std::optional<std::string> edited =
             SetProfileValue(after, write.section, write.key, write.value);
-        const bool writable = !write.section.empty() &&
-                              IsWritableProfileSection(write.section) &&
+        const bool writable = !write.section.empty() && IsWritableProfileSection(write.section) &&
                               IsWritableProfileKey(write.key);
         Require(edited.has_value() == writable, "a write is refused only for unwritable names");
         if (edited) {

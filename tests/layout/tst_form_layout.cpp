@@ -528,8 +528,8 @@ void TestFormLayout::readWidthSetting_data()
     QTest::newRow("zero with a huge exponent is 0") << "0e99999999999999999999999" << 0.0;
     QTest::newRow("largest double") << "1.7976931348623157e308" << DoubleLimits::max();
     QTest::newRow("just beyond the largest double") << "1.8e308" << inf;
-    QTest::newRow("smallest subnormal") << "0." + QString(323, u'0') + "49406564584124654"
-                                        << DoubleLimits::denorm_min();
+    QTest::newRow("smallest subnormal")
+        << "0." + QString(323, u'0') + "49406564584124654" << DoubleLimits::denorm_min();
     QTest::newRow("99999999999") << "99999999999" << 99999999999.0;
     QTest::newRow("0.1 is the nearest double") << "0.1" << 0.1;
     QTest::newRow("5499.9 is the nearest double") << "5499.9" << 5499.9;
@@ -574,8 +574,8 @@ void TestFormLayout::formatWidthSetting_data()
     QTest::newRow("0.1 of a float is 0.1") << 0.1f << QByteArray("0.1") << 0.1f;
     QTest::newRow("0.0001 plain") << 0.0001f << QByteArray("0.0001") << 0.0001f;
     QTest::newRow("0.00001") << 0.00001f << QByteArray("0.00001") << 0.00001f;
-    QTest::newRow("7 digits below 1") << -0.0001234567f << QByteArray("-0.0001234567")
-                                       << -0.0001234567f;
+    QTest::newRow("7 digits below 1")
+        << -0.0001234567f << QByteArray("-0.0001234567") << -0.0001234567f;
     QTest::newRow("negative") << -6000.5f << QByteArray("-6000.5") << -6000.5f;
     QTest::newRow("zero") << 0.0f << QByteArray("0") << 0.0f;
 }

@@ -97,9 +97,9 @@ private:
             return i == m_before.size();
         }
         const CheckedLine &line = m_after[j];
-        const bool endFits = i < m_before.size() &&
-                             (line.end == m_before[i].end ||
-                              (m_before[i].end.empty() && i + 1 == m_before.size()));
+        const bool endFits =
+            i < m_before.size() &&
+            (line.end == m_before[i].end || (m_before[i].end.empty() && i + 1 == m_before.size()));
         if (endFits && (line.content == m_before[i].content || IsReplaced(i, line.content)) &&
             Aligns(i + 1, j + 1)) {
             return true;
@@ -122,8 +122,8 @@ private:
         }
         const std::string_view key = Trimmed(before.substr(0, equals));
         for (const ProfileWrite &write : m_writes) {
-            if (write.key == key &&
-                content == std::string(before.substr(0, equals + 1)) + RemoveLineBreaks(write.value)) {
+            if (write.key == key && content == std::string(before.substr(0, equals + 1)) +
+                                                   RemoveLineBreaks(write.value)) {
                 return true;
             }
         }

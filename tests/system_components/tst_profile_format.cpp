@@ -144,9 +144,8 @@ void TestProfileFormat::writesEditOnlyTheirLines_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("a hand-edited file: a new key at the end of its section, before the blank")
-        << kHandEdited
-        << QByteArrayList{"SYSTEM", "WEB-ADDRESS", "http://example.com/img008.jpg", "SYSTEM",
-                          "TEXT-WIDTH", "5500"}
+        << kHandEdited << QByteArrayList{"SYSTEM", "WEB-ADDRESS", "http://example.com/img008.jpg",
+                                         "SYSTEM", "TEXT-WIDTH",  "5500"}
         << QByteArray("\xEF\xBB\xBF; Varnatel settings, kept by hand\n"
                       "\n"
                       "[SYSTEM]\n"
@@ -166,15 +165,15 @@ void TestProfileFormat::writesEditOnlyTheirLines_data()
         << kHandEdited + "\n[Other App]\nsize=13\n";
     QTest::newRow("CR LF line ends")
         << QByteArray("[SYSTEM]\r\nWEB-ADDRESS=a\r\n; end\r\n")
-        << QByteArrayList{"SYSTEM", "WEB-ADDRESS", "b", "SYSTEM", "TEXT-WIDTH", "6000", "P",
-                          "L", "1"}
-        << QByteArray("[SYSTEM]\r\nWEB-ADDRESS=b\r\nTEXT-WIDTH=6000\r\n; end\r\n\r\n[P]\r\nL=1\r\n");
+        << QByteArrayList{"SYSTEM", "WEB-ADDRESS", "b", "SYSTEM", "TEXT-WIDTH",
+                          "6000",   "P",           "L", "1"}
+        << QByteArray(
+               "[SYSTEM]\r\nWEB-ADDRESS=b\r\nTEXT-WIDTH=6000\r\n; end\r\n\r\n[P]\r\nL=1\r\n");
     QTest::newRow("lone CR line ends")
         << QByteArray("[S]\rA=1\r") << QByteArrayList{"S", "B", "2", "T", "C", "3"}
         << QByteArray("[S]\rA=1\rB=2\r\r[T]\rC=3\r");
     QTest::newRow("mixed line ends: a new line ends as the line before it")
-        << QByteArray("[S]\r\nA=1\n[T]\nB=2\r\n")
-        << QByteArrayList{"S", "C", "3", "T", "D", "4"}
+        << QByteArray("[S]\r\nA=1\n[T]\nB=2\r\n") << QByteArrayList{"S", "C", "3", "T", "D", "4"}
         << QByteArray("[S]\r\nA=1\nC=3\n[T]\nB=2\r\nD=4\r\n");
     QTest::newRow("no line end at the end")
         << QByteArray("[S]\r\nA=1") << QByteArrayList{"S", "B", "2"}
@@ -209,8 +208,8 @@ void TestProfileFormat::writesEditOnlyTheirLines_data()
     QTest::newRow("a file of only a byte order mark")
         << QByteArray("\xEF\xBB\xBF") << QByteArrayList{"S", "A", "1"}
         << QByteArray("\xEF\xBB\xBF[S]\nA=1\n");
-    QTest::newRow("an empty file") << QByteArray() << QByteArrayList{"S", "A", "1"}
-                                   << QByteArray("[S]\nA=1\n");
+    QTest::newRow("an empty file")
+        << QByteArray() << QByteArrayList{"S", "A", "1"} << QByteArray("[S]\nA=1\n");
     QTest::newRow("a blank line at the end is not doubled")
         << QByteArray("[S]\nA=1\n\n") << QByteArrayList{"T", "B", "2"}
         << QByteArray("[S]\nA=1\n\n[T]\nB=2\n");
@@ -221,8 +220,7 @@ void TestProfileFormat::writesEditOnlyTheirLines_data()
         << QByteArrayLiteral("\0\xFF\n[S]\nA=\x01\0\n\xFE") << QByteArrayList{"S", "A", "2"}
         << QByteArrayLiteral("\0\xFF\n[S]\nA=2\n\xFE");
     QTest::newRow("the same value again changes nothing")
-        << kHandEdited
-        << QByteArrayList{"SYSTEM", "WEB-ADDRESS", "http://example.com/img007.jpg"}
+        << kHandEdited << QByteArrayList{"SYSTEM", "WEB-ADDRESS", "http://example.com/img007.jpg"}
         << kHandEdited;
 }
 
@@ -273,10 +271,10 @@ void TestProfileFormat::writtenValuesReadBack()
         text = Set(text, section, "TEXT-WIDTH", "5500");
         text = Set(text, section, "TEXT-WIDTH", value);
     }
-    QCOMPARE(Flatten(ParseProfile(View(text))),
-             (QByteArrayList{" [odd] section ", "TEXT-WIDTH", value, " [odd] section ",
-                             "WEB-ADDRESS", value, "SYSTEM", "TEXT-WIDTH", value, "SYSTEM",
-                             "WEB-ADDRESS", value}));
+    QCOMPARE(
+        Flatten(ParseProfile(View(text))),
+        (QByteArrayList{" [odd] section ", "TEXT-WIDTH", value, " [odd] section ", "WEB-ADDRESS",
+                        value, "SYSTEM", "TEXT-WIDTH", value, "SYSTEM", "WEB-ADDRESS", value}));
 }
 
 void TestProfileFormat::unwritableNamesAreRefused_data()
@@ -310,10 +308,24 @@ void TestProfileFormat::unwritableNamesAreRefused()
 // values. Texts and writes are drawn from the pieces that matter to the dialect.
 void TestProfileFormat::anyTextTakesAnyWrites()
 {
-    const std::vector<std::string> lines = {
-        "[S]", "[T]", " [S] ", "[S] ; note", "[BROKEN", "[]", "A=1", " A = x ", "B=", "=3",
-        "# A=c", "; c", "", " \t", "plain", "\x83\x65\x83\x58", std::string("N\0UL=1", 6),
-        "WEB-ADDRESS=http://x/a1.jpg"};
+    const std::vector<std::string> lines = {"[S]",
+                                            "[T]",
+                                            " [S] ",
+                                            "[S] ; note",
+                                            "[BROKEN",
+                                            "[]",
+                                            "A=1",
+                                            " A = x ",
+                                            "B=",
+                                            "=3",
+                                            "# A=c",
+                                            "; c",
+                                            "",
+                                            " \t",
+                                            "plain",
+                                            "\x83\x65\x83\x58",
+                                            std::string("N\0UL=1", 6),
+                                            "WEB-ADDRESS=http://x/a1.jpg"};
     const std::vector<std::string> lineEnds = {"\n", "\r\n", "\r"};
     const std::vector<std::string> sections = {"S", "T", " S ", "S] ; note", "NEW"};
     const std::vector<std::string> keys = {"A", "B", "C", "WEB-ADDRESS"};
@@ -343,8 +355,10 @@ void TestProfileFormat::anyTextTakesAnyWrites()
         QVERIFY2(mismatch.empty(),
                  qPrintable(QStringLiteral("%1\nbefore: %2\nafter:  %3")
                                 .arg(QString::fromStdString(mismatch),
-                                     QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding()),
-                                     QString::fromLatin1(QByteArray::fromStdString(edited).toPercentEncoding()))));
+                                     QString::fromLatin1(
+                                         QByteArray::fromStdString(text).toPercentEncoding()),
+                                     QString::fromLatin1(
+                                         QByteArray::fromStdString(edited).toPercentEncoding()))));
     }
 }
 

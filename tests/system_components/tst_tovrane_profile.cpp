@@ -16,9 +16,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <fcntl.h>
 #include <future>
-#include <cstring>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
