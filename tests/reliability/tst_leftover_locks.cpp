@@ -16,6 +16,7 @@
 #include "missing_tool.h"
 #include "program_run.h"
 #include "settings_text.h"
+#include "socket_file.h"
 #include "user_home.h"
 #include "wall_clock_wait.h"
 
@@ -28,13 +29,10 @@
 #include <QTest>
 #include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace varnatel::reliability;
@@ -57,7 +55,6 @@ constexpr int kCloseMs = 1000;
 /// The longest a close waits for a settings lock that cannot be had.
 constexpr int kLockWaitMs = 2000;
 constexpr int kCloseMargin = 3;
-constexpr int kToolMs = 20000;
 const QByteArray kAddress = "http://example.com/leftovers/img01.jpg";
 
 /// What the earlier runs left behind.
@@ -82,23 +79,6 @@ enum class Leftover
 bool BlocksSettingsLock(Leftover leftover)
 {
     return leftover >= Leftover::SettingsLockHeld;
-}
-
-/// A socket file at the path, bound by a socket that is closed again: the file stays.
-bool BindSocket(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (std::size_t(name.size()) >= sizeof address.sun_path) {
-        return false;
-    }
-    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool bound =
-        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound;
 }
 
 bool WriteFile(const QString &path, const QByteArray &bytes)
@@ -238,12 +218,7 @@ void TestLeftoverLocks::OpenBrowser(UserHome &home, Bystanders &bystanders)
     ProgramRun program(m_display, home);
     const std::optional<WindowId> window = program.WaitForMainWindow(kMainWindowMs);
     QVERIFY2(window.has_value(), qPrintable(program.Ending()));
-    QProcess xdotool;
-    xdotool.setProcessEnvironment(m_display.Environment());
-    xdotool.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                   QString::number(*window), QStringLiteral("key"), QStringLiteral("F5")});
-    QVERIFY(xdotool.waitForFinished(kToolMs) && xdotool.exitCode() == 0);
+    QVERIFY(PressKey(m_display, *window, QStringLiteral("F5")));
     TRY_VERIFY_WITHIN(home.ReadBrowserRecord().has_value(), kMainWindowMs);
     bystanders.browserPid = home.ReadBrowserRecord()->pid;
     QVERIFY(m_display.RequestClose(*window));
@@ -299,7 +274,7 @@ void TestLeftoverLocks::LeaveBehind(UserHome &home, Leftover leftover, Bystander
         QVERIFY(::mkfifo(QFile::encodeName(settingsLock).constData(), 0600) == 0);
         break;
     case Leftover::SocketForSettingsLock:
-        QVERIFY(BindSocket(settingsLock));
+        QVERIFY(varnatel::testing::BindSocketFile(settingsLock));
         break;
     case Leftover::DeviceForSettingsLock:
         if (::getuid() != 0) {

@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kMainWindowMs = 30000;
 constexpr int kEndMs = 30000;
-constexpr int kToolMs = 20000;
 
 /// What the test does to the settings folder after writing the file.
 enum class Access
@@ -163,13 +162,9 @@ void TestSettingsEdits::closeEditsTheFile()
     QVERIFY2(window.has_value(), qPrintable(program.Ending()));
     // NEXT, from the keyboard; the browser it starts tells that the program has handled it,
     // and with it everything that came before, a hint shown at the start included.
-    QProcess xdotool;
-    xdotool.setProcessEnvironment(m_display.Environment());
-    xdotool.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                   QString::number(*window), QStringLiteral("key"), QStringLiteral("alt+Right")});
-    QVERIFY(xdotool.waitForFinished(kToolMs) && xdotool.exitCode() == 0);
-    TRY_VERIFY_WITHIN(home.ReadBrowserRecord().has_value(), kMainWindowMs);
+    QVERIFY2(PressKey(m_display, *window, QStringLiteral("alt+Right")), "xdotool failed");
+    TRY_VERIFY2_WITHIN(home.ReadBrowserRecord().has_value(), "NEXT opened no browser",
+                       kMainWindowMs);
     const qint64 browserPid = home.ReadBrowserRecord()->pid;
     const auto endBrowser = qScopeGuard([browserPid] { ::kill(pid_t(browserPid), SIGKILL); });
     QCOMPARE(!m_display.TooltipWindows(program.Pid()).isEmpty(), hint);

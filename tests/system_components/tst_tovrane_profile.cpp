@@ -6,6 +6,7 @@
 #include "initialised_components.h"
 #include "profile_format.h"
 #include "profile_settings.h"
+#include "socket_file.h"
 #include "tovrane_application.h"
 
 #include <QDir>
@@ -16,13 +17,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -130,22 +128,6 @@ enum class OddLock
 /// The lock wait of oneWaitForAHeldLock: far longer than a write without a wait takes.
 constexpr int kWaitMs = 1000;
 
-/// A socket file at the path, bound by a socket that is closed again: the file stays.
-bool BindSocket(const QByteArray &path)
-{
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (std::size_t(path.size()) >= sizeof address.sun_path) {
-        return false;
-    }
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool bound =
-        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound;
-}
-
 /// Puts what the row names in place of the lock.
 bool PutInPlaceOfLock(const QString &lockPath, OddLock what)
 {
@@ -156,7 +138,7 @@ bool PutInPlaceOfLock(const QString &lockPath, OddLock what)
     case OddLock::Fifo:
         return ::mkfifo(path.constData(), 0600) == 0;
     case OddLock::Socket:
-        return BindSocket(path);
+        return BindSocketFile(lockPath);
     case OddLock::Folder:
         return QDir().mkdir(lockPath);
     case OddLock::LinkToFile:
