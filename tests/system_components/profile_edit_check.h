@@ -6,7 +6,7 @@
 
 #include "profile_format.h"
 
-#include <optional>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,103 +58,66 @@ inline std::string_view Trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-/// Lines after the writes may differ from those before only as a write makes them.
-class Alignment
+/// Whether the lines after are the lines before, each kept or with its value replaced by a
+/// written one (a last line may gain a line end), with written key lines added anywhere and new
+/// section headers and blank lines added at the end. Worked out for every pair of places, from
+/// the ends backwards, so that no alignment that exists is missed.
+inline bool Aligns(std::string_view beforeText, std::string_view afterText,
+                   const std::vector<ProfileWrite> &writes)
 {
-public:
-    Alignment(std::string_view before, std::string_view after,
-              const std::vector<ProfileWrite> &writes)
-        : m_before(SplitLines(before)), m_after(SplitLines(after)), m_writes(writes),
-          m_memo((m_before.size() + 1) * (m_after.size() + 1), Unknown)
-    {
-    }
-
-    /// Whether the lines after are the lines before, each kept or with its value replaced by
-    /// a written one (a last line may gain a line end), with written key lines added anywhere
-    /// and new section headers and blank lines added at the end.
-    bool Holds() { return Aligns(0, 0); }
-
-private:
-    enum State : char
-    {
-        Unknown,
-        Yes,
-        No,
-    };
-
-    bool Aligns(std::size_t i, std::size_t j)
-    {
-        char &state = m_memo[i * (m_after.size() + 1) + j];
-        if (state == Unknown) {
-            state = Compute(i, j) ? Yes : No;
-        }
-        return state == Yes;
-    }
-
-    bool Compute(std::size_t i, std::size_t j)
-    {
-        if (j == m_after.size()) {
-            return i == m_before.size();
-        }
-        const CheckedLine &line = m_after[j];
-        const bool endFits =
-            i < m_before.size() &&
-            (line.end == m_before[i].end || (m_before[i].end.empty() && i + 1 == m_before.size()));
-        if (endFits && (line.content == m_before[i].content || IsReplaced(i, line.content)) &&
-            Aligns(i + 1, j + 1)) {
-            return true;
-        }
-        if (IsWrittenEntry(line.content) && Aligns(i, j + 1)) {
-            return true;
-        }
-        return i == m_before.size() && (line.content.empty() || IsWrittenHeader(line.content)) &&
-               Aligns(i, j + 1);
-    }
-
-    /// Whether content is line i before with its value replaced by the written value of its
-    /// key.
-    bool IsReplaced(std::size_t i, std::string_view content) const
-    {
-        const std::string_view before = m_before[i].content;
-        const std::size_t equals = before.find('=');
+    const std::vector<CheckedLine> before = SplitLines(beforeText);
+    const std::vector<CheckedLine> after = SplitLines(afterText);
+    // The contents that each line before may become: its key's written values after its "=".
+    std::vector<std::vector<std::string>> replacements(before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const std::size_t equals = before[i].content.find('=');
         if (equals == std::string_view::npos) {
-            return false;
+            continue;
         }
-        const std::string_view key = Trimmed(before.substr(0, equals));
-        for (const ProfileWrite &write : m_writes) {
-            if (write.key == key && content == std::string(before.substr(0, equals + 1)) +
-                                                   RemoveLineBreaks(write.value)) {
-                return true;
+        const std::string_view key = Trimmed(before[i].content.substr(0, equals));
+        for (const ProfileWrite &write : writes) {
+            if (write.key == key) {
+                replacements[i].push_back(std::string(before[i].content.substr(0, equals + 1)) +
+                                          RemoveLineBreaks(write.value));
             }
         }
-        return false;
     }
-
-    bool IsWrittenEntry(std::string_view content) const
-    {
-        for (const ProfileWrite &write : m_writes) {
-            if (content == write.key + '=' + RemoveLineBreaks(write.value)) {
-                return true;
-            }
+    // Which lines after could have been added: a written key line anywhere, a header of a
+    // written section or a blank line at the end.
+    std::vector<bool> addedEntry(after.size());
+    std::vector<bool> addedAtEnd(after.size());
+    for (std::size_t j = 0; j < after.size(); ++j) {
+        for (const ProfileWrite &write : writes) {
+            addedEntry[j] = addedEntry[j] ||
+                            after[j].content == write.key + '=' + RemoveLineBreaks(write.value);
+            addedAtEnd[j] = addedAtEnd[j] || after[j].content == '[' + write.section + ']';
         }
-        return false;
+        addedAtEnd[j] = addedAtEnd[j] || addedEntry[j] || after[j].content.empty();
     }
-
-    bool IsWrittenHeader(std::string_view content) const
-    {
-        for (const ProfileWrite &write : m_writes) {
-            if (content == '[' + write.section + ']') {
-                return true;
+    const std::size_t width = after.size() + 1;
+    // aligns[i * width + j]: whether before[i...] aligns with after[j...].
+    std::vector<char> aligns((before.size() + 1) * width, 0);
+    for (std::size_t i = before.size() + 1; i-- > 0;) {
+        for (std::size_t j = after.size() + 1; j-- > 0;) {
+            bool result = false;
+            if (j == after.size()) {
+                result = i == before.size();
+            } else if (i == before.size()) {
+                result = addedAtEnd[j] && aligns[i * width + j + 1];
+            } else {
+                const bool endFits = after[j].end == before[i].end ||
+                                     (before[i].end.empty() && i + 1 == before.size());
+                const bool kept = after[j].content == before[i].content ||
+                                  std::find(replacements[i].begin(), replacements[i].end(),
+                                            after[j].content) != replacements[i].end();
+                result = (endFits && kept && aligns[(i + 1) * width + j + 1]) ||
+                         (addedEntry[j] && aligns[i * width + j + 1]);
             }
+            aligns[i * width + j] = result;
         }
-        return false;
     }
-
-    std::vector<CheckedLine> m_before;
-    std::vector<CheckedLine> m_after;
-    const std::vector<ProfileWrite> &m_writes;
-    std::vector<char> m_memo;
-};
+    return aligns[0];
+}
 
 } // namespace detail
 
@@ -182,7 +145,7 @@ inline std::string ProfileEditMismatch(std::string_view before,
         before.remove_prefix(3);
         after.remove_prefix(3);
     }
-    if (!detail::Alignment(before, after, writes).Holds()) {
+    if (!detail::Aligns(before, after, writes)) {
         return "lines other than those of the written keys changed, moved or were added";
     }
     return {};
