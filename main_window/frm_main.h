@@ -95,6 +95,7 @@ private:
     void CreateKeyboardCommands();
     void OpenMenuFromKeyboard();
     void RunStartupSplash();
+    void ReportStartupError(const QString &cause);
     void ShowStartupError(const QString &message);
     void EndApplication(int exitStatus);
     void Unload();

@@ -6,6 +6,7 @@
 #include "tovrane_profile.h"
 #include "web_address.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -63,7 +64,10 @@ void TovraneApplication::SetOpenFailureReceiver(std::function<void(const QString
 
 QString TovraneApplication::BrowserFailure(const QString &reason)
 {
-    return QStringLiteral("The browser could not be started: %1.").arg(reason);
+    return QCoreApplication::translate("TovraneApplication",
+                                       "The browser could not be started: %1. Is a default web "
+                                       "browser set?")
+        .arg(reason);
 }
 
 QString TovraneApplication::ProfilePath()

@@ -54,6 +54,15 @@ QSize FrameSize(const QWidget &window)
     return window.size() + QSize(2 * kAssumedBorder, kAssumedCaption + kAssumedBorder);
 }
 
+QList<ScaledScreen> ScaledScreens()
+{
+    QList<ScaledScreen> screens;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        screens.append({screen->geometry(), screen->devicePixelRatio()});
+    }
+    return screens;
+}
+
 QList<QRect> AvailableAreas()
 {
     QList<QRect> areas;
@@ -102,7 +111,12 @@ void TovraneWindow::SavePlacement(QWidget *window, QString file, QVariant &outVa
         outValue = false;
         return;
     }
-    const QPoint place = window->pos();
+    // Kept in the screen's own pixels, so that the place means the same spot whatever the
+    // scale factor. A window where the restore put it keeps the stored numbers exactly, which
+    // a round trip through a fractional scale would not.
+    const QPoint place = m_restored && m_restored->independent == window->pos()
+                             ? m_restored->screenPixels
+                             : ToScreenPixels(window->pos(), ScaledScreens());
     outValue = UpdateProfile(file, {{kPlacementSection, kLeftKey, QString::number(place.x())},
                                     {kPlacementSection, kTopKey, QString::number(place.y())}});
 }
@@ -128,7 +142,15 @@ void TovraneWindow::RestorePlacement(QWidget *window, QString file, std::int32_t
     if (!left || !top) {
         return;
     }
-    window->move(PlaceOnScreens(QPoint(*left, *top), FrameSize(*window), AvailableAreas()));
+    const QPoint stored(*left, *top);
+    const QPoint independent = ToIndependentPixels(stored, ScaledScreens());
+    const QPoint place = PlaceOnScreens(independent, FrameSize(*window), AvailableAreas());
+    window->move(place);
+    // Only a place taken as stored is written back as stored; one moved onto a screen is new.
+    m_restored.reset();
+    if (place == independent) {
+        m_restored = RestoredPlace{stored, place};
+    }
     outValue = true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QToolTip>
 #include <algorithm>
@@ -15,22 +16,46 @@ namespace {
 /// A hint stays long enough to be read: 5 s, and 60 ms more for each character.
 constexpr int kBaseMilliseconds = 5000;
 constexpr int kMillisecondsPerCharacter = 60;
-/// The widest a hint grows before it wraps, in pixels, when the box is narrower.
-constexpr int kWidestHint = 480;
-/// Room between the box and the hint, in pixels.
+/// Room between the top of the window's client area and the hint, in pixels.
 constexpr int kGap = 2;
+
+/// The text cut into words: runs between spaces, and each occurrence of a part of whole.
+QStringList WordsOf(const QString &text, const QStringList &whole)
+{
+    QStringList words;
+    QString word;
+    const auto endWord = [&] {
+        if (!word.isEmpty()) {
+            words.append(word);
+            word.clear();
+        }
+    };
+    for (qsizetype at = 0; at < text.size();) {
+        const auto part = std::find_if(whole.begin(), whole.end(), [&](const QString &each) {
+            return !each.isEmpty() && QStringView(text).mid(at).startsWith(each);
+        });
+        if (part != whole.end()) {
+            word += *part;
+            at += part->size();
+        } else if (text.at(at) == u' ') {
+            endWord();
+            ++at;
+        } else {
+            word += text.at(at++);
+        }
+    }
+    endWord();
+    return words;
+}
 
 } // namespace
 
-AddressHint::AddressHint(QLineEdit &box)
-    : QLabel(box.window(), Qt::ToolTip | Qt::FramelessWindowHint), m_box(box)
+AddressHint::AddressHint(QLineEdit &box) : QLabel(box.window()), m_box(box)
 {
     setObjectName(QStringLiteral("addressHint"));
     SetAccessibleRole(*this, QAccessible::AlertMessage);
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setTextFormat(Qt::PlainText);
-    setWordWrap(true);
     // The look of a tooltip: its colours, its font and a thin frame.
     setPalette(QToolTip::palette());
     setFont(QToolTip::font());
@@ -39,6 +64,7 @@ AddressHint::AddressHint(QLineEdit &box)
     setAutoFillBackground(true);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setMargin(3);
+    hide();
 
     m_expiry.setSingleShot(true);
     connect(&m_expiry, &QTimer::timeout, this, &AddressHint::Withdraw);
@@ -46,9 +72,33 @@ AddressHint::AddressHint(QLineEdit &box)
     box.window()->installEventFilter(this);
 }
 
-void AddressHint::Show(const QString &text)
+QStringList AddressHint::WrapHintText(const QString &text, const QStringList &whole,
+                                      const QFontMetrics &metrics, int width)
+{
+    QStringList lines;
+    QString line;
+    for (QString word : WordsOf(text, whole)) {
+        if (metrics.horizontalAdvance(word) > width) {
+            word = metrics.elidedText(word, Qt::ElideMiddle, width);
+        }
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (line.isEmpty() || metrics.horizontalAdvance(longer) <= width) {
+            line = longer;
+        } else {
+            lines.append(line);
+            line = word;
+        }
+    }
+    if (!line.isEmpty()) {
+        lines.append(line);
+    }
+    return lines;
+}
+
+void AddressHint::Show(const QString &text, const QStringList &whole)
 {
     m_waiting = text;
+    m_waitingWhole = whole;
     if (m_box.window()->isVisible() && !m_box.window()->isMinimized()) {
         ShowNow();
     }
@@ -67,24 +117,20 @@ void AddressHint::ShowNow()
     m_waiting.clear();
     // Hidden first, so that the same text shown again is announced again.
     hide();
-    setText(shown);
-    setAccessibleName(shown);
-    // One line when it fits, wrapped at the widest width otherwise.
+    // As wide as the address box and level with it, so that it stays inside the window.
     const QMargins edges = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
-    const int natural = fontMetrics().horizontalAdvance(shown) + edges.left() + edges.right() + 1;
-    const int width = std::min(natural, std::max(m_box.width(), kWidestHint));
-    resize(width, heightForWidth(width));
-    Place();
+    const int width = m_box.width();
+    const QStringList lines = WrapHintText(shown, m_waitingWhole, fontMetrics(),
+                                           width - edges.left() - edges.right() - 1);
+    setText(lines.join(u'\n'));
+    setAccessibleName(shown);
+    setGeometry(m_box.x(), kGap, width,
+                std::min(sizeHint().height(), m_box.window()->height() - 2 * kGap));
+    raise();
     show();
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
     m_expiry.start(kBaseMilliseconds + kMillisecondsPerCharacter * int(shown.size()));
-}
-
-void AddressHint::Place()
-{
-    // Above the box, over the caption, so that the buttons below stay free to click.
-    move(m_box.mapToGlobal(QPoint(0, -height() - kGap)));
 }
 
 bool AddressHint::eventFilter(QObject *watched, QEvent *event)
@@ -93,17 +139,12 @@ bool AddressHint::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::Show:
             if (!m_waiting.isEmpty()) {
-                // After the show has finished, so that the hint lies over the window.
+                // After the show has finished, so that the window is there to hold it.
                 QTimer::singleShot(0, this, [this] {
                     if (!m_waiting.isEmpty() && m_box.window()->isVisible()) {
                         ShowNow();
                     }
                 });
-            }
-            break;
-        case QEvent::Move:
-            if (isVisible()) {
-                Place();
             }
             break;
         case QEvent::Hide:

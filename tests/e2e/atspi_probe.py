@@ -4,7 +4,7 @@
     atspi_probe.py tree PID           prints the program's accessible tree as JSON
     atspi_probe.py press PID NAME     does the "Press" action of the push button named NAME
 
-Each node of the tree: {"role", "name", "states", "relations": {type: [target names]},
+Each node of the tree: {"role", "name", "description", "states", "relations": {type: [target names]},
 "actions", "children"}. Exit status 1 when the program is not on the bus (yet).
 """
 import json
@@ -42,7 +42,8 @@ def node(accessible, depth=0):
     children = []
     if depth < 6:
         children = [node(child, depth + 1) for child in accessible if child is not None]
-    return {"role": accessible.getRoleName(), "name": accessible.name, "states": states,
+    return {"role": accessible.getRoleName(), "name": accessible.name,
+            "description": accessible.description, "states": states,
             "relations": relations, "actions": actions, "children": children}
 
 

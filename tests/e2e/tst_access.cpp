@@ -41,7 +41,9 @@ constexpr QPoint kFreeArea{380, 95};
 
 const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kBusLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
-const QString kNoNumber = QStringLiteral("No number in front of the file name's extension.");
+const QString kNoNumber =
+    QStringLiteral("BACK and NEXT step the number just before the file name's extension "
+                   "(img007.jpg); this address has none.");
 
 bool IsDark(QRgb pixel)
 {
@@ -69,6 +71,18 @@ QStringList Describe(const QJsonObject &node)
                         child.toObject().value(QStringLiteral("name")).toString();
     }
     return children;
+}
+
+/// The descriptions of the node's children other than alerts, in order.
+QStringList Descriptions(const QJsonObject &node)
+{
+    QStringList descriptions;
+    for (const QJsonValue &child : node.value(QStringLiteral("children")).toArray()) {
+        if (child.toObject().value(QStringLiteral("role")).toString() != QLatin1String("alert")) {
+            descriptions << child.toObject().value(QStringLiteral("description")).toString();
+        }
+    }
+    return descriptions;
 }
 
 } // namespace
@@ -377,9 +391,15 @@ void TestAccess::screenReader_namesControlsPressesNextAndHearsHints()
     QCOMPARE(frames.size(), 1);
     const QJsonObject frame = frames.first();
     QCOMPARE(frame.value(QStringLiteral("name")).toString(), QStringLiteral("Varnatel Ver:1.0"));
-    QCOMPARE(Describe(frame),
-             (QStringList{"label WebAddress:", "text WebAddress:", "push button Back",
-                          "push button Renew", "push button Next"}));
+    // The hint is part of the frame; it has no name while it shows nothing.
+    QStringList controls = Describe(frame);
+    controls.removeAll(QStringLiteral("alert "));
+    QCOMPARE(controls, (QStringList{"label WebAddress:", "text WebAddress:", "push button Back",
+                                    "push button Renew", "push button Next"}));
+    // BACK and NEXT tell where they go.
+    QCOMPARE(Descriptions(frame),
+             (QStringList{QString(), QString(), "https://example.com/p/img04.jpg", QString(),
+                          "https://example.com/p/img06.jpg"}));
     const QJsonObject box = ChildrenWithRole(frame, QStringLiteral("text")).first();
     const QJsonObject relations = box.value(QStringLiteral("relations")).toObject();
     QCOMPARE(relations.keys(), QStringList{QStringLiteral("labelled-by")});
@@ -399,8 +419,14 @@ void TestAccess::screenReader_namesControlsPressesNextAndHearsHints()
     QVERIFY(m_x.Click(main, kAddressBox, 1));
     QVERIFY(m_x.Key({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
     QVERIFY(m_x.Type(QStringLiteral("https://example.com/view.php?id=41")));
+    // They follow the edit: no number now.
+    TRY_COMPARE_WITHIN(Descriptions(ChildrenWithRole(Tree(pid), QStringLiteral("frame")).value(0)),
+                       (QStringList{QString(), QString(), "no number", QString(), "no number"}),
+                       kAnswerMs * 2);
     QVERIFY(Probe({QStringLiteral("press"), QString::number(pid), QStringLiteral("Next")}));
-    TRY_VERIFY_WITHIN(Describe(Tree(pid)).contains("alert " + kNoNumber), kAnswerMs * 2);
+    TRY_VERIFY_WITHIN(Describe(ChildrenWithRole(Tree(pid), QStringLiteral("frame")).value(0))
+                          .contains("alert " + kNoNumber),
+                      kAnswerMs * 2);
     Shot(QStringLiteral("hint"));
     QCOMPARE(home.OpenedAddresses().size(), 1);
 }

@@ -777,22 +777,30 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing_data()
 {
     QTest::addColumn<QString>("library");
     QTest::addColumn<int>("textLines");
+    QTest::addColumn<QString>("cause");
 
     // "予期しないエラーが発生しました！　": one line.
-    QTest::newRow("component library missing") << QString() << 1;
+    QTest::newRow("component library missing")
+        << QString() << 1
+        << "The system component library was not found: .*/lib/varnatel/"
+           "libtovrane_system\\.so";
     // "ErrNo.430 : Class Automation Error!", an empty line, then the two lines that start with
     // "・": three lines of text, the empty one between them.
     QTest::newRow("component library of another interface version")
-        << QStringLiteral(E2E_WRONG_VERSION_LIBRARY) << 3;
+        << QStringLiteral(E2E_WRONG_VERSION_LIBRARY) << 3
+        << "The system component library .*/lib/varnatel/libtovrane_system\\.so offers .*, "
+           "not .*\\.";
 }
 
-// Without a usable component library the program says so in a box titled "Varnatel", never
+// Without a usable component library the program says so in a box titled "Varnatel" and, in
+// English, in one line on its standard error that names the library and the cause; it never
 // shows its main window, ends with a failure status once the box is confirmed and writes no
 // settings file.
 void TestEndToEnd::startupError_showsMessageAndStoresNothing()
 {
     QFETCH(QString, library);
     QFETCH(int, textLines);
+    QFETCH(QString, cause);
 
     QTemporaryDir tree;
     const QString program = CopyOfProgram(tree, library);
@@ -818,6 +826,13 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing()
     QVERIFY(process.exitCode() != 0);
     QCOMPARE(spy.Seen() - listed, QSet<WindowId>{box});
     QCOMPARE(home.SettingsFolderFiles(), QStringList());
+    const QString log = QString::fromUtf8(home.Log());
+    QVERIFY2(QRegularExpression(QStringLiteral("^varnatel: the program cannot start: ") + cause +
+                                    QStringLiteral("$"),
+                                QRegularExpression::MultilineOption)
+                 .match(log)
+                 .hasMatch(),
+             qPrintable(log));
 }
 
 // A start killed outright leaves its lock file behind; the next start takes it over and runs.

@@ -21,8 +21,8 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 using namespace varnatel;
 using namespace varnatel::testing;
@@ -401,24 +401,30 @@ void FrmMainTest::everyFailureIsToldAtTheBox_data()
         << "The settings could not be read from " + kPath + "." << QStringList{};
     QTest::newRow("browser cannot be started")
         << "browser cannot be started" << numbered << 0
-        << "The browser could not be started: xdg-open was not found."
+        << "The browser could not be started: xdg-open was not found. Is a default web browser set?"
         << QStringList{"OpenAddress \"" + numbered + "\""};
     QTest::newRow("browser fails after the hand-off")
         << "browser fails later" << numbered << 2
-        << "The browser could not be started: xdg-open ended with status 4."
+        << "The browser could not be started: xdg-open ended with status 4. Is a default web "
+           "browser set?"
         << QStringList{"OpenAddress \"http://e.com/p/a08.png\""};
     QTest::newRow("NEXT on a query number")
         << ""
-        << "https://e.com/view.php?id=41" << 2 << "No number in front of the file name's extension."
+        << "https://e.com/view.php?id=41" << 2
+        << "BACK and NEXT step the number just before the file name's extension (img007.jpg); this "
+           "address has none."
         << QStringList{};
     QTest::newRow("BACK on a number without extension")
         << ""
-        << "https://e.com/page/7" << 1 << "No number in front of the file name's extension."
+        << "https://e.com/page/7" << 1
+        << "BACK and NEXT step the number just before the file name's extension (img007.jpg); this "
+           "address has none."
         << QStringList{};
-    QTest::newRow("NEXT on a folder")
-        << ""
-        << "https://e.com/gallery/" << 2 << "No number in front of the file name's extension."
-        << QStringList{};
+    QTest::newRow("NEXT on a folder") << ""
+                                      << "https://e.com/gallery/" << 2
+                                      << "BACK and NEXT step the number just before the file "
+                                         "name's extension (img007.jpg); this address has none."
+                                      << QStringList{};
     QTest::newRow("RENEW on an empty box")
         << ""
         << "" << 0 << "The address box is empty." << QStringList{"OpenAddress \"\""};
@@ -456,8 +462,9 @@ void FrmMainTest::everyFailureIsToldAtTheBox()
                             state.readFails = true;
                         } else if (failure == u"browser cannot be started") {
                             state.refuseAddress = address;
-                            state.refusal = QStringLiteral(
-                                "The browser could not be started: xdg-open was not found.");
+                            state.refusal =
+                                QStringLiteral("The browser could not be started: xdg-open was not "
+                                               "found. Is a default web browser set?");
                             state.refusalNumber = ComponentError::kCannotCreateComponent;
                         } else if (failure == u"refused") {
                             state.refuseAddress = address;

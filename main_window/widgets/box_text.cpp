@@ -1,0 +1,34 @@
+#include "box_text.h"
+
+#include <QLineEdit>
+#include <algorithm>
+
+namespace varnatel {
+
+void ReplaceBoxText(QLineEdit &box, const QString &text, qsizetype caret)
+{
+    const QString old = box.text();
+    const qsizetype shorter = std::min(old.size(), text.size());
+    qsizetype front = 0;
+    while (front < shorter && old.at(front) == text.at(front)) {
+        ++front;
+    }
+    qsizetype back = 0;
+    while (back < shorter - front &&
+           old.at(old.size() - 1 - back) == text.at(text.size() - 1 - back)) {
+        ++back;
+    }
+    // At least one old character is replaced: only a replaced selection starts an undo step of
+    // its own, where a bare insertion would join the typing before it.
+    if (front + back == old.size() && !old.isEmpty()) {
+        front > 0 ? --front : --back;
+    }
+    if (old != text) {
+        // A selection replaced by insert() is one step of the box's undo history.
+        box.setSelection(int(front), int(old.size() - back - front));
+        box.insert(text.mid(front, text.size() - back - front));
+    }
+    box.setCursorPosition(int(std::clamp<qsizetype>(caret, 0, text.size())));
+}
+
+} // namespace varnatel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QLineEdit;
+
+namespace varnatel {
+
+/// Replaces the text of box by text as one edit that Ctrl+Z takes back whole, and leaves the
+/// caret at caret (a position in the new text), scrolled into sight.
+///
+/// Only the characters between the common beginning and the common end of the old and the
+/// new text are replaced, so the box's undo history grows by what changed, not by the whole
+/// text: stepping a long address a thousand times costs no more memory than a short one.
+///
+/// Example (NEXT on ".../img009.jpg", the caret behind the new number):
+///     ReplaceBoxText(box, QStringLiteral(".../img010.jpg"), 10);
+void ReplaceBoxText(QLineEdit &box, const QString &text, qsizetype caret);
+
+} // namespace varnatel
