@@ -114,7 +114,7 @@ void TovraneWindow::SavePlacement(QWidget *window, QString file, QVariant &outVa
     // Kept in the screen's own pixels, so that the place means the same spot whatever the
     // scale factor. A window where the restore put it keeps the stored numbers exactly, which
     // a round trip through a fractional scale would not.
-    const QPoint place = m_restored && m_restored->independent == window->pos()
+    const QPoint place = StaysWhereRestored(*window)
                              ? m_restored->screenPixels
                              : ToScreenPixels(window->pos(), ScaledScreens());
     outValue = UpdateProfile(file, {{kPlacementSection, kLeftKey, QString::number(place.x())},
@@ -152,6 +152,18 @@ void TovraneWindow::RestorePlacement(QWidget *window, QString file, std::int32_t
         m_restored = RestoredPlace{stored, place};
     }
     outValue = true;
+}
+
+bool TovraneWindow::StaysWhereRestored(const QWidget &window) const
+{
+    if (!m_restored) {
+        return false;
+    }
+    // At a scale other than 1 the toolkit rounds the frame and the client area to whole
+    // device-independent pixels apart, so a window left alone may report itself one pixel off.
+    const int rounding = window.devicePixelRatioF() == 1.0 ? 0 : 1;
+    const QPoint offset = window.pos() - m_restored->independent;
+    return qAbs(offset.x()) <= rounding && qAbs(offset.y()) <= rounding;
 }
 
 void TovraneWindow::SelectText(QLineEdit &textBox)

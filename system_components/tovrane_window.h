@@ -51,6 +51,9 @@ public:
     void SelectText(QLineEdit &textBox) override;
 
 private:
+    /// Whether the window still stands where the last restore put it.
+    bool StaysWhereRestored(const QWidget &window) const;
+
     /// The place last restored, as stored and as the window was moved to.
     struct RestoredPlace
     {

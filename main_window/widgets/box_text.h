@@ -7,7 +7,8 @@ class QLineEdit;
 namespace varnatel {
 
 /// Replaces the text of box by text as one edit that Ctrl+Z takes back whole, and leaves the
-/// caret at caret (a position in the new text), scrolled into sight.
+/// caret at caret (a position in the new text), in sight with as much as fits of what stands
+/// in front of it (the new number of a step and the file name).
 ///
 /// Only the characters between the common beginning and the common end of the old and the
 /// new text are replaced, so the box's undo history grows by what changed, not by the whole
