@@ -396,9 +396,9 @@ void TestAccess::screenReader_namesControlsPressesNextAndHearsHints()
     controls.removeAll(QStringLiteral("alert "));
     QCOMPARE(controls, (QStringList{"label WebAddress:", "text WebAddress:", "push button Back",
                                     "push button Renew", "push button Next"}));
-    // BACK and NEXT tell where they go.
+    // BACK and NEXT tell where they go; RENEW, which goes nowhere else, keeps its tooltip.
     QCOMPARE(Descriptions(frame),
-             (QStringList{QString(), QString(), "https://example.com/p/img04.jpg", QString(),
+             (QStringList{QString(), QString(), "https://example.com/p/img04.jpg", "Renew (F5)",
                           "https://example.com/p/img06.jpg"}));
     const QJsonObject box = ChildrenWithRole(frame, QStringLiteral("text")).first();
     const QJsonObject relations = box.value(QStringLiteral("relations")).toObject();
@@ -421,7 +421,7 @@ void TestAccess::screenReader_namesControlsPressesNextAndHearsHints()
     QVERIFY(m_x.Type(QStringLiteral("https://example.com/view.php?id=41")));
     // They follow the edit: no number now.
     TRY_COMPARE_WITHIN(Descriptions(ChildrenWithRole(Tree(pid), QStringLiteral("frame")).value(0)),
-                       (QStringList{QString(), QString(), "no number", QString(), "no number"}),
+                       (QStringList{QString(), QString(), "no number", "Renew (F5)", "no number"}),
                        kAnswerMs * 2);
     QVERIFY(Probe({QStringLiteral("press"), QString::number(pid), QStringLiteral("Next")}));
     TRY_VERIFY_WITHIN(Describe(ChildrenWithRole(Tree(pid), QStringLiteral("frame")).value(0))
