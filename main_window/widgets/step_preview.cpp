@@ -76,9 +76,10 @@ void StepPreview::Update(const QString &address)
         m_button.setAccessibleDescription(none);
         return;
     }
-    m_button.setToolTip(QStringLiteral("<qt>%1<br>%2<b>%3</b>%4</qt>")
-                            .arg(m_ownToolTip.toHtmlEscaped(), parts.before.toHtmlEscaped(),
-                                 parts.changed.toHtmlEscaped(), parts.after.toHtmlEscaped()));
+    m_button.setToolTip(
+        QStringLiteral("<qt>%1<div style=\"white-space:pre\">%2<b>%3</b>%4</div></qt>")
+            .arg(m_ownToolTip.toHtmlEscaped(), parts.before.toHtmlEscaped(),
+                 parts.changed.toHtmlEscaped(), parts.after.toHtmlEscaped()));
     m_button.setAccessibleDescription(parts.before + parts.changed + parts.after);
 }
 

@@ -994,10 +994,14 @@ void FrmMainTest::controlsCarryAccessibleNames()
     address->setFocus();
     address->selectAll();
     QTest::keyClicks(address, QStringLiteral("https://e.example/img009.jpg"));
-    QCOMPARE(started.Button(1)->toolTip(),
-             QStringLiteral("<qt>Back (Alt+Left)<br>https://e.example/img00<b>8</b>.jpg</qt>"));
-    QCOMPARE(started.Button(2)->toolTip(),
-             QStringLiteral("<qt>Next (Alt+Right)<br>https://e.example/img0<b>10</b>.jpg</qt>"));
+    QCOMPARE(
+        started.Button(1)->toolTip(),
+        QStringLiteral("<qt>Back (Alt+Left)<div "
+                       "style=\"white-space:pre\">https://e.example/img00<b>8</b>.jpg</div></qt>"));
+    QCOMPARE(
+        started.Button(2)->toolTip(),
+        QStringLiteral("<qt>Next (Alt+Right)<div "
+                       "style=\"white-space:pre\">https://e.example/img0<b>10</b>.jpg</div></qt>"));
     QCOMPARE(started.Button(2)->accessibleDescription(),
              QStringLiteral("https://e.example/img010.jpg"));
     QTest::keyClick(address, Qt::Key_End);
