@@ -18,6 +18,7 @@
 #include "step_address_number.h"
 #include "step_preview.h"
 #include "twips.h"
+#include "usual_frame.h"
 #include "wayland_platform.h"
 
 #include <QAction>
@@ -56,9 +57,6 @@ constexpr int kNext = 2;
 /// Margin in twips that the window leaves to the right of and below its lowest, rightmost
 /// control, the same as the address box stands from the left edge.
 constexpr std::int32_t kFormMargin = 150;
-
-/// One side of a window manager's frame, in twips (8 pixels), for where it cannot be measured.
-constexpr std::int32_t kUsualBorderWidth = 120;
 
 /// The client area as the window is designed, before Load sizes it around its controls.
 constexpr float kDesignClientWidth = 8370.0f;
@@ -270,20 +268,22 @@ bool frmMain::Initialize()
         EndApplication(EXIT_FAILURE);
         return false;
     }
-    return !m_unloaded;
+    return m_stage != Stage::Ended;
 }
 
 void frmMain::RunStartupSplash()
 {
     Logo().StartUp();
+    MoveTo(Stage::Splash);
     Logo().ShowModal();
+    MoveTo(Stage::Starting);
     QCoreApplication::processEvents();
 }
 
 frmLogo &frmMain::Logo()
 {
     if (!m_logo) {
-        m_logo = std::make_unique<frmLogo>(m_application);
+        m_logo = std::make_unique<frmLogo>(m_application, m_services.EndProgram);
     }
     return *m_logo;
 }
@@ -300,7 +300,9 @@ void frmMain::ShowStartupError(const QString &message)
     QMessageBox box(QMessageBox::NoIcon, m_application.Title, message, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("startupError"));
     m_startupErrorBox = &box;
+    MoveTo(Stage::ErrorBox);
     box.exec();
+    MoveTo(Stage::Starting);
     m_startupErrorBox = nullptr;
 }
 
@@ -308,8 +310,17 @@ void frmMain::EndApplication(int exitStatus)
 {
     objWindow.reset();
     objApplication.reset();
-    m_unloaded = true;
+    MoveTo(Stage::Ended);
     m_services.EndProgram(exitStatus);
+}
+
+void frmMain::MoveTo(Stage next)
+{
+    // Nothing comes after the end: a modal show or a message box that returns once the program
+    // has ended leaves it ended.
+    if (m_stage != Stage::Ended) {
+        m_stage = next;
+    }
 }
 
 void frmMain::Load()
@@ -351,7 +362,7 @@ void frmMain::Load()
                 hint->Show(reason);
             }
         });
-    m_loaded = true;
+    MoveTo(Stage::Loaded);
 }
 
 QString frmMain::ReadSetting(const QString &key, const QString &defaultValue)
@@ -406,7 +417,8 @@ void frmMain::SizeAddressBox(const QScreen *display)
     // shown the toolkit knows no frame yet (the window manager adds it), so room is left for
     // a usual one. Only this run's box is bounded: the setting stays as it was read.
     const double availableWidth = display ? TwipsOf(display->availableGeometry().width()) : 0.0;
-    const std::int32_t border = std::max(lngBorderWidth, kUsualBorderWidth);
+    const auto usualBorder = static_cast<std::int32_t>(TwipsOf(UsualFrame().left()));
+    const std::int32_t border = std::max(lngBorderWidth, usualBorder);
     const float widest = layout::MaximumAddressBoxWidth(
         availableWidth, GetTwipsGeometry(*txtAddress).Left, kFormMargin, border);
     const double value = layout::ReadWidthSetting(m_storedWidth.toStdU16String());
@@ -456,9 +468,6 @@ void frmMain::FitFormToControl(QWidget &frmTarget, const QWidget &ctlTarget,
 
 void frmMain::StoreSettings()
 {
-    if (!m_loaded || m_unloaded) {
-        return;
-    }
     QVariant placementResult;
     objWindow->SavePlacement(this, strProfilePath, placementResult);
     bool saved = !(placementResult.isValid() && !placementResult.toBool());
@@ -482,25 +491,33 @@ QString frmMain::TextWidthToStore() const
 void frmMain::Unload()
 {
     StoreSettings();
-    m_unloaded = true;
+    MoveTo(Stage::Ended);
 }
 
 void frmMain::RequestEnd()
 {
-    if (m_startupErrorBox) {
+    switch (m_stage) {
+    case Stage::Starting:
+    case Stage::Splash:
+        EndApplication(EXIT_SUCCESS);
+        break;
+    case Stage::ErrorBox:
         // Dismissed, the box ends the program the way the start-up error does.
         m_startupErrorBox->reject();
-    } else if (m_loaded) {
+        break;
+    case Stage::Loaded:
+    case Stage::VersionDisplay:
         // Hidden behind the version display or under an open menu alike.
         close();
-    } else if (!m_unloaded) {
-        EndApplication(EXIT_SUCCESS);
+        break;
+    case Stage::Ended:
+        break;
     }
 }
 
 void frmMain::BringForward()
 {
-    if (!m_loaded || m_unloaded || (m_logo && m_logo->IsLoaded())) {
+    if (m_stage != Stage::Loaded) {
         return;
     }
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -512,7 +529,7 @@ void frmMain::BringForward()
 void frmMain::closeEvent(QCloseEvent *event)
 {
     // QueryUnload never refuses; Unload stores once, however often closing is asked for.
-    if (m_loaded && !m_unloaded) {
+    if (m_stage == Stage::Loaded || m_stage == Stage::VersionDisplay) {
         Unload();
     }
     // A version display still open ends with the window it belongs to.
@@ -522,7 +539,7 @@ void frmMain::closeEvent(QCloseEvent *event)
     event->accept();
     // The program ends with this window even where Qt would not end it by itself: when the
     // window was hidden, or while a nested event loop runs.
-    if (m_unloaded) {
+    if (m_stage == Stage::Ended) {
         Q_EMIT Closed();
     }
 }
@@ -611,11 +628,16 @@ void frmMain::cmdButton_Click(int index)
 
 void frmMain::popVersion_Click()
 {
+    // Queued behind the menu: a close that came first has the last word.
+    if (m_stage != Stage::Loaded) {
+        return;
+    }
     // A Wayland compositor places a window anew each time it is shown, and no client may put
     // it back. There the main window stays where it is, disabled under the version window that
     // belongs to it, instead of hiding and coming back somewhere else.
     const bool stayInPlace = RunsNativelyOnWayland();
     const QPoint place = pos();
+    MoveTo(Stage::VersionDisplay);
     if (stayInPlace) {
         setEnabled(false);
     } else {
@@ -631,9 +653,10 @@ void frmMain::popVersion_Click()
     Logo().ShowModal();
     QCoreApplication::processEvents();
 
-    if (m_unloaded) {
+    if (m_stage == Stage::Ended) {
         return;
     }
+    MoveTo(Stage::Loaded);
     if (stayInPlace) {
         setEnabled(true);
     } else {

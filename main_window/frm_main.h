@@ -50,6 +50,30 @@ public:
         std::function<void(int)> EndProgram;
     };
 
+    /// Where the window stands in its life. It alone decides what a request to end, a call to
+    /// come forward and a close do:
+    ///
+    /// | Stage          | RequestEnd                        | BringForward | close          |
+    /// |----------------|-----------------------------------|--------------|----------------|
+    /// | Starting       | ends at once, status 0, no store  | nothing      | nothing        |
+    /// | Splash         | ends at once, status 0, no store  | nothing      | nothing        |
+    /// | ErrorBox       | dismisses the box: status 1       | nothing      | nothing        |
+    /// | Loaded         | closes: stores, emits Closed      | comes up     | stores, Closed |
+    /// | VersionDisplay | closes: stores, emits Closed      | nothing      | stores, Closed |
+    /// | Ended          | nothing                           | nothing      | emits Closed   |
+    ///
+    /// Starting runs from creation until Load has finished, except while the start-up splash
+    /// (Splash) or a start-up error's message box (ErrorBox) is on screen. Ended is final.
+    enum class Stage
+    {
+        Starting,
+        Splash,
+        ErrorBox,
+        Loaded,
+        VersionDisplay,
+        Ended,
+    };
+
     frmMain(const ApplicationObject &application, Services services, QWidget *parent = nullptr);
     /// Terminate: releases the window component, then the application component.
     ~frmMain() override;
@@ -78,6 +102,15 @@ public:
     /// the start-up splash and the version display nothing changes.
     void BringForward();
 
+    /// The stage the window is in now.
+    Stage CurrentStage() const { return m_stage; }
+
+    /// Whether a command (BACK, NEXT, RENEW) can run now: only while the loaded window is up,
+    /// never during start-up, the version display or after the end.
+    ///
+    /// Example: if (form.CanTakeCommands()) { /* step the address */ }
+    bool CanTakeCommands() const { return m_stage == Stage::Loaded; }
+
 Q_SIGNALS:
     /// The window has closed for good, its settings stored: the program ends here, with status
     /// 0. Emitted from inside whatever event loop runs then, nested ones included.
@@ -98,6 +131,7 @@ private:
     void ReportStartupError(const QString &cause);
     void ShowStartupError(const QString &message);
     void EndApplication(int exitStatus);
+    void MoveTo(Stage next);
     void Unload();
     void StoreSettings();
 
@@ -140,9 +174,10 @@ private:
     bool m_settingsReadFailed = false;
 
     std::unique_ptr<frmLogo> m_logo;
+    Stage m_stage = Stage::Starting;
+    /// The start-up error's message box while the stage is ErrorBox, so that a request to end
+    /// can dismiss it.
     QMessageBox *m_startupErrorBox = nullptr;
-    bool m_loaded = false;
-    bool m_unloaded = false;
 
     /// "TEXT-WIDTH" as read at load, and whether the screen alone made the box narrower than
     /// it asks for: then the text is stored back as read, so that a width meant for a larger

@@ -259,11 +259,12 @@ private:
     frmLogo *m_logo;
 };
 
-frmLogo::frmLogo(const ApplicationObject &application, QObject *parent)
+frmLogo::frmLogo(const ApplicationObject &application, const std::function<void(int)> &endProgram,
+                 QObject *parent)
     : QObject(parent), m_application(application)
 {
     if (application.PrevInstance) {
-        std::_Exit(EXIT_SUCCESS);
+        endProgram(EXIT_SUCCESS);
     }
 }
 
