@@ -5,23 +5,34 @@
 
 namespace varnatel {
 
+TextDifference DifferenceOf(const QString &before, const QString &after)
+{
+    const qsizetype shorter = std::min(before.size(), after.size());
+    TextDifference difference;
+    while (difference.front < shorter &&
+           before.at(difference.front) == after.at(difference.front)) {
+        ++difference.front;
+    }
+    while (difference.back < shorter - difference.front &&
+           before.at(before.size() - 1 - difference.back) ==
+               after.at(after.size() - 1 - difference.back)) {
+        ++difference.back;
+    }
+    return difference;
+}
+
 void ReplaceBoxText(QLineEdit &box, const QString &text, qsizetype caret)
 {
     const QString old = box.text();
-    const qsizetype shorter = std::min(old.size(), text.size());
-    qsizetype front = 0;
-    while (front < shorter && old.at(front) == text.at(front)) {
-        ++front;
-    }
-    qsizetype back = 0;
-    while (back < shorter - front &&
-           old.at(old.size() - 1 - back) == text.at(text.size() - 1 - back)) {
-        ++back;
-    }
+    auto [front, back] = DifferenceOf(old, text);
     // At least one old character is replaced: only a replaced selection starts an undo step of
     // its own, where a bare insertion would join the typing before it.
     if (front + back == old.size() && !old.isEmpty()) {
-        front > 0 ? --front : --back;
+        if (front > 0) {
+            --front;
+        } else {
+            --back;
+        }
     }
     if (old != text) {
         // A selection replaced by insert() is one step of the box's undo history.

@@ -6,6 +6,17 @@ class QLineEdit;
 
 namespace varnatel {
 
+/// Where two texts differ: the lengths of their common beginning and of their common end,
+/// which never overlap (front + back is at most the shorter text's length).
+///
+/// Example: DifferenceOf("img009.jpg", "img010.jpg") gives {4, 4}: "img0" and ".jpg".
+struct TextDifference
+{
+    qsizetype front = 0;
+    qsizetype back = 0;
+};
+TextDifference DifferenceOf(const QString &before, const QString &after);
+
 /// Replaces the text of box by text as one edit that Ctrl+Z takes back whole, and leaves the
 /// caret at caret (a position in the new text), in sight with as much as fits of what stands
 /// in front of it (the new number of a step and the file name).

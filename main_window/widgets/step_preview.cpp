@@ -1,5 +1,6 @@
 #include "step_preview.h"
 
+#include "box_text.h"
 #include "step_address_number.h"
 
 #include <QAbstractButton>
@@ -50,16 +51,7 @@ bool StepPreview::Split(const QString &address, std::int32_t step, Parts &parts)
         return false;
     }
     const QString stepped = QString::fromStdU16String(text);
-    const qsizetype shorter = std::min(address.size(), stepped.size());
-    qsizetype front = 0;
-    while (front < shorter && address.at(front) == stepped.at(front)) {
-        ++front;
-    }
-    qsizetype back = 0;
-    while (back < shorter - front &&
-           address.at(address.size() - 1 - back) == stepped.at(stepped.size() - 1 - back)) {
-        ++back;
-    }
+    const auto [front, back] = DifferenceOf(address, stepped);
     parts.before = ShortenedFront(stepped.left(front));
     parts.changed = stepped.mid(front, stepped.size() - back - front);
     parts.after = ShortenedBack(stepped.right(back));
