@@ -2,12 +2,15 @@
 //     e2e_drag_source uri-list "https://example.net/a.jpg\r\nhttps://example.net/b.jpg\r\n"
 //     e2e_drag_source text "  https://example.net/a.jpg \n"
 // Its title is "Drag source"; it stands at the top left corner of the screen, 160 x 80 pixels.
+// It prints "pressed" when the drag starts and "dropped N" when it ends, N being the action the
+// target took (0 none, 1 copy).
 
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QWidget>
+#include <cstdio>
 
 namespace {
 
@@ -24,6 +27,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *) override
     {
+        std::printf("pressed\n");
+        std::fflush(stdout);
         auto *data = new QMimeData;
         if (m_kind == QLatin1String("uri-list")) {
             data->setData(QStringLiteral("text/uri-list"), m_payload.toUtf8());
@@ -32,7 +37,9 @@ protected:
         }
         auto *drag = new QDrag(this);
         drag->setMimeData(data);
-        drag->exec(Qt::CopyAction | Qt::LinkAction);
+        const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction);
+        std::printf("dropped %d\n", int(action));
+        std::fflush(stdout);
     }
 
 private:

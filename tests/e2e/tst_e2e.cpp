@@ -1146,9 +1146,16 @@ void TestEndToEnd::drop_replacesWholeAddress()
                       kStartMs);
     const std::optional<WindowInfo> client = m_x.Info(main);
     QVERIFY(client);
-    QVERIFY(m_x.Drag(kDragSourcePoint, client->client.topLeft() + target));
-    QTest::qWait(kSettleMs);
+    // A press that comes before the source takes input starts no drag: then it is tried again.
+    // A drag that started must end in a copy into the program.
+    QByteArray said;
+    for (int attempt = 0; attempt < 3 && !said.contains("pressed"); ++attempt) {
+        QVERIFY(m_x.Drag(kDragSourcePoint, client->client.topLeft() + target));
+        WaitUntil([&] { return (said += source.readAllStandardOutput()).contains("dropped"); },
+                  kAnswerMs);
+    }
     Shot(QStringLiteral("dropped"));
+    QVERIFY2(said.contains("dropped 1"), said.constData());
 
     TRY_COMPARE_WITHIN(AddressText(main), expected, kAnswerMs);
     QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
