@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -151,17 +152,20 @@ void frmMain::CreateControls()
     // Created as they stand from left to right, so that a screen reader lists them in that
     // order; each keeps its index.
     const std::array<ButtonDesign, 3> designs{{
-        {kBack, pictures::kBack, "Back", "Alt+Left", {150, 900, 1650, 450}},
-        {kRenew, pictures::kRenew, "Renew", "F5", {2400, 900, 1875, 450}},
-        {kNext, pictures::kNext, "Next", "Alt+Right", {4050, 900, 1650, 450}},
+        {kBack, pictures::kBack, QT_TR_NOOP("Back"), "Alt+Left", {150, 900, 1650, 450}},
+        {kRenew, pictures::kRenew, QT_TR_NOOP("Renew"), "F5", {2400, 900, 1875, 450}},
+        {kNext, pictures::kNext, QT_TR_NOOP("Next"), "Alt+Right", {4050, 900, 1650, 450}},
     }};
     for (const ButtonDesign &design : designs) {
         const int index = design.index;
         auto *button = new PictureButton(QString::fromLatin1(design.picture), this);
         button->setObjectName(QStringLiteral("cmdButton%1").arg(index));
-        button->setAccessibleName(QString::fromLatin1(design.accessibleName));
-        button->setToolTip(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(design.accessibleName),
-                                                         QString::fromLatin1(design.key)));
+        button->setAccessibleName(tr(design.accessibleName));
+        // The key as the desktop names it, in the user's language ("Alt+→" in Japanese).
+        button->setToolTip(
+            tr("%1 (%2)", "button name (key)")
+                .arg(tr(design.accessibleName), QKeySequence(QString::fromLatin1(design.key))
+                                                    .toString(QKeySequence::NativeText)));
         SetTwipsGeometry(*button, design.place);
         connect(button, &QAbstractButton::clicked, m_commands,
                 [this, index] { cmdButton_Click(index); });
@@ -388,14 +392,14 @@ void frmMain::ReportSettingsAccess()
     // otherwise come back unchanged at the next start without a word.
     const QString blocker = SettingsBlocker(strProfilePath);
     if (!blocker.isEmpty()) {
-        m_hint->Show(blocker == strProfilePath
-                         ? QStringLiteral("The settings cannot be saved: %1 is not writable.")
-                               .arg(strProfilePath)
-                         : QStringLiteral("The settings cannot be saved to %1: %2 is not writable.")
-                               .arg(strProfilePath, blocker),
-                     {strProfilePath, blocker});
+        m_hint->Show(
+            blocker == strProfilePath
+                ? tr("The settings cannot be saved: %1 is not writable.").arg(strProfilePath)
+                : tr("The settings cannot be saved to %1: %2 is not writable.")
+                      .arg(strProfilePath, blocker),
+            {strProfilePath, blocker});
     } else if (m_settingsReadFailed) {
-        m_hint->Show(QStringLiteral("The settings could not be read from %1.").arg(strProfilePath),
+        m_hint->Show(tr("The settings could not be read from %1.").arg(strProfilePath),
                      {strProfilePath});
     }
 }
@@ -475,8 +479,8 @@ void frmMain::StoreSettings()
     saved = WriteSetting(kWebAddressKey, txtAddress->text()) && saved;
     // Told, never asked: closing goes on whatever happened.
     if (!saved) {
-        std::fprintf(stderr, "varnatel: the settings could not be saved to %s\n",
-                     qPrintable(strProfilePath));
+        std::fprintf(stderr, "varnatel: %s\n",
+                     qPrintable(tr("the settings could not be saved to %1").arg(strProfilePath)));
     }
 }
 
@@ -604,7 +608,7 @@ void frmMain::cmdButton_Click(int index)
         std::u16string text = address.toStdU16String();
         if (!StepAddressNumber(text, index == kBack ? -1 : +1)) {
             m_hint->Show(address.trimmed().isEmpty()
-                             ? QStringLiteral("The address box is empty.")
+                             ? tr("The address box is empty.")
                              : tr("BACK and NEXT step the number just before the file name's "
                                   "extension (img007.jpg); this address has none."));
             return;
@@ -621,7 +625,7 @@ void frmMain::cmdButton_Click(int index)
     try {
         objApplication->OpenAddress(address);
     } catch (const ComponentError &refused) {
-        m_hint->Show(address.trimmed().isEmpty() ? QStringLiteral("The address box is empty.")
+        m_hint->Show(address.trimmed().isEmpty() ? tr("The address box is empty.")
                                                  : refused.description());
     }
 }

@@ -3,7 +3,9 @@
 #include "activation_channel.h"
 #include "component_loader.h"
 #include "frm_main.h"
+#include "interface_font.h"
 #include "platform_choice.h"
+#include "program_translations.h"
 #include "quit_requests.h"
 #include "single_instance.h"
 #include "termination_signals.h"
@@ -31,6 +33,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Varnatel"));
     // Ties the window to its desktop entry (com.tovrane.Varnatel.desktop) where the desktop asks.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tovrane.Varnatel"));
+    // The user's language (Japanese or English) for everything the program says from here on,
+    // and a proportional face for menus and hints whatever the language.
+    ProgramTranslations translations;
+    UseProportionalInterfaceFonts();
+    instance.ReportProblem();
     TerminationSignals termination;
 
     frmMain::Services services;

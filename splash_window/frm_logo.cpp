@@ -412,7 +412,7 @@ void frmLogo::CreateControls()
     SetTwipsGeometry(*imgIcon, kImgIcon);
     imgIcon->setPixmap(QIcon(QString::fromLatin1(pictures::kIcon))
                            .pixmap(imgIcon->size(), m_form->devicePixelRatioF()));
-    imgIcon->setAccessibleName(QStringLiteral("Program icon"));
+    imgIcon->setAccessibleName(tr("Program icon"));
 
     lblSoft[0] = CreateLabel("lblSoft0");
     lblSoft[0]->setFont(FontC());

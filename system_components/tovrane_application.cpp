@@ -45,8 +45,10 @@ void TovraneApplication::OpenAddress(QString address)
 {
     const std::optional<QUrl> url = BrowsableWebAddress(address);
     if (!url) {
-        throw ComponentError(ComponentError::kInvalidArgument,
-                             QStringLiteral("Only http and https addresses can be opened."));
+        throw ComponentError(
+            ComponentError::kInvalidArgument,
+            QCoreApplication::translate("varnatel::TovraneApplication",
+                                        "Only http and https addresses can be opened."));
     }
     if (const QString failure = m_launch.Start(url->toEncoded()); !failure.isEmpty()) {
         throw ComponentError(ComponentError::kCannotCreateComponent, BrowserFailure(failure));
@@ -64,7 +66,7 @@ void TovraneApplication::SetOpenFailureReceiver(std::function<void(const QString
 
 QString TovraneApplication::BrowserFailure(const QString &reason)
 {
-    return QCoreApplication::translate("TovraneApplication",
+    return QCoreApplication::translate("varnatel::TovraneApplication",
                                        "The browser could not be started: %1. Is a default web "
                                        "browser set?")
         .arg(reason);

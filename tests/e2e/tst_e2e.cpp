@@ -423,16 +423,22 @@ QString TestEndToEnd::ClipboardText() const
     return QString::fromUtf8(reader.readAllStandardOutput());
 }
 
-// The program finds its library beside it: a copy in a tree of its own, with the library left
-// out (library empty) or replaced under the real library's file name. Empty when it failed.
+// The program finds its library and its translations beside it: a copy in a tree of its own,
+// with the translations, and with the library left out (library empty) or replaced under the
+// real library's file name. Empty when it failed.
 QString TestEndToEnd::CopyOfProgram(const QTemporaryDir &tree, const QString &library)
 {
     const QDir root(tree.path());
     const QString program = root.filePath(QStringLiteral("bin/varnatel"));
+    const QString translations = QStringLiteral("share/varnatel/translations/varnatel_ja.qm");
     const bool copied =
         tree.isValid() && root.mkpath(QStringLiteral("bin")) &&
         root.mkpath(QStringLiteral("lib/varnatel")) &&
+        root.mkpath(QStringLiteral("share/varnatel/translations")) &&
         QFile::copy(ProgramHome::Program(), program) &&
+        QFile::copy(
+            QFileInfo(ProgramHome::Program()).dir().filePath(QStringLiteral("../") + translations),
+            root.filePath(translations)) &&
         (library.isEmpty() ||
          QFile::copy(library, root.filePath(QStringLiteral("lib/varnatel/") +
                                             QFileInfo(E2E_COMPONENT_LIBRARY).fileName())));
@@ -840,19 +846,25 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing_data()
 {
     QTest::addColumn<QString>("library");
     QTest::addColumn<int>("textLines");
+    QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("cause");
 
+    const QString missing = QStringLiteral(
+        "The system component library was not found: .*/lib/varnatel/libtovrane_system\\.so");
+    const QString otherVersion =
+        QStringLiteral("The system component library .*/lib/varnatel/libtovrane_system\\.so "
+                       "offers .*, not .*\\.");
     // "予期しないエラーが発生しました！　": one line.
-    QTest::newRow("component library missing")
-        << QString() << 1
-        << "The system component library was not found: .*/lib/varnatel/"
-           "libtovrane_system\\.so";
+    QTest::newRow("component library missing") << QString() << 1 << "C.UTF-8" << missing;
     // "ErrNo.430 : Class Automation Error!", an empty line, then the two lines that start with
     // "・": three lines of text, the empty one between them.
     QTest::newRow("component library of another interface version")
-        << QStringLiteral(E2E_WRONG_VERSION_LIBRARY) << 3
-        << "The system component library .*/lib/varnatel/libtovrane_system\\.so offers .*, "
-           "not .*\\.";
+        << QStringLiteral(E2E_WRONG_VERSION_LIBRARY) << 3 << "C.UTF-8" << otherVersion;
+    // The messages are the same in a Japanese session, and so is the cause in English.
+    QTest::newRow("component library missing, Japanese session")
+        << QString() << 1 << "ja_JP.UTF-8" << missing;
+    QTest::newRow("component library of another interface version, Japanese session")
+        << QStringLiteral(E2E_WRONG_VERSION_LIBRARY) << 3 << "ja_JP.UTF-8" << otherVersion;
 }
 
 // Without a usable component library the program says so in a box titled "Varnatel" and, in
@@ -863,6 +875,7 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing()
 {
     QFETCH(QString, library);
     QFETCH(int, textLines);
+    QFETCH(QString, lang);
     QFETCH(QString, cause);
 
     QTemporaryDir tree;
@@ -870,6 +883,7 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing()
     QVERIFY(!program.isEmpty());
 
     ProgramHome &home = NewHome();
+    home.SetVariable(QStringLiteral("LANG"), lang);
     ClientListSpy spy(m_x);
     QVERIFY(spy.Start());
     const QSet<WindowId> listed = spy.Seen();

@@ -1,0 +1,136 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja" sourcelanguage="en">
+<context>
+    <name>varnatel::ActivationChannel</name>
+    <message>
+        <source>a second start cannot reach this one: %1: %2</source>
+        <translation>2回目の起動からこのウィンドウを呼び出せません: %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::BrowserLaunch</name>
+    <message>
+        <source>%1 ended with status %2</source>
+        <translation>%1 が終了コード %2 で終了しました</translation>
+    </message>
+    <message>
+        <source>%1 was ended by signal %2 (%3)</source>
+        <translation>%1 がシグナル %2 (%3) で終了しました</translation>
+    </message>
+    <message>
+        <source>%1 was not found</source>
+        <translation>%1 が見つかりません</translation>
+    </message>
+    <message>
+        <source>%1 could not be started (%2)</source>
+        <translation>%1 を起動できません (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::ProfileSettings</name>
+    <message>
+        <source>%1: %2; writing the settings without it</source>
+        <translation>%1: %2。ロックせずに設定を書き込みます</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::ProgramTranslations</name>
+    <message>
+        <source>Qt&apos;s own translation %1 is missing from %2, so the edit menu stays English.</source>
+        <translation>Qt の翻訳 %1 が %2 にないため、編集メニューは英語のままです。</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::SingleInstance</name>
+    <message>
+        <source>cannot make %1: %2</source>
+        <translation>%1 を作成できません: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder of this user alone</source>
+        <translation>%1 はこのユーザー専用のフォルダーではありません</translation>
+    </message>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>%1 を開けません: %2</translation>
+    </message>
+    <message>
+        <source>cannot lock %1: %2</source>
+        <translation>%1 をロックできません: %2</translation>
+    </message>
+    <message>
+        <source>%1; starting without the single-instance check</source>
+        <translation>%1。二重起動を確かめずに起動します</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::StepPreview</name>
+    <message>
+        <source>no number</source>
+        <translation>番号なし</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::TovraneApplication</name>
+    <message>
+        <source>Only http and https addresses can be opened.</source>
+        <translation>開けるのは http と https のアドレスだけです。</translation>
+    </message>
+    <message>
+        <source>The browser could not be started: %1. Is a default web browser set?</source>
+        <translation>ブラウザーを起動できませんでした: %1。既定のウェブブラウザーは設定されていますか？</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::frmLogo</name>
+    <message>
+        <source>Program icon</source>
+        <translation>プログラムのアイコン</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::frmMain</name>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Renew</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <comment>button name (key)</comment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>The settings cannot be saved: %1 is not writable.</source>
+        <translation>設定を保存できません: %1 に書き込めません。</translation>
+    </message>
+    <message>
+        <source>The settings cannot be saved to %1: %2 is not writable.</source>
+        <translation>設定を %1 に保存できません: %2 に書き込めません。</translation>
+    </message>
+    <message>
+        <source>The settings could not be read from %1.</source>
+        <translation>%1 から設定を読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>the settings could not be saved to %1</source>
+        <translation>設定を %1 に保存できませんでした</translation>
+    </message>
+    <message>
+        <source>The address box is empty.</source>
+        <translation>アドレスが空です。</translation>
+    </message>
+    <message>
+        <source>BACK and NEXT step the number just before the file name&apos;s extension (img007.jpg); this address has none.</source>
+        <translation>BACK と NEXT は、ファイル名の拡張子のすぐ前の番号（img007.jpg）を進めます。このアドレスにはありません。</translation>
+    </message>
+</context>
+</TS>
