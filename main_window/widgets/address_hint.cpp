@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QTextBoundaryFinder>
 #include <QToolTip>
 #include <algorithm>
 
@@ -19,33 +20,48 @@ constexpr int kMillisecondsPerCharacter = 60;
 /// Room between the top of the window's client area and the hint, in pixels.
 constexpr int kGap = 2;
 
-/// The text cut into words: runs between spaces, and each occurrence of a part of whole.
-QStringList WordsOf(const QString &text, const QStringList &whole)
+/// Where a line may end in the text: after each piece, a piece being what lies between two
+/// line-break opportunities of the text (after a space, between two Japanese characters, ...)
+/// with the spaces that end it; each occurrence of a part of whole is kept in one piece together
+/// with what sticks to it (a full stop behind a path).
+QStringList PiecesOf(const QString &text, const QStringList &whole)
 {
-    QStringList words;
-    QString word;
-    const auto endWord = [&] {
-        if (!word.isEmpty()) {
-            words.append(word);
-            word.clear();
+    QStringList pieces;
+    bool glued = false; // the next piece sticks to the last one
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype partAt = text.size();
+        const QString *part = nullptr;
+        for (const QString &each : whole) {
+            const qsizetype found = each.isEmpty() ? -1 : text.indexOf(each, at);
+            if (found >= 0 && found < partAt) {
+                partAt = found;
+                part = &each;
+            }
         }
-    };
-    for (qsizetype at = 0; at < text.size();) {
-        const auto part = std::find_if(whole.begin(), whole.end(), [&](const QString &each) {
-            return !each.isEmpty() && QStringView(text).mid(at).startsWith(each);
-        });
-        if (part != whole.end()) {
-            word += *part;
-            at += part->size();
-        } else if (text.at(at) == u' ') {
-            endWord();
-            ++at;
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text.mid(at, partAt - at));
+        for (qsizetype from = 0, to = breaks.toNextBoundary(); to > 0;
+             from = to, to = breaks.toNextBoundary()) {
+            const QString piece = text.mid(at + from, to - from);
+            if (glued && !pieces.isEmpty() && !piece.front().isSpace()) {
+                pieces.last() += piece;
+            } else {
+                pieces.append(piece);
+            }
+            glued = false;
+        }
+        if (!part) {
+            break;
+        }
+        if (!pieces.isEmpty() && !pieces.last().back().isSpace() && partAt > 0) {
+            pieces.last() += *part;
         } else {
-            word += text.at(at++);
+            pieces.append(*part);
         }
+        glued = true;
+        at = partAt + part->size();
     }
-    endWord();
-    return words;
+    return pieces;
 }
 
 } // namespace
@@ -77,20 +93,22 @@ QStringList AddressHint::WrapHintText(const QString &text, const QStringList &wh
 {
     QStringList lines;
     QString line;
-    for (QString word : WordsOf(text, whole)) {
-        if (metrics.horizontalAdvance(word) > width) {
-            word = metrics.elidedText(word, Qt::ElideMiddle, width);
+    const auto fits = [&](const QString &candidate) {
+        return metrics.horizontalAdvance(candidate.trimmed()) <= width;
+    };
+    for (QString piece : PiecesOf(text, whole)) {
+        if (!fits(piece)) {
+            piece = metrics.elidedText(piece.trimmed(), Qt::ElideMiddle, width) + u' ';
         }
-        const QString longer = line.isEmpty() ? word : line + u' ' + word;
-        if (line.isEmpty() || metrics.horizontalAdvance(longer) <= width) {
-            line = longer;
+        if (line.isEmpty() || fits(line + piece)) {
+            line += piece;
         } else {
-            lines.append(line);
-            line = word;
+            lines.append(line.trimmed());
+            line = piece;
         }
     }
-    if (!line.isEmpty()) {
-        lines.append(line);
+    if (!line.trimmed().isEmpty()) {
+        lines.append(line.trimmed());
     }
     return lines;
 }

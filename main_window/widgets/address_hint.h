@@ -14,11 +14,11 @@ namespace varnatel {
 /// tooltip-like box at the top of the window's client area, over the address box's caption and
 /// as wide as the box. It is part of the window itself, so it never stands over another
 /// program, goes with the window when that is covered, minimised or hidden, and never covers
-/// the title bar or leaves the window. Its text wraps between words only; a word wider than a
-/// line, and each part named as whole (a path, which may hold spaces), is never broken but
-/// shortened in its middle with an ellipsis. A screen reader announces it (an alert: its
-/// accessible role is an alert message named by the whole text, and showing it sends an alert
-/// event). It goes by itself after a while that grows with the text, when the user edits the
+/// the title bar or leaves the window. Its text wraps only where the language lets a line end;
+/// a piece wider than a line, and each part named as whole (a path, which may hold spaces), is
+/// never broken but shortened in its middle with an ellipsis. A screen reader announces it (an
+/// alert: its accessible role is an alert message named by the whole text, and showing it sends an
+/// alert event). It goes by itself after a while that grows with the text, when the user edits the
 /// address or clicks it, and when the window asks (at the next command). Asked to show while
 /// the window is hidden (at start-up, during the version display), it shows once the window is
 /// shown again.
@@ -41,8 +41,9 @@ public:
     /// Takes the hint away, a waiting one included.
     void Withdraw();
 
-    /// The text laid out in lines no wider than width: words are separated by spaces, each of
-    /// whole counts as one word, and a word wider than width is shortened in its middle.
+    /// The text laid out in lines no wider than width: lines end only where the text may break
+    /// (after a space, between two Japanese characters), never inside one of whole, and a piece
+    /// wider than width is shortened in its middle.
     /// Example: WrapHintText("Saved to /a/very/long/path.ini.", {"/a/very/long/path.ini."},
     ///                       metrics, 120) gives {"Saved to", "/a/ve…path.ini."}.
     static QStringList WrapHintText(const QString &text, const QStringList &whole,

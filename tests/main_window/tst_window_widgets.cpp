@@ -52,6 +52,12 @@ void TestWindowWidgets::hintWrapsBetweenWordsAndShortensInTheMiddle_data()
     QTest::newRow("a path with a space stays on one line")
         << "Cannot save: " + path + " is not writable." << QStringList{path} << path
         << QStringList{"Cannot save:", path, "is not writable."};
+    QTest::newRow("a full stop stays with the path before it")
+        << "Cannot read " + path + "." << QStringList{path} << path + "."
+        << QStringList{"Cannot read", path + "."};
+    QTest::newRow("Japanese wraps between its characters")
+        << "このアドレスにはありません。" << QStringList() << "このアドレスに"
+        << QStringList{"このアドレスに", "はありません。"};
     QTest::newRow("a path wider than a line is shortened in its middle")
         << "Cannot save: " + path + " is not writable." << QStringList{path} << "is not writable."
         << QStringList{"Cannot save:", "/home…ini", "is not writable."};
