@@ -17,7 +17,8 @@ using namespace varnatel;
 
 int main(int argc, char *argv[])
 {
-    TerminationSignals::HoldUntilHandled();
+    // Nothing before the event loop is worth finishing: a request to end ends the start.
+    TerminationSignals::EndAtOnceUntilHandled();
     // Taken before anything else, so that a second start ends within milliseconds, silently.
     SingleInstance instance;
     if (!instance.IsFirst()) {

@@ -1,6 +1,7 @@
 #include "activation_channel.h"
 
-#include <QDir>
+#include "runtime_folder.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -19,14 +20,6 @@ namespace {
 constexpr char kRequest[] = "forward\n";
 /// Second starts that may wait to be heard at the same time.
 constexpr int kBacklog = 8;
-
-/// Whether the path is a real folder (no link) of this user's that no one else may enter.
-bool IsPrivateFolder(const QByteArray &path)
-{
-    struct stat status = {};
-    return lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
-           status.st_uid == getuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-}
 
 /// Whether the other end of a local connection runs as this user.
 bool PeerIsThisUser(int descriptor)
@@ -54,15 +47,8 @@ ActivationChannel::~ActivationChannel()
 
 QString ActivationChannel::SocketPath()
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
-        folder = QDir::tempPath() + QStringLiteral("/varnatel-") +
-                 QString::number(static_cast<qulonglong>(getuid()));
-    }
-    if (!IsPrivateFolder(QFile::encodeName(folder))) {
-        return QString();
-    }
-    return QDir::cleanPath(folder) + QStringLiteral("/varnatel.socket");
+    const QString folder = RuntimeFolder::ForThisUser().path;
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/varnatel.socket");
 }
 
 bool ActivationChannel::AskToComeForward()

@@ -9,11 +9,10 @@ class QSocketNotifier;
 namespace varnatel {
 
 /// The local channel through which a second start asks the running instance to bring its
-/// main window forward. The running instance listens on a socket in the user's runtime
-/// folder ($XDG_RUNTIME_DIR, or the private folder /tmp/varnatel-UID where the session has
-/// none); the socket is for this user only, and the channel is used only where that folder is
-/// this user's and closed to everyone else. A second start sends one line and ends at once,
-/// whether anyone heard it or not: a missing or stale socket is no error.
+/// main window forward. The running instance listens on a socket in the runtime folder
+/// (RuntimeFolder: $XDG_RUNTIME_DIR where it is this user's alone, otherwise the private folder
+/// /tmp/varnatel-UID); the socket is for this user only. A second start sends one line and ends at
+/// once, whether anyone heard it or not: a missing or stale socket is no error.
 ///
 /// Example (the running instance):
 ///     ActivationChannel channel;
