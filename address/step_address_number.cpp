@@ -18,6 +18,23 @@ bool IsSeparator(char16_t character)
     return character == u'.' || character == u'/';
 }
 
+bool IsHexLetter(char16_t character)
+{
+    return (character >= u'A' && character <= u'F') || (character >= u'a' && character <= u'f');
+}
+
+/// How many of the run's first digits belong to a percent escape in front of them: "%" takes
+/// two hexadecimal digits, so a run right behind "%" gives its first two to the escape, and a
+/// run behind "%" and one hexadecimal letter gives its first one.
+std::size_t DigitsOfEscape(const std::u16string &address, std::size_t runBegin)
+{
+    if (runBegin >= 1 && address[runBegin - 1] == u'%')
+        return 2;
+    if (runBegin >= 2 && address[runBegin - 2] == u'%' && IsHexLetter(address[runBegin - 1]))
+        return 1;
+    return 0;
+}
+
 unsigned DigitValue(char16_t digit)
 {
     return static_cast<unsigned>(digit - u'0');
@@ -134,6 +151,8 @@ bool StepAddressNumber(std::u16string &strAddress, std::int32_t lngStep) noexcep
     std::size_t runBegin = dot;
     while (runBegin > 0 && IsDigit(strAddress[runBegin - 1]))
         --runBegin;
+    // Digits that finish a percent escape are part of the head, never of the number.
+    runBegin = std::min(dot, runBegin + DigitsOfEscape(strAddress, runBegin));
     if (runBegin == dot)
         return false;
 

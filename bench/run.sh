@@ -380,6 +380,39 @@ for run in $(seq 0 "$RUNS_ADDRESS"); do
     done
 done
 
+# ---- 9. Memory of many steps on a long address ----------------------------------------------
+
+# rss_mib PID: the resident memory of the process in MiB.
+rss_mib() { awk '/^VmRSS:/ { printf "%.1f\n", $2 / 1024 }' /proc/"$1"/status; }
+
+# next_until PID COUNT: presses Alt+Right (NEXT) until COUNT addresses were handed off.
+next_until() {
+    local tries
+    while [ "$(wc -l <"$VARNATEL_BENCH_HANDOFF_LOG")" -lt "$2" ]; do
+        xdotool key alt+Right
+        for tries in $(seq 100); do
+            [ "$(wc -l <"$VARNATEL_BENCH_HANDOFF_LOG")" -ge "$2" ] && break
+            sleep 0.05
+        done
+    done
+}
+
+log "9. resident memory after 1 and after 100 NEXT on a 100 KB address: $RUNS_ADDRESS runs"
+for run in $(seq "$RUNS_ADDRESS"); do
+    cp "$WORK/settings.100k" "$SETTINGS_FILE"
+    : >"$VARNATEL_BENCH_HANDOFF_LOG"
+    start_held "$S/steps.$run" "$MAIN_TITLE" "$BIN/varnatel"
+    activate "$(window_of "$S/steps.$run" "$MAIN_TITLE")"
+    steps_pid="$(program_pid "$S/steps.$run")"
+    next_until "$steps_pid" 1
+    sleep 0.5
+    rss_mib "$steps_pid" >>"$S/steps_1.rss"
+    next_until "$steps_pid" 100
+    sleep 0.5
+    rss_mib "$steps_pid" >>"$S/steps_100.rss"
+    stop_held "$S/steps.$run"
+done
+
 LOAD_AFTER="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 # ---- The table ------------------------------------------------------------------------------
@@ -491,6 +524,10 @@ row 8 "SIGTERM → exit, 10 MB address" "$(figure "$S/address_10m_close" 1)" \
     "short address: $(figure "$S/address_short_close" 1)" \
     "$(printf '%.1f' "$(calc "$(median "$S/address_10m_close") / $close_short")") ×" "≤ 500" \
     "$(meets "$(median "$S/address_10m_close")" 500)"
+steps_growth="$(calc "$(median "$S/steps_100.rss") - $(median "$S/steps_1.rss")")"
+row 9 "resident memory after 100 NEXT, 100 KB address (VmRSS, MiB; $RUNS_ADDRESS runs)" \
+    "$(figure "$S/steps_100.rss" 1)" "after 1 NEXT: $(figure "$S/steps_1.rss" 1)" \
+    "$(printf '%+.1f' "$steps_growth") MiB" "≤ +10 MiB" "$(meets "$steps_growth" 10)"
 echo
 echo "Samples: $S"
 trap - EXIT

@@ -1,7 +1,9 @@
 #include "frm_main.h"
 
 #include "accessible_roles.h"
+#include "address_drop.h"
 #include "address_hint.h"
+#include "box_text.h"
 #include "built_in_settings.h"
 #include "component_error.h"
 #include "form_layout.h"
@@ -14,6 +16,7 @@
 #include "single_line_validator.h"
 #include "startup_messages.h"
 #include "step_address_number.h"
+#include "step_preview.h"
 #include "twips.h"
 #include "usual_frame.h"
 #include "wayland_platform.h"
@@ -136,6 +139,7 @@ void frmMain::CreateControls()
     // readers take every control that receives a control's signal for one it controls.
     m_commands = new QObject(this);
     new LongAddressView(*txtAddress);
+    new AddressDrop(*txtAddress);
 
     struct ButtonDesign
     {
@@ -167,6 +171,8 @@ void frmMain::CreateControls()
                 [this, index] { cmdButton_Click(index); });
         cmdButton[index] = button;
     }
+    new StepPreview(*txtAddress, *cmdButton[kBack], -1);
+    new StepPreview(*txtAddress, *cmdButton[kNext], +1);
 
     // Focus runs from the address box to BACK, RENEW and NEXT; the label takes none.
     setTabOrder(txtAddress, cmdButton[kBack]);
@@ -195,6 +201,9 @@ void frmMain::CreateKeyboardCommands()
     clickOnKey(QKeySequence(Qt::ALT | Qt::Key_Left), kBack);
     clickOnKey(QKeySequence(Qt::ALT | Qt::Key_Right), kNext);
     clickOnKey(QKeySequence(Qt::Key_F5), kRenew);
+    // Closes the window as any close does: the settings are stored.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
+            &QWidget::close);
     connect(txtAddress, &QLineEdit::returnPressed, m_commands,
             [this] { cmdButton[kRenew]->click(); });
 
@@ -251,12 +260,14 @@ bool frmMain::Initialize()
 
         RunStartupSplash();
     } catch (const ComponentError &error) {
+        ReportStartupError(error.description());
         ShowStartupError(error.number() == ComponentError::kClassAutomationError
                              ? ClassAutomationErrorMessage()
                              : UnexpectedErrorMessage());
         EndApplication(EXIT_FAILURE);
         return false;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        ReportStartupError(QString::fromLocal8Bit(error.what()));
         ShowStartupError(UnexpectedErrorMessage());
         EndApplication(EXIT_FAILURE);
         return false;
@@ -279,6 +290,13 @@ frmLogo &frmMain::Logo()
         m_logo = std::make_unique<frmLogo>(m_application, m_services.EndProgram);
     }
     return *m_logo;
+}
+
+void frmMain::ReportStartupError(const QString &cause)
+{
+    // Besides the message box, whose words are fixed, the cause in plain words for whoever
+    // started the program from a terminal or reads the session's log.
+    std::fprintf(stderr, "varnatel: the program cannot start: %s\n", qPrintable(cause));
 }
 
 void frmMain::ShowStartupError(const QString &message)
@@ -378,9 +396,11 @@ void frmMain::ReportSettingsAccess()
             blocker == strProfilePath
                 ? tr("The settings cannot be saved: %1 is not writable.").arg(strProfilePath)
                 : tr("The settings cannot be saved to %1: %2 is not writable.")
-                      .arg(strProfilePath, blocker));
+                      .arg(strProfilePath, blocker),
+            {strProfilePath, blocker});
     } else if (m_settingsReadFailed) {
-        m_hint->Show(tr("The settings could not be read from %1.").arg(strProfilePath));
+        m_hint->Show(tr("The settings could not be read from %1.").arg(strProfilePath),
+                     {strProfilePath});
     }
 }
 
@@ -589,16 +609,17 @@ void frmMain::cmdButton_Click(int index)
         if (!StepAddressNumber(text, index == kBack ? -1 : +1)) {
             m_hint->Show(address.trimmed().isEmpty()
                              ? tr("The address box is empty.")
-                             : tr("No number in front of the file name's extension."));
+                             : tr("BACK and NEXT step the number just before the file name's "
+                                  "extension (img007.jpg); this address has none."));
             return;
         }
         address = QString::fromStdU16String(text);
     }
 
-    // Written as an edit of the box, so that Ctrl+Z in the box takes a step back.
+    // Written as an edit of the box, so that Ctrl+Z in the box takes a step back, with the
+    // caret right behind the new number (the extension's "." is the address's last) in sight.
     if (txtAddress->text() != address) {
-        txtAddress->selectAll();
-        txtAddress->insert(address);
+        ReplaceBoxText(*txtAddress, address, address.lastIndexOf(u'.'));
     }
 
     try {

@@ -128,6 +128,7 @@ private:
     void CreateKeyboardCommands();
     void OpenMenuFromKeyboard();
     void RunStartupSplash();
+    void ReportStartupError(const QString &cause);
     void ShowStartupError(const QString &message);
     void EndApplication(int exitStatus);
     void MoveTo(Stage next);

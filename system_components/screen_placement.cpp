@@ -50,7 +50,65 @@ std::int64_t Clamp(std::int64_t start, std::int64_t length, std::int64_t low, st
     return std::max(low, std::min(start, high - length));
 }
 
+/// The screen that holds point (in the unit that area gives), else the nearest one.
+const ScaledScreen *ScreenFor(QPoint point, const QList<ScaledScreen> &screens,
+                              QRect (*area)(const ScaledScreen &))
+{
+    const ScaledScreen *nearest = nullptr;
+    double nearestDistance = 0.0;
+    const Span spot{point.x(), point.y(), std::int64_t(point.x()) + 1, std::int64_t(point.y()) + 1};
+    for (const ScaledScreen &screen : screens) {
+        const double distance = Distance(ToSpan(area(screen)), spot);
+        if (!nearest || distance < nearestDistance) {
+            nearest = &screen;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+QRect IndependentArea(const ScaledScreen &screen)
+{
+    return screen.area;
+}
+
+QRect ScreenPixelArea(const ScaledScreen &screen)
+{
+    return QRect(screen.area.topLeft(),
+                 QSize(int(std::lround(screen.area.width() * screen.scale)),
+                       int(std::lround(screen.area.height() * screen.scale))));
+}
+
+/// origin + (value - origin) * factor, rounded half to even and kept within 32 bits.
+int Scaled(int value, int origin, double factor)
+{
+    const double scaled = std::nearbyint(origin + (double(value) - origin) * factor);
+    return int(std::clamp(scaled, double(INT32_MIN), double(INT32_MAX)));
+}
+
 } // namespace
+
+QPoint ToScreenPixels(QPoint independent, const QList<ScaledScreen> &screens)
+{
+    const ScaledScreen *screen = ScreenFor(independent, screens, IndependentArea);
+    if (!screen || screen->scale <= 0.0) {
+        return independent;
+    }
+    const QPoint origin = screen->area.topLeft();
+    return QPoint(Scaled(independent.x(), origin.x(), screen->scale),
+                  Scaled(independent.y(), origin.y(), screen->scale));
+}
+
+QPoint ToIndependentPixels(QPoint screenPixels, const QList<ScaledScreen> &screens)
+{
+    const ScaledScreen *screen = ScreenFor(screenPixels, screens, ScreenPixelArea);
+    if (!screen || screen->scale <= 0.0) {
+        return screenPixels;
+    }
+    const QPoint origin = screen->area.topLeft();
+    return QPoint(Scaled(screenPixels.x(), origin.x(), 1.0 / screen->scale),
+                  Scaled(screenPixels.y(), origin.y(), 1.0 / screen->scale));
+}
 
 QPoint PlaceOnScreens(QPoint topLeft, QSize frameSize, const QList<QRect> &areas)
 {

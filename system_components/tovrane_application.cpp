@@ -67,7 +67,8 @@ void TovraneApplication::SetOpenFailureReceiver(std::function<void(const QString
 QString TovraneApplication::BrowserFailure(const QString &reason)
 {
     return QCoreApplication::translate("varnatel::TovraneApplication",
-                                       "The browser could not be started: %1.")
+                                       "The browser could not be started: %1. Is a default web "
+                                       "browser set?")
         .arg(reason);
 }
 

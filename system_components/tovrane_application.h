@@ -31,9 +31,10 @@ public:
     /// Starts `xdg-open` with the http or https address as its one argument and returns at
     /// once. Throws ComponentError kInvalidArgument, "Only http and https addresses can be
     /// opened.", for any other text, and kCannotCreateComponent, "The browser could not be
-    /// started: xdg-open was not found.", when it cannot be started at all. A non-zero exit
-    /// status or a crash of `xdg-open` reaches the receiver of SetOpenFailureReceiver later, as
-    /// "The browser could not be started: xdg-open ended with status 3."
+    /// started: xdg-open was not found. Is a default web browser set?", when it cannot be
+    /// started at all. A non-zero exit status or a crash of `xdg-open` reaches the receiver of
+    /// SetOpenFailureReceiver later, as "The browser could not be started: xdg-open ended with
+    /// status 3. Is a default web browser set?"
     void OpenAddress(QString address) override;
 
     void SetOpenFailureReceiver(std::function<void(const QString &reason)> receiver) override;
@@ -42,8 +43,8 @@ public:
     /// user's configuration folder is unknown.
     QString ProfilePath() override;
 
-    /// The sentence that reports a failed hand-off, e.g. "The browser could not be started:
-    /// xdg-open was not found."
+    /// The sentences that report a failed hand-off with the step to take, e.g. "The browser
+    /// could not be started: xdg-open was not found. Is a default web browser set?"
     static QString BrowserFailure(const QString &reason);
 
 private:

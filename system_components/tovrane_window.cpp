@@ -50,6 +50,15 @@ QSize FrameSize(const QWidget &window)
     return window.size().grownBy(UsualFrame());
 }
 
+QList<ScaledScreen> ScaledScreens()
+{
+    QList<ScaledScreen> screens;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        screens.append({screen->geometry(), screen->devicePixelRatio()});
+    }
+    return screens;
+}
+
 QList<QRect> AvailableAreas()
 {
     QList<QRect> areas;
@@ -98,7 +107,12 @@ void TovraneWindow::SavePlacement(QWidget *window, QString file, QVariant &outVa
         outValue = false;
         return;
     }
-    const QPoint place = window->pos();
+    // Kept in the screen's own pixels, so that the place means the same spot whatever the
+    // scale factor. A window where the restore put it keeps the stored numbers exactly, which
+    // a round trip through a fractional scale would not.
+    const QPoint place = StaysWhereRestored(*window)
+                             ? m_restored->screenPixels
+                             : ToScreenPixels(window->pos(), ScaledScreens());
     outValue = UpdateProfile(file, {{kPlacementSection, kLeftKey, QString::number(place.x())},
                                     {kPlacementSection, kTopKey, QString::number(place.y())}});
 }
@@ -124,8 +138,28 @@ void TovraneWindow::RestorePlacement(QWidget *window, QString file, std::int32_t
     if (!left || !top) {
         return;
     }
-    window->move(PlaceOnScreens(QPoint(*left, *top), FrameSize(*window), AvailableAreas()));
+    const QPoint stored(*left, *top);
+    const QPoint independent = ToIndependentPixels(stored, ScaledScreens());
+    const QPoint place = PlaceOnScreens(independent, FrameSize(*window), AvailableAreas());
+    window->move(place);
+    // Only a place taken as stored is written back as stored; one moved onto a screen is new.
+    m_restored.reset();
+    if (place == independent) {
+        m_restored = RestoredPlace{stored, place};
+    }
     outValue = true;
+}
+
+bool TovraneWindow::StaysWhereRestored(const QWidget &window) const
+{
+    if (!m_restored) {
+        return false;
+    }
+    // At a scale other than 1 the toolkit rounds the frame and the client area to whole
+    // device-independent pixels apart, so a window left alone may report itself one pixel off.
+    const int rounding = window.devicePixelRatioF() == 1.0 ? 0 : 1;
+    const QPoint offset = window.pos() - m_restored->independent;
+    return qAbs(offset.x()) <= rounding && qAbs(offset.y()) <= rounding;
 }
 
 void TovraneWindow::SelectText(QLineEdit &textBox)

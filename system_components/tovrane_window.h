@@ -2,11 +2,15 @@
 
 #include "sys_window.h"
 
+#include <QPoint>
+#include <optional>
+
 namespace varnatel {
 
 /// The window services of the Tovrane system components.
 /// - The placement is the position of the window's frame (QWidget::pos), kept in the settings
-///   file as section "PLACEMENT", keys "LEFT" and "TOP", in device-independent pixels.
+///   file as section "PLACEMENT", keys "LEFT" and "TOP", in the screen's own pixels, so that a
+///   place means the same spot at every scale factor (QT_SCALE_FACTOR=2 included).
 /// - RestorePlacement with mode 4 puts back the position only, never the size, and keeps the
 ///   whole window on a screen's available area (see PlaceOnScreens).
 ///
@@ -45,6 +49,18 @@ public:
     /// Selects the whole text, now and again once the event that gave the box the focus is
     /// done, because a mouse press that focuses a line edit places the cursor afterwards.
     void SelectText(QLineEdit &textBox) override;
+
+private:
+    /// Whether the window still stands where the last restore put it.
+    bool StaysWhereRestored(const QWidget &window) const;
+
+    /// The place last restored, as stored and as the window was moved to.
+    struct RestoredPlace
+    {
+        QPoint screenPixels;
+        QPoint independent;
+    };
+    std::optional<RestoredPlace> m_restored;
 };
 
 } // namespace varnatel

@@ -108,14 +108,21 @@
     </message>
 </context>
 <context>
+    <name>varnatel::StepPreview</name>
+    <message>
+        <source>no number</source>
+        <translation>番号なし</translation>
+    </message>
+</context>
+<context>
     <name>varnatel::TovraneApplication</name>
     <message>
         <source>Only http and https addresses can be opened.</source>
         <translation>開けるのは http と https のアドレスだけです。</translation>
     </message>
     <message>
-        <source>The browser could not be started: %1.</source>
-        <translation>ブラウザーを起動できませんでした: %1。</translation>
+        <source>The browser could not be started: %1. Is a default web browser set?</source>
+        <translation>ブラウザーを起動できませんでした: %1。既定のウェブブラウザーは設定されていますか？</translation>
     </message>
 </context>
 <context>
@@ -165,8 +172,8 @@
         <translation>アドレスが空です。</translation>
     </message>
     <message>
-        <source>No number in front of the file name&apos;s extension.</source>
-        <translation>ファイル名の拡張子の前に番号がありません。</translation>
+        <source>BACK and NEXT step the number just before the file name&apos;s extension (img007.jpg); this address has none.</source>
+        <translation>BACK と NEXT は、ファイル名の拡張子のすぐ前の番号（img007.jpg）を進めます。このアドレスにはありません。</translation>
     </message>
 </context>
 </TS>

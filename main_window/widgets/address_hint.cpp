@@ -4,7 +4,9 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QTextBoundaryFinder>
 #include <QToolTip>
 #include <algorithm>
 
@@ -15,22 +17,61 @@ namespace {
 /// A hint stays long enough to be read: 5 s, and 60 ms more for each character.
 constexpr int kBaseMilliseconds = 5000;
 constexpr int kMillisecondsPerCharacter = 60;
-/// The widest a hint grows before it wraps, in pixels, when the box is narrower.
-constexpr int kWidestHint = 480;
-/// Room between the box and the hint, in pixels.
+/// Room between the top of the window's client area and the hint, in pixels.
 constexpr int kGap = 2;
+
+/// Where a line may end in the text: after each piece, a piece being what lies between two
+/// line-break opportunities of the text (after a space, between two Japanese characters, ...)
+/// with the spaces that end it; each occurrence of a part of whole is kept in one piece together
+/// with what sticks to it (a full stop behind a path).
+QStringList PiecesOf(const QString &text, const QStringList &whole)
+{
+    QStringList pieces;
+    bool glued = false; // the next piece sticks to the last one
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype partAt = text.size();
+        const QString *part = nullptr;
+        for (const QString &each : whole) {
+            const qsizetype found = each.isEmpty() ? -1 : text.indexOf(each, at);
+            if (found >= 0 && found < partAt) {
+                partAt = found;
+                part = &each;
+            }
+        }
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text.mid(at, partAt - at));
+        for (qsizetype from = 0, to = breaks.toNextBoundary(); to > 0;
+             from = to, to = breaks.toNextBoundary()) {
+            const QString piece = text.mid(at + from, to - from);
+            if (glued && !pieces.isEmpty() && !piece.front().isSpace()) {
+                pieces.last() += piece;
+            } else {
+                pieces.append(piece);
+            }
+            glued = false;
+        }
+        if (!part) {
+            break;
+        }
+        if (!pieces.isEmpty() && !pieces.last().back().isSpace() && partAt > 0) {
+            pieces.last() += *part;
+        } else {
+            pieces.append(*part);
+        }
+        glued = true;
+        at = partAt + part->size();
+    }
+    return pieces;
+}
 
 } // namespace
 
-AddressHint::AddressHint(QLineEdit &box)
-    : QLabel(box.window(), Qt::ToolTip | Qt::FramelessWindowHint), m_box(box)
+AddressHint::AddressHint(QLineEdit &box) : QLabel(box.window()), m_box(box)
 {
     setObjectName(QStringLiteral("addressHint"));
     SetAccessibleRole(*this, QAccessible::AlertMessage);
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setTextFormat(Qt::PlainText);
-    setWordWrap(true);
     // The look of a tooltip: its colours, its font and a thin frame.
     setPalette(QToolTip::palette());
     setFont(QToolTip::font());
@@ -39,6 +80,7 @@ AddressHint::AddressHint(QLineEdit &box)
     setAutoFillBackground(true);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setMargin(3);
+    hide();
 
     m_expiry.setSingleShot(true);
     connect(&m_expiry, &QTimer::timeout, this, &AddressHint::Withdraw);
@@ -46,9 +88,35 @@ AddressHint::AddressHint(QLineEdit &box)
     box.window()->installEventFilter(this);
 }
 
-void AddressHint::Show(const QString &text)
+QStringList AddressHint::WrapHintText(const QString &text, const QStringList &whole,
+                                      const QFontMetrics &metrics, int width)
+{
+    QStringList lines;
+    QString line;
+    const auto fits = [&](const QString &candidate) {
+        return metrics.horizontalAdvance(candidate.trimmed()) <= width;
+    };
+    for (QString piece : PiecesOf(text, whole)) {
+        if (!fits(piece)) {
+            piece = metrics.elidedText(piece.trimmed(), Qt::ElideMiddle, width) + u' ';
+        }
+        if (line.isEmpty() || fits(line + piece)) {
+            line += piece;
+        } else {
+            lines.append(line.trimmed());
+            line = piece;
+        }
+    }
+    if (!line.trimmed().isEmpty()) {
+        lines.append(line.trimmed());
+    }
+    return lines;
+}
+
+void AddressHint::Show(const QString &text, const QStringList &whole)
 {
     m_waiting = text;
+    m_waitingWhole = whole;
     if (m_box.window()->isVisible() && !m_box.window()->isMinimized()) {
         ShowNow();
     }
@@ -67,24 +135,20 @@ void AddressHint::ShowNow()
     m_waiting.clear();
     // Hidden first, so that the same text shown again is announced again.
     hide();
-    setText(shown);
-    setAccessibleName(shown);
-    // One line when it fits, wrapped at the widest width otherwise.
+    // As wide as the address box and level with it, so that it stays inside the window.
     const QMargins edges = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
-    const int natural = fontMetrics().horizontalAdvance(shown) + edges.left() + edges.right() + 1;
-    const int width = std::min(natural, std::max(m_box.width(), kWidestHint));
-    resize(width, heightForWidth(width));
-    Place();
+    const int width = m_box.width();
+    const QStringList lines = WrapHintText(shown, m_waitingWhole, fontMetrics(),
+                                           width - edges.left() - edges.right() - 1);
+    setText(lines.join(u'\n'));
+    setAccessibleName(shown);
+    setGeometry(m_box.x(), kGap, width,
+                std::min(sizeHint().height(), m_box.window()->height() - 2 * kGap));
+    raise();
     show();
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
     m_expiry.start(kBaseMilliseconds + kMillisecondsPerCharacter * int(shown.size()));
-}
-
-void AddressHint::Place()
-{
-    // Above the box, over the caption, so that the buttons below stay free to click.
-    move(m_box.mapToGlobal(QPoint(0, -height() - kGap)));
 }
 
 bool AddressHint::eventFilter(QObject *watched, QEvent *event)
@@ -93,17 +157,12 @@ bool AddressHint::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::Show:
             if (!m_waiting.isEmpty()) {
-                // After the show has finished, so that the hint lies over the window.
+                // After the show has finished, so that the window is there to hold it.
                 QTimer::singleShot(0, this, [this] {
                     if (!m_waiting.isEmpty() && m_box.window()->isVisible()) {
                         ShowNow();
                     }
                 });
-            }
-            break;
-        case QEvent::Move:
-            if (isVisible()) {
-                Place();
             }
             break;
         case QEvent::Hide:

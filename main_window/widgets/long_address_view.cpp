@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionFrame>
+#include <algorithm>
 
 namespace varnatel {
 
@@ -16,6 +17,27 @@ namespace {
 constexpr qsizetype kPaintedLength = 2048;
 /// The line edit's own space between its frame's contents and the text, in pixels.
 constexpr int kTextMargin = 2;
+
+/// The first character to paint: the text's beginning when the caret shows from there, else the
+/// one from which the stretch up to the caret just fills width, so that the caret and what
+/// stands in front of it (a new number after a step) are in sight.
+qsizetype FirstShown(const QString &text, qsizetype cursor, const QFontMetrics &metrics, int width)
+{
+    if (cursor <= kPaintedLength && metrics.horizontalAdvance(text.left(cursor)) < width) {
+        return 0;
+    }
+    qsizetype first = cursor;
+    int used = 0;
+    while (first > 0 && cursor - first < kPaintedLength) {
+        const int advance = metrics.horizontalAdvance(text.at(first - 1));
+        if (used + advance >= width) {
+            break;
+        }
+        used += advance;
+        --first;
+    }
+    return first;
+}
 
 } // namespace
 
@@ -60,12 +82,14 @@ void LongAddressView::PaintBeginning()
     const QFontMetrics metrics = m_box.fontMetrics();
     const int top = contents.y() + (contents.height() - metrics.height() + 1) / 2;
     const QString text = m_box.text();
-    const QString shown = text.left(kPaintedLength);
+    const int cursor = m_box.cursorPosition();
+    const qsizetype first = FirstShown(text, cursor, metrics, contents.width());
+    const QString shown = text.mid(first, kPaintedLength);
     const QPalette &palette = m_box.palette();
 
     // The selection's part of the shown text on the highlight, the rest plain.
-    const int selectionStart = m_box.hasSelectedText() ? m_box.selectionStart() : 0;
-    const int selectionEnd = m_box.hasSelectedText() ? m_box.selectionEnd() : 0;
+    const qsizetype selectionStart = m_box.hasSelectedText() ? m_box.selectionStart() - first : 0;
+    const qsizetype selectionEnd = m_box.hasSelectedText() ? m_box.selectionEnd() - first : 0;
     int x = contents.x();
     const auto drawPart = [&](qsizetype from, qsizetype to, bool selected) {
         if (from >= to) {
@@ -81,15 +105,14 @@ void LongAddressView::PaintBeginning()
         x += width;
     };
     const qsizetype shownLength = shown.size();
-    const qsizetype start = qMin<qsizetype>(selectionStart, shownLength);
-    const qsizetype end = qMin<qsizetype>(selectionEnd, shownLength);
+    const qsizetype start = std::clamp<qsizetype>(selectionStart, 0, shownLength);
+    const qsizetype end = std::clamp<qsizetype>(selectionEnd, 0, shownLength);
     drawPart(0, start, false);
     drawPart(start, end, true);
     drawPart(end, shownLength, false);
 
-    const int cursor = m_box.cursorPosition();
-    if (m_box.hasFocus() && cursor <= shownLength) {
-        const int cursorX = contents.x() + metrics.horizontalAdvance(shown.left(cursor));
+    if (m_box.hasFocus() && cursor - first <= shownLength) {
+        const int cursorX = contents.x() + metrics.horizontalAdvance(shown.left(cursor - first));
         painter.fillRect(QRect(cursorX, top, 1, metrics.height()), palette.text());
     }
 }

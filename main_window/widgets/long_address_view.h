@@ -9,9 +9,10 @@ namespace varnatel {
 /// Keeps a line edit responsive when it holds an extremely long text (more than
 /// kLongTextLength characters). A Qt line edit measures its whole line at every repaint, which
 /// takes seconds for a text of megabytes; while the text is that long this view paints the
-/// box itself from the text's beginning (where the line edit's own scrolling stands until it
-/// paints), and keeps the caret from blinking, so nothing the user did not ask for measures the
-/// whole line again. The text itself stays whole in the box. It owns itself through the box.
+/// box itself, from the text's beginning or, when the caret stands beyond what that shows, the
+/// stretch that ends at the caret, and keeps the caret from blinking, so nothing the user did
+/// not ask for measures the whole line again. The text itself stays whole in the box. It owns
+/// itself through the box.
 ///
 /// Example:
 ///     new LongAddressView(*txtAddress);

@@ -3,11 +3,13 @@
 #include <QObject>
 #include <QString>
 #include <QTest>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using varnatel::StepAddressNumber;
@@ -43,6 +45,13 @@ std::optional<AddressPieces> SplitAddress(const std::u16string &address)
     std::size_t runBegin = dot;
     while (runBegin > fileName && IsAsciiDigit(address[runBegin - 1]))
         --runBegin;
+    // Behind "%" two digits finish the escape, behind "%" and a hexadecimal letter one does.
+    const bool afterPercent = runBegin >= 1 && address[runBegin - 1] == u'%';
+    const bool afterPercentLetter =
+        runBegin >= 2 && address[runBegin - 2] == u'%' &&
+        std::u16string_view(u"ABCDEFabcdef").find(address[runBegin - 1]) !=
+            std::u16string_view::npos;
+    runBegin = std::min(dot, runBegin + (afterPercent ? 2 : afterPercentLetter ? 1 : 0));
     if (runBegin == dot)
         return std::nullopt;
     return AddressPieces{address.substr(0, runBegin), address.substr(runBegin, dot - runBegin),
@@ -112,6 +121,8 @@ private slots:
     void stepsAndFailures() { VerifyStepRow(); }
     void longRunsAndBigSteps_data();
     void longRunsAndBigSteps() { VerifyStepRow(); }
+    void percentEscapesAreNoNumbers_data();
+    void percentEscapesAreNoNumbers() { VerifyStepRow(); }
     void otherScriptsAreOrdinaryCharacters_data();
     void otherScriptsAreOrdinaryCharacters() { VerifyStepRow(); }
     void generatedAddressesChangeOnlyTheRun();
@@ -233,6 +244,34 @@ void TestStepAddressNumber::longRunsAndBigSteps_data()
         << "dir/p10000000000.jpg" << kMinStep << true << "dir/p07852516352.jpg";
 }
 
+void TestStepAddressNumber::percentEscapesAreNoNumbers_data()
+{
+    AddStepColumns();
+    QTest::newRow("the carry stays out of an escaped space")
+        << "dir/photo%2099.jpg" << kNext << true << "dir/photo%20100.jpg";
+    QTest::newRow("the borrow stays out of an escaped space")
+        << "dir/photo%2000.jpg" << kBack << true << "dir/photo%20-01.jpg";
+    QTest::newRow("below zero behind an escape")
+        << "dir/photo%20000.jpg" << kBack << true << "dir/photo%20-001.jpg";
+    QTest::newRow("one digit finishes an escape that begins with a letter")
+        << "dir/a%E39.jpg" << kNext << true << "dir/a%E310.jpg";
+    QTest::newRow("a lower-case letter in the escape")
+        << "dir/a%e300.jpg" << kBack << true << "dir/a%e3-01.jpg";
+    QTest::newRow("a letter that is no hexadecimal digit ends no escape")
+        << "dir/a%G9.jpg" << kNext << true << "dir/a%G10.jpg";
+    QTest::newRow("a percent sign two letters back is an ordinary character")
+        << "dir/%AB9.jpg" << kNext << true << "dir/%AB10.jpg";
+    QTest::newRow("an escape in the head, apart from the run")
+        << "dir/a%20b09.jpg" << kNext << true << "dir/a%20b10.jpg";
+    QTest::newRow("a percent sign in the folder plays no part")
+        << "d%20/09.jpg" << kNext << true << "d%20/10.jpg";
+    QTest::newRow("three digits behind a percent sign keep one")
+        << "dir/p%209.jpg" << kNext << true << "dir/p%2010.jpg";
+    AddUnchanged("an escaped space and no number", "dir/photo%20.jpg");
+    AddUnchanged("one digit behind a percent sign", "dir/photo%2.jpg");
+    AddUnchanged("an escape of a letter and a digit", "dir/photo%A1.jpg");
+}
+
 void TestStepAddressNumber::otherScriptsAreOrdinaryCharacters_data()
 {
     AddStepColumns();
@@ -254,10 +293,10 @@ void TestStepAddressNumber::generatedAddressesChangeOnlyTheRun()
     // Addresses are drawn as a few random pieces, a run of ASCII digits (possibly empty) and an
     // ending, so that many have a run in front of the last dot and many do not.
     const std::vector<std::u16string> pieces = {
-        u"0",    u"9",   u"12", u".", u".", u"/",  u"a",
-        u"img",  u"-",   u"?",  u"=", u" ", u"\\", u"０",
-        u"９",   u"／",  u"．", u"٣", u"𝟗", u"é",  u"https://example.com/",
-        u".jpg", u"?v=",
+        u"0",    u"9",   u"12", u".",  u".",  u"/",  u"a",
+        u"img",  u"-",   u"?",  u"=",  u" ",  u"\\", u"０",
+        u"９",   u"／",  u"．", u"٣",  u"𝟗",  u"é",  u"https://example.com/",
+        u".jpg", u"?v=", u"%",  u"%A", u"%e", u"%G",
     };
     const std::vector<std::u16string> endings = {
         u".jpg", u".jpg", u".",     u".html",      u".jpg?w=2", u".jpg?v=1.5", u".tar.gz",

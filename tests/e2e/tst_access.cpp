@@ -42,7 +42,9 @@ constexpr QPoint kFreeArea{380, 95};
 
 const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kBusLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
-const QString kNoNumber = QStringLiteral("No number in front of the file name's extension.");
+const QString kNoNumber =
+    QStringLiteral("BACK and NEXT step the number just before the file name's extension "
+                   "(img007.jpg); this address has none.");
 
 bool IsDark(QRgb pixel)
 {
@@ -70,6 +72,18 @@ QStringList Describe(const QJsonObject &node)
                         child.toObject().value(QStringLiteral("name")).toString();
     }
     return children;
+}
+
+/// The descriptions of the node's children other than alerts, in order.
+QStringList Descriptions(const QJsonObject &node)
+{
+    QStringList descriptions;
+    for (const QJsonValue &child : node.value(QStringLiteral("children")).toArray()) {
+        if (child.toObject().value(QStringLiteral("role")).toString() != QLatin1String("alert")) {
+            descriptions << child.toObject().value(QStringLiteral("description")).toString();
+        }
+    }
+    return descriptions;
 }
 
 } // namespace
@@ -381,9 +395,15 @@ void TestAccess::screenReader_namesControlsPressesNextAndHearsHints()
     QCOMPARE(frames.size(), 1);
     const QJsonObject frame = frames.first();
     QCOMPARE(frame.value(QStringLiteral("name")).toString(), QStringLiteral("Varnatel Ver:1.0"));
-    QCOMPARE(Describe(frame),
-             (QStringList{"label WebAddress:", "text WebAddress:", "push button Back",
-                          "push button Renew", "push button Next"}));
+    // The hint is part of the frame; it has no name while it shows nothing.
+    QStringList controls = Describe(frame);
+    controls.removeAll(QStringLiteral("alert "));
+    QCOMPARE(controls, (QStringList{"label WebAddress:", "text WebAddress:", "push button Back",
+                                    "push button Renew", "push button Next"}));
+    // BACK and NEXT tell where they go; RENEW, which goes nowhere else, keeps its tooltip.
+    QCOMPARE(Descriptions(frame),
+             (QStringList{QString(), QString(), "https://example.com/p/img04.jpg", "Renew (F5)",
+                          "https://example.com/p/img06.jpg"}));
     const QJsonObject box = ChildrenWithRole(frame, QStringLiteral("text")).first();
     const QJsonObject relations = box.value(QStringLiteral("relations")).toObject();
     QCOMPARE(relations.keys(), QStringList{QStringLiteral("labelled-by")});
@@ -403,8 +423,14 @@ void TestAccess::screenReader_namesControlsPressesNextAndHearsHints()
     QVERIFY(m_x.Click(main, kAddressBox, 1));
     QVERIFY(m_x.Key({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
     QVERIFY(m_x.Type(QStringLiteral("https://example.com/view.php?id=41")));
+    // They follow the edit: no number now.
+    TRY_COMPARE_WITHIN(Descriptions(ChildrenWithRole(Tree(pid), QStringLiteral("frame")).value(0)),
+                       (QStringList{QString(), QString(), "no number", "Renew (F5)", "no number"}),
+                       kAnswerMs * 2);
     QVERIFY(Probe({QStringLiteral("press"), QString::number(pid), QStringLiteral("Next")}));
-    TRY_VERIFY_WITHIN(Describe(Tree(pid)).contains("alert " + kNoNumber), kAnswerMs * 2);
+    TRY_VERIFY_WITHIN(Describe(ChildrenWithRole(Tree(pid), QStringLiteral("frame")).value(0))
+                          .contains("alert " + kNoNumber),
+                      kAnswerMs * 2);
     Shot(QStringLiteral("hint"));
     QCOMPARE(home.OpenedAddresses().size(), 1);
 }
@@ -453,19 +479,20 @@ void TestAccess::sessionLanguage_speaksToTheUser_data()
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("language");
     QTest::addColumn<QStringList>("buttons");
-    QTest::addColumn<QString>("nextTip");
+    QTest::addColumn<QString>("nextDescription");
     QTest::addColumn<QString>("hint");
     QTest::addColumn<QString>("cut");
     QTest::addColumn<QString>("iconName");
 
     QTest::newRow("Japanese") << "ja_JP.UTF-8"
-                              << "ja" << QStringList{"戻る", "更新", "次へ"} << "次へ (Alt+→)"
-                              << "ファイル名の拡張子の前に番号がありません。"
+                              << "ja" << QStringList{"戻る", "更新", "次へ"} << "番号なし"
+                              << "BACK と NEXT は、ファイル名の拡張子のすぐ前の番号"
+                                 "（img007.jpg）を進めます。このアドレスにはありません。"
                               << "切り取り(T)"
                               << "プログラムのアイコン";
     QTest::newRow("C") << "C.UTF-8"
-                       << "" << QStringList{"Back", "Renew", "Next"} << "Next (Alt+Right)"
-                       << kNoNumber << "Cut"
+                       << "" << QStringList{"Back", "Renew", "Next"} << "no number" << kNoNumber
+                       << "Cut"
                        << "Program icon";
 }
 
@@ -478,7 +505,7 @@ void TestAccess::sessionLanguage_speaksToTheUser()
     QFETCH(QString, lang);
     QFETCH(QString, language);
     QFETCH(QStringList, buttons);
-    QFETCH(QString, nextTip);
+    QFETCH(QString, nextDescription);
     QFETCH(QString, hint);
     QFETCH(QString, cut);
     QFETCH(QString, iconName);
@@ -494,14 +521,17 @@ void TestAccess::sessionLanguage_speaksToTheUser()
     TRY_VERIFY_WITHIN(!(frame = OnlyWindowWithRole(pid, QStringLiteral("frame"))).isEmpty(),
                       kAnswerMs * 2);
     QCOMPARE(frame.value(QStringLiteral("name")).toString(), QStringLiteral("Varnatel Ver:1.0"));
-    QCOMPARE(Describe(frame),
+    QStringList controls = Describe(frame);
+    controls.removeAll(QStringLiteral("alert "));
+    QCOMPARE(controls,
              (QStringList{"label WebAddress:", "text WebAddress:", "push button " + buttons[0],
                           "push button " + buttons[1], "push button " + buttons[2]}));
+    // Where NEXT would go: nowhere, this address has no number.
     QCOMPARE(ChildrenWithRole(frame, QStringLiteral("push button"))
                  .last()
                  .value(QStringLiteral("description"))
                  .toString(),
-             nextTip);
+             nextDescription);
 
     // The tooltip, as the pointer resting on NEXT shows it.
     QVERIFY(m_x.Click(main, kFreeArea, 1));
@@ -511,7 +541,9 @@ void TestAccess::sessionLanguage_speaksToTheUser()
 
     // A hint.
     QVERIFY(Probe({QStringLiteral("press"), QString::number(pid), buttons[2]}));
-    TRY_VERIFY_WITHIN(Describe(Tree(pid)).contains("alert " + hint), kAnswerMs * 2);
+    TRY_VERIFY_WITHIN(
+        Describe(OnlyWindowWithRole(pid, QStringLiteral("frame"))).contains("alert " + hint),
+        kAnswerMs * 2);
     Shot(QStringLiteral("2-hint"));
 
     // The address box's edit menu, Qt's own. A popup menu is in no accessible tree: its items

@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -158,6 +159,43 @@ private:
     QString m_output;
 };
 
+/// Where the drag source (e2e_drag_source) stands on the screen, and a point on it.
+constexpr QPoint kDragSourcePoint{80, 40};
+
+/// The tooltip ground that hints are drawn on.
+bool IsHintGround(QRgb pixel)
+{
+    return qRed(pixel) >= 250 && qGreen(pixel) >= 250 && qBlue(pixel) >= 200 && qBlue(pixel) <= 235;
+}
+
+/// The smallest rectangle that holds every pixel of the hint's ground in the image; empty when
+/// there is none.
+QRect HintGroundIn(const QImage &image)
+{
+    QRect found;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (IsHintGround(image.pixel(x, y))) {
+                found |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return found;
+}
+
+/// The resident memory of a process in kB (VmRSS), or -1.
+qint64 ResidentKilobytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    static const QRegularExpression line(QStringLiteral("^VmRSS:\\s*(\\d+) kB"),
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
 QString FrameText(QRect frame)
 {
     return QStringLiteral("%1x%2 at %3,%4")
@@ -193,9 +231,20 @@ private slots:
     void killedStart_nextStartTakesOverItsLock();
     void everyStateEndsOnRequest_data();
     void everyStateEndsOnRequest();
+    void drop_replacesWholeAddress_data();
+    void drop_replacesWholeAddress();
+    void hint_staysInsideItsWindow_data();
+    void hint_staysInsideItsWindow();
+    void step_leavesCaretBehindNewNumber();
+    void step_leavesPercentEscapesAlone_data();
+    void step_leavesPercentEscapesAlone();
+    void scaleFactor_keepsPlaceAndCtrlQStores_data();
+    void scaleFactor_keepsPlaceAndCtrlQStores();
+    void manySteps_onLongAddress_costNoMemory();
 
 private:
     ProgramHome &NewHome();
+    ProgramHome &NewHomeWith(const QByteArray &settings);
     QString ShotPath(const QString &step) const;
     void Shot(const QString &step) const;
 
@@ -210,9 +259,13 @@ private:
     QString ClipboardText() const;
     bool ClickCloseButton(WindowId window) const;
     static QString CopyOfProgram(const QTemporaryDir &tree, const QString &library);
+    WindowId StartMain(ProgramHome &home, qint64 *pid = nullptr);
+    QRect OuterOf(WindowId window) const;
+    QProcess &StartDragSource(const QString &kind, const QString &payload);
 
     XSession m_x;
     std::unique_ptr<ProgramHome> m_home;
+    std::unique_ptr<QProcess, KillProgram> m_dragSource;
     QString m_shotFolder;
 };
 
@@ -261,6 +314,7 @@ void TestEndToEnd::cleanup()
             qWarning("Program output:\n%s", m_home->Log().constData());
         }
     }
+    m_dragSource.reset();
     m_home.reset();
 }
 
@@ -268,6 +322,15 @@ ProgramHome &TestEndToEnd::NewHome()
 {
     m_home = std::make_unique<ProgramHome>(m_x);
     return *m_home;
+}
+
+ProgramHome &TestEndToEnd::NewHomeWith(const QByteArray &settings)
+{
+    ProgramHome &home = NewHome();
+    if (!settings.isEmpty()) {
+        home.WriteSettings(settings);
+    }
+    return home;
 }
 
 QString TestEndToEnd::ShotPath(const QString &step) const
@@ -784,20 +847,28 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing_data()
     QTest::addColumn<QString>("library");
     QTest::addColumn<int>("textLines");
     QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("cause");
 
+    const QString missing = QStringLiteral(
+        "The system component library was not found: .*/lib/varnatel/libtovrane_system\\.so");
+    const QString otherVersion =
+        QStringLiteral("The system component library .*/lib/varnatel/libtovrane_system\\.so "
+                       "offers .*, not .*\\.");
     // "予期しないエラーが発生しました！　": one line.
-    QTest::newRow("component library missing") << QString() << 1 << "C.UTF-8";
+    QTest::newRow("component library missing") << QString() << 1 << "C.UTF-8" << missing;
     // "ErrNo.430 : Class Automation Error!", an empty line, then the two lines that start with
     // "・": three lines of text, the empty one between them.
     QTest::newRow("component library of another interface version")
-        << QStringLiteral(E2E_WRONG_VERSION_LIBRARY) << 3 << "C.UTF-8";
-    // The messages are the same in a Japanese session.
-    QTest::newRow("component library missing, Japanese session") << QString() << 1 << "ja_JP.UTF-8";
+        << QStringLiteral(E2E_WRONG_VERSION_LIBRARY) << 3 << "C.UTF-8" << otherVersion;
+    // The messages are the same in a Japanese session, and so is the cause in English.
+    QTest::newRow("component library missing, Japanese session")
+        << QString() << 1 << "ja_JP.UTF-8" << missing;
     QTest::newRow("component library of another interface version, Japanese session")
-        << QStringLiteral(E2E_WRONG_VERSION_LIBRARY) << 3 << "ja_JP.UTF-8";
+        << QStringLiteral(E2E_WRONG_VERSION_LIBRARY) << 3 << "ja_JP.UTF-8" << otherVersion;
 }
 
-// Without a usable component library the program says so in a box titled "Varnatel", never
+// Without a usable component library the program says so in a box titled "Varnatel" and, in
+// English, in one line on its standard error that names the library and the cause; it never
 // shows its main window, ends with a failure status once the box is confirmed and writes no
 // settings file.
 void TestEndToEnd::startupError_showsMessageAndStoresNothing()
@@ -805,6 +876,7 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing()
     QFETCH(QString, library);
     QFETCH(int, textLines);
     QFETCH(QString, lang);
+    QFETCH(QString, cause);
 
     QTemporaryDir tree;
     const QString program = CopyOfProgram(tree, library);
@@ -831,6 +903,13 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing()
     QVERIFY(process.exitCode() != 0);
     QCOMPARE(spy.Seen() - listed, QSet<WindowId>{box});
     QCOMPARE(home.SettingsFolderFiles(), QStringList());
+    const QString log = QString::fromUtf8(home.Log());
+    QVERIFY2(QRegularExpression(QStringLiteral("^varnatel: the program cannot start: ") + cause +
+                                    QStringLiteral("$"),
+                                QRegularExpression::MultilineOption)
+                 .match(log)
+                 .hasMatch(),
+             qPrintable(log));
 }
 
 // A start killed outright leaves its lock file behind; the next start takes it over and runs.
@@ -1004,6 +1083,297 @@ void TestEndToEnd::everyStateEndsOnRequest()
     QCOMPARE(::kill(pid_t(next.processId()), SIGTERM), 0);
     TRY_COMPARE_WITHIN(next.state(), QProcess::NotRunning, kAnswerMs);
     QCOMPARE(next.exitCode(), 0);
+}
+
+WindowId TestEndToEnd::StartMain(ProgramHome &home, qint64 *pid)
+{
+    QProcess &program = home.Start();
+    if (pid) {
+        *pid = program.processId();
+    }
+    WindowId main = 0;
+    WaitUntil([&] { return (main = m_x.MainWindowOf(program.processId())) != 0; }, kStartMs);
+    return main;
+}
+
+QRect TestEndToEnd::OuterOf(WindowId window) const
+{
+    const std::optional<WindowInfo> info = m_x.Info(window);
+    return info ? info->client.marginsAdded(m_x.FrameExtents(window)) : QRect();
+}
+
+QProcess &TestEndToEnd::StartDragSource(const QString &kind, const QString &payload)
+{
+    m_dragSource.reset(new QProcess);
+    DieWithTestProgram(*m_dragSource);
+    m_dragSource->setProcessEnvironment(m_x.Environment());
+    m_dragSource->start(QStringLiteral(E2E_DRAG_SOURCE), {kind, payload});
+    m_dragSource->waitForStarted(kAnswerMs);
+    return *m_dragSource;
+}
+
+void TestEndToEnd::drop_replacesWholeAddress_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<QPoint>("target");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a link on the address box")
+        << "uri-list"
+        << "https://example.net/set/img042.jpg\r\n"
+        << kAddressBox << "https://example.net/set/img042.jpg";
+    QTest::newRow("two links on the free area: the first one")
+        << "uri-list"
+        << "# from a list\r\nhttps://example.net/a%20b/img7.jpg\r\nhttps://x.example/\r\n"
+        << kFreeArea << "https://example.net/a%20b/img7.jpg";
+    QTest::newRow("text with white space and line breaks on the label")
+        << "text"
+        << "\n  https://example.net/set/img042.jpg \r\n"
+        << kLabel << "https://example.net/set/img042.jpg";
+    QTest::newRow("a link on NEXT opens nothing")
+        << "uri-list"
+        << "https://example.net/set/img042.jpg" << kNextButton
+        << "https://example.net/set/img042.jpg";
+}
+
+// A link or text dragged from another program and dropped on the box, the label, a button or
+// the window's free area replaces the whole address, opens nothing, and Ctrl+Z brings the old
+// address back in one step.
+void TestEndToEnd::drop_replacesWholeAddress()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, payload);
+    QFETCH(QPoint, target);
+    QFETCH(QString, expected);
+
+    const QString original = QStringLiteral("https://example.org/old/img001.jpg");
+    ProgramHome &home = NewHomeWith("[SYSTEM]\nWEB-ADDRESS=" + original.toUtf8() +
+                                    "\n[PLACEMENT]\nLEFT=400\nTOP=300\n");
+    const WindowId main = StartMain(home);
+    QVERIFY(main != 0);
+
+    QProcess &source = StartDragSource(kind, payload);
+    TRY_VERIFY_WITHIN(!m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                   QString::number(source.processId())})
+                           .isEmpty(),
+                      kStartMs);
+    const std::optional<WindowInfo> client = m_x.Info(main);
+    QVERIFY(client);
+    // A press that comes before the source takes input starts no drag: then it is tried again.
+    // A drag that started must end in a copy into the program.
+    QByteArray said;
+    for (int attempt = 0; attempt < 3 && !said.contains("pressed"); ++attempt) {
+        QVERIFY(m_x.Drag(kDragSourcePoint, client->client.topLeft() + target));
+        WaitUntil([&] { return (said += source.readAllStandardOutput()).contains("dropped"); },
+                  kAnswerMs);
+    }
+    Shot(QStringLiteral("dropped"));
+    QVERIFY2(said.contains("dropped 1"), said.constData());
+
+    TRY_COMPARE_WITHIN(AddressText(main), expected, kAnswerMs);
+    QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
+
+    QVERIFY(m_x.Key({QStringLiteral("ctrl+z")}));
+    TRY_COMPARE_WITHIN(AddressText(main), original, kAnswerMs);
+}
+
+void TestEndToEnd::hint_staysInsideItsWindow_data()
+{
+    QTest::addColumn<bool>("settingsBlocked");
+    QTest::newRow("no number, then another program comes to the front") << false;
+    QTest::newRow("settings not writable, with a long path") << true;
+}
+
+// A hint is part of the main window: it lies inside the window's client area, below the title
+// bar and within its width, also near the screen's right edge, and another program's window
+// brought to the front covers it with the rest of the window.
+void TestEndToEnd::hint_staysInsideItsWindow()
+{
+    QFETCH(bool, settingsBlocked);
+
+    QTemporaryDir longFolder;
+    QVERIFY(longFolder.isValid());
+    ProgramHome &home =
+        NewHomeWith(settingsBlocked ? QByteArray()
+                                    : "[SYSTEM]\nWEB-ADDRESS=https://e.example/view.php?id=41\n"
+                                      "[PLACEMENT]\nLEFT=880\nTOP=200\n");
+    if (settingsBlocked) {
+        // A folder where the settings file should be: nothing can be saved there.
+        const QString config = longFolder.filePath(
+            QStringLiteral("a-rather-long-folder-name-for-settings/and-another-one-below-it/"
+                           "and-a-third-one-that-makes-the-path-long"));
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/Tovrane/Varnatel.ini")));
+        home.SetVariable(QStringLiteral("XDG_CONFIG_HOME"), config);
+    }
+    qint64 pid = 0;
+    const WindowId main = StartMain(home, &pid);
+    QVERIFY(main != 0);
+    if (settingsBlocked) {
+        // Near the screen's right edge, as far as the window manager lets it go.
+        QVERIFY(m_x.Tool(QStringLiteral("xdotool"),
+                         {QStringLiteral("windowmove"), QString::number(main),
+                          QString::number(XSession::kScreenSize.width() - OuterOf(main).width()),
+                          QStringLiteral("200")})
+                    .isEmpty());
+    } else {
+        QVERIFY(m_x.Click(main, kNextButton, kLeftButton));
+    }
+
+    const auto screen = [this] {
+        const QString path = ShotPath(QStringLiteral("hint"));
+        return m_x.Screenshot(path) ? QImage(path) : QImage();
+    };
+    QRect hint;
+    TRY_VERIFY_WITHIN(!(hint = HintGroundIn(screen())).isEmpty(), kAnswerMs);
+    const std::optional<WindowInfo> info = m_x.Info(main);
+    QVERIFY(info);
+    QVERIFY2(info->client.contains(hint),
+             qPrintable(QStringLiteral("hint %1,%2 %3x%4 outside the client area at %5,%6")
+                            .arg(hint.x())
+                            .arg(hint.y())
+                            .arg(hint.width())
+                            .arg(hint.height())
+                            .arg(info->client.x())
+                            .arg(info->client.y())));
+    QVERIFY(QRect(QPoint(), XSession::kScreenSize).contains(hint));
+    for (const WindowId window : m_x.VisibleWindowsOf(pid)) {
+        QCOMPARE(window, main);
+    }
+
+    // Another program's window over it: no hint stands over that window.
+    QProcess &other = StartDragSource(QStringLiteral("text"), QStringLiteral("-"));
+    WindowId otherWindow = 0;
+    TRY_VERIFY_WITHIN(
+        (otherWindow = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                   QString::number(other.processId())})
+                           .value(0)) != 0,
+        kStartMs);
+    m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(otherWindow),
+                                         QString::number(hint.x()), QString::number(hint.y())});
+    QVERIFY(m_x.Activate(otherWindow));
+    QTest::qWait(kSettleMs);
+    Shot(QStringLiteral("covered"));
+    const QImage covering = m_x.Capture(otherWindow);
+    QVERIFY(!covering.isNull());
+    QVERIFY(HintGroundIn(covering).isEmpty());
+}
+
+// NEXT on an address with a long query leaves the caret right behind the new number, where
+// the next typed character lands.
+void TestEndToEnd::step_leavesCaretBehindNewNumber()
+{
+    const QString query = QStringLiteral("?") + QString(300, u'q') + QStringLiteral("=1");
+    ProgramHome &home =
+        NewHomeWith("[SYSTEM]\nWEB-ADDRESS=https://example.com/img009.jpg" + query.toUtf8() + "\n");
+    const WindowId main = StartMain(home);
+    QVERIFY(main != 0);
+    QVERIFY(m_x.Click(main, kAddressBox, kLeftButton));
+    QVERIFY(m_x.Key({QStringLiteral("alt+Right")}));
+    TRY_COMPARE_WITHIN(home.OpenedAddresses().size(), 1, kAnswerMs);
+    Shot(QStringLiteral("stepped"));
+    QVERIFY(m_x.Type(QStringLiteral("X")));
+    TRY_COMPARE_WITHIN(AddressText(main), QStringLiteral("https://example.com/img010X.jpg") + query,
+                       kAnswerMs);
+}
+
+void TestEndToEnd::step_leavesPercentEscapesAlone_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("NEXT behind an escaped space") << "https://e.example/photo%2099.jpg"
+                                                  << "alt+Right"
+                                                  << "https://e.example/photo%20100.jpg";
+    QTest::newRow("BACK behind an escaped space") << "https://e.example/photo%2000.jpg"
+                                                  << "alt+Left"
+                                                  << "https://e.example/photo%20-01.jpg";
+}
+
+// The digits of a percent escape in front of the number are never stepped.
+void TestEndToEnd::step_leavesPercentEscapesAlone()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, keys);
+    QFETCH(QString, opened);
+    ProgramHome &home = NewHomeWith("[SYSTEM]\nWEB-ADDRESS=" + address.toUtf8() + "\n");
+    const WindowId main = StartMain(home);
+    QVERIFY(main != 0);
+    QVERIFY(m_x.Activate(main));
+    QVERIFY(m_x.Key({keys}));
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{opened}}, kAnswerMs);
+}
+
+void TestEndToEnd::scaleFactor_keepsPlaceAndCtrlQStores_data()
+{
+    QTest::addColumn<QString>("scale");
+    QTest::newRow("1") << "1";
+    QTest::newRow("1.5") << "1.5";
+    QTest::newRow("2") << "2";
+}
+
+// A place stored at one scale factor is the same spot on the screen at another: the window
+// opens there, and Ctrl+Q, which closes it and stores, writes the same numbers back.
+void TestEndToEnd::scaleFactor_keepsPlaceAndCtrlQStores()
+{
+    QFETCH(QString, scale);
+    ProgramHome &home = NewHomeWith("[SYSTEM]\nWEB-ADDRESS=https://e.example/img1.jpg\n"
+                                    "[PLACEMENT]\nLEFT=445\nTOP=451\n");
+    home.SetVariable(QStringLiteral("QT_SCALE_FACTOR"), scale);
+    QProcess *program = nullptr;
+    WindowId main = 0;
+    {
+        QProcess &started = home.Start();
+        program = &started;
+        TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(started.processId())) != 0, kStartMs);
+    }
+    QTest::qWait(kSettleMs);
+    Shot(QStringLiteral("placed"));
+    const QPoint frame = OuterOf(main).topLeft();
+    const int slack = int(std::ceil(scale.toDouble())) - 1;
+    QVERIFY2(qAbs(frame.x() - 445) <= slack && qAbs(frame.y() - 451) <= slack,
+             qPrintable(QStringLiteral("frame at %1,%2").arg(frame.x()).arg(frame.y())));
+
+    QVERIFY(m_x.Activate(main));
+    QVERIFY(m_x.Key({QStringLiteral("ctrl+q")}));
+    TRY_COMPARE_WITHIN(program->state(), QProcess::NotRunning, kAnswerMs);
+    QCOMPARE(program->exitCode(), 0);
+    QCOMPARE(home.Setting(QStringLiteral("PLACEMENT"), QStringLiteral("LEFT")),
+             QStringLiteral("445"));
+    QCOMPARE(home.Setting(QStringLiteral("PLACEMENT"), QStringLiteral("TOP")),
+             QStringLiteral("451"));
+}
+
+// Thirty NEXT on a 100 KB address cost hardly more resident memory than one: a step keeps no
+// copy of the whole text in the box's undo history.
+void TestEndToEnd::manySteps_onLongAddress_costNoMemory()
+{
+    const QByteArray address = "https://example.com/" + QByteArray(100 * 1024, 'a') + "/img001.jpg";
+    ProgramHome &home = NewHomeWith("[SYSTEM]\nWEB-ADDRESS=" + address + "\n");
+    qint64 pid = 0;
+    const WindowId main = StartMain(home, &pid);
+    QVERIFY(main != 0);
+    QVERIFY(m_x.Activate(main));
+
+    const auto stepTo = [&](int count) {
+        while (home.OpenedAddresses().size() < count) {
+            const qsizetype before = home.OpenedAddresses().size();
+            if (!m_x.Key({QStringLiteral("alt+Right")}) ||
+                !WaitUntil([&] { return home.OpenedAddresses().size() > before; }, kAnswerMs)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    QVERIFY(stepTo(1));
+    const qint64 afterOne = ResidentKilobytes(pid);
+    QVERIFY(stepTo(30));
+    const qint64 afterThirty = ResidentKilobytes(pid);
+    QVERIFY(afterOne > 0 && afterThirty > 0);
+    qInfo("Resident memory after 1 NEXT: %lld kB, after 30: %lld kB", afterOne, afterThirty);
+    // Keeping the whole text in the undo history cost about 3 MB a step.
+    QVERIFY2(afterThirty - afterOne < 24 * 1024,
+             qPrintable(QStringLiteral("%1 kB more").arg(afterThirty - afterOne)));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -9,6 +9,7 @@
 
 #include "step_address_number.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +53,11 @@ bool IsAsciiDigit(char16_t character)
     return character >= u'0' && character <= u'9';
 }
 
+bool IsHexLetter(char16_t character)
+{
+    return (character >= u'a' && character <= u'f') || (character >= u'A' && character <= u'F');
+}
+
 /// Where the run lies: [begin, dot) in front of the last "." of the file name, read plainly.
 struct RunPlace
 {
@@ -69,6 +75,12 @@ std::optional<RunPlace> FindRun(const std::u16string &address)
     std::size_t begin = dot;
     while (begin > fileName && IsAsciiDigit(address[begin - 1]))
         --begin;
+    // A run gives the digits that finish a percent escape to the head: two behind "%", one
+    // behind "%" and a hexadecimal letter.
+    if (begin >= 1 && address[begin - 1] == u'%')
+        begin = std::min(dot, begin + 2);
+    else if (begin >= 2 && address[begin - 2] == u'%' && IsHexLetter(address[begin - 1]))
+        begin = std::min(dot, begin + 1);
     if (begin == dot)
         return std::nullopt;
     return RunPlace{begin, dot};

@@ -159,6 +159,8 @@ private Q_SLOTS:
     void commands_data();
     void commands();
     void stepCanBeUndoneInTheBox();
+    void stepKeepsTheNumberInSight_data();
+    void stepKeepsTheNumberInSight();
     void everyFailureIsToldAtTheBox_data();
     void everyFailureIsToldAtTheBox();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data();
@@ -383,6 +385,47 @@ void FrmMainTest::stepCanBeUndoneInTheBox()
     QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/a7.png"));
 }
 
+void FrmMainTest::stepKeepsTheNumberInSight_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("stepped");
+
+    QTest::newRow("short") << "http://e.com/p/a7.png"
+                           << "8"
+                           << "http://e.com/p/a8.png";
+    QTest::newRow("a long query behind the file name")
+        << "http://e.com/p/img099.jpg?" + QString(300, u'q') << "100"
+        << "http://e.com/p/img100.jpg?" + QString(300, u'q');
+    QTest::newRow("a long path in front of the file name")
+        << "http://e.com/" + QString(300, u'p') + "/img099.jpg"
+        << "100"
+        << "http://e.com/" + QString(300, u'p') + "/img100.jpg";
+}
+
+// After a step the caret stands right behind the new number, and the number is in sight,
+// whatever the box showed before (here: the end of the address, as after a click into it).
+void FrmMainTest::stepKeepsTheNumberInSight()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, number);
+    QFETCH(QString, stepped);
+    Started started({{QStringLiteral("WEB-ADDRESS"), address}});
+    started.LoadAndShow();
+    QLineEdit *box = started.Box();
+    box->end(false);
+    box->repaint();
+    QTest::mouseClick(started.Button(2), Qt::LeftButton);
+    QCOMPARE(box->text(), stepped);
+    QCOMPARE(box->cursorPosition(), stepped.lastIndexOf(u'.'));
+    box->repaint();
+    const QRect caret = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(box->rect().contains(caret.center()),
+             qPrintable(
+                 QStringLiteral("caret at %1 in a box %2 wide").arg(caret.x()).arg(box->width())));
+    QVERIFY(caret.left() - box->fontMetrics().horizontalAdvance(number) >= 0);
+}
+
 void FrmMainTest::everyFailureIsToldAtTheBox_data()
 {
     QTest::addColumn<QString>("failure");
@@ -402,24 +445,30 @@ void FrmMainTest::everyFailureIsToldAtTheBox_data()
         << "The settings could not be read from " + kPath + "." << QStringList{};
     QTest::newRow("browser cannot be started")
         << "browser cannot be started" << numbered << 0
-        << "The browser could not be started: xdg-open was not found."
+        << "The browser could not be started: xdg-open was not found. Is a default web browser set?"
         << QStringList{"OpenAddress \"" + numbered + "\""};
     QTest::newRow("browser fails after the hand-off")
         << "browser fails later" << numbered << 2
-        << "The browser could not be started: xdg-open ended with status 4."
+        << "The browser could not be started: xdg-open ended with status 4. Is a default web "
+           "browser set?"
         << QStringList{"OpenAddress \"http://e.com/p/a08.png\""};
     QTest::newRow("NEXT on a query number")
         << ""
-        << "https://e.com/view.php?id=41" << 2 << "No number in front of the file name's extension."
+        << "https://e.com/view.php?id=41" << 2
+        << "BACK and NEXT step the number just before the file name's extension (img007.jpg); this "
+           "address has none."
         << QStringList{};
     QTest::newRow("BACK on a number without extension")
         << ""
-        << "https://e.com/page/7" << 1 << "No number in front of the file name's extension."
+        << "https://e.com/page/7" << 1
+        << "BACK and NEXT step the number just before the file name's extension (img007.jpg); this "
+           "address has none."
         << QStringList{};
-    QTest::newRow("NEXT on a folder")
-        << ""
-        << "https://e.com/gallery/" << 2 << "No number in front of the file name's extension."
-        << QStringList{};
+    QTest::newRow("NEXT on a folder") << ""
+                                      << "https://e.com/gallery/" << 2
+                                      << "BACK and NEXT step the number just before the file "
+                                         "name's extension (img007.jpg); this address has none."
+                                      << QStringList{};
     QTest::newRow("RENEW on an empty box")
         << ""
         << "" << 0 << "The address box is empty." << QStringList{"OpenAddress \"\""};
@@ -457,8 +506,9 @@ void FrmMainTest::everyFailureIsToldAtTheBox()
                             state.readFails = true;
                         } else if (failure == u"browser cannot be started") {
                             state.refuseAddress = address;
-                            state.refusal = QStringLiteral(
-                                "The browser could not be started: xdg-open was not found.");
+                            state.refusal =
+                                QStringLiteral("The browser could not be started: xdg-open was not "
+                                               "found. Is a default web browser set?");
                             state.refusalNumber = ComponentError::kCannotCreateComponent;
                         } else if (failure == u"refused") {
                             state.refuseAddress = address;
@@ -476,9 +526,16 @@ void FrmMainTest::everyFailureIsToldAtTheBox()
     auto *shown = started.form->findChild<QLabel *>(QStringLiteral("addressHint"));
     QVERIFY(shown);
     QTRY_VERIFY(shown->isVisible());
-    QCOMPARE(shown->text(), hint);
-    // Above the box, leaving the buttons below it free to click.
-    QVERIFY(shown->geometry().bottom() < started.Box()->mapToGlobal(QPoint(0, 0)).y());
+    // Wrapped between words, and nothing shortened at the box's width.
+    QCOMPARE(shown->text().replace(u'\n', u' '), hint);
+    // Part of the window, at the top of its client area as wide as the box, leaving the
+    // buttons below free to click.
+    QVERIFY(!shown->isWindow());
+    QCOMPARE(shown->parentWidget(), started.form.get());
+    QVERIFY(started.form->rect().contains(shown->geometry()));
+    QCOMPARE(shown->x(), started.Box()->x());
+    QCOMPARE(shown->width(), started.Box()->width());
+    QVERIFY(shown->geometry().bottom() < started.Button(0)->y());
     // Screen readers take it for an alert named by its text (the X tests hear it announced).
     QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(shown);
     QVERIFY(alert);
@@ -915,9 +972,12 @@ void FrmMainTest::controlsCarryAccessibleNames()
         {QAccessible::Button, "Back"},
         {QAccessible::Button, "Renew"},
         {QAccessible::Button, "Next"}};
+    // The hint, hidden while it tells nothing, is no control a screen reader lists.
     QList<QPair<QAccessible::Role, QString>> children;
     for (int i = 0; i < window->childCount(); ++i) {
-        children.append({window->child(i)->role(), window->child(i)->text(QAccessible::Name)});
+        if (!window->child(i)->state().invisible) {
+            children.append({window->child(i)->role(), window->child(i)->text(QAccessible::Name)});
+        }
     }
     QCOMPARE(children, expected);
 
@@ -928,9 +988,27 @@ void FrmMainTest::controlsCarryAccessibleNames()
     QCOMPARE(box->relations(QAccessible::Controller).size(), 0);
     QCOMPARE(box->relations(QAccessible::Controlled).size(), 0);
 
-    QCOMPARE(started.Button(1)->toolTip(), QStringLiteral("Back (Alt+Left)"));
     QCOMPARE(started.Button(0)->toolTip(), QStringLiteral("Renew (F5)"));
-    QCOMPARE(started.Button(2)->toolTip(), QStringLiteral("Next (Alt+Right)"));
+
+    // BACK and NEXT tell where they go, the changed digits marked, after every edit.
+    QLineEdit *address = started.Box();
+    address->setFocus();
+    address->selectAll();
+    QTest::keyClicks(address, QStringLiteral("https://e.example/img009.jpg"));
+    QCOMPARE(
+        started.Button(1)->toolTip(),
+        QStringLiteral("<qt>Back (Alt+Left)<div "
+                       "style=\"white-space:pre\">https://e.example/img00<b>8</b>.jpg</div></qt>"));
+    QCOMPARE(
+        started.Button(2)->toolTip(),
+        QStringLiteral("<qt>Next (Alt+Right)<div "
+                       "style=\"white-space:pre\">https://e.example/img0<b>10</b>.jpg</div></qt>"));
+    QCOMPARE(started.Button(2)->accessibleDescription(),
+             QStringLiteral("https://e.example/img010.jpg"));
+    QTest::keyClick(address, Qt::Key_End);
+    QTest::keyClicks(address, QStringLiteral("/"));
+    QCOMPARE(started.Button(1)->toolTip(), QStringLiteral("<qt>Back (Alt+Left)<br>no number</qt>"));
+    QCOMPARE(started.Button(2)->accessibleDescription(), QStringLiteral("no number"));
 }
 
 void FrmMainTest::controlGeometryFollowsStoredWidth_data()

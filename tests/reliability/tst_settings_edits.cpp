@@ -16,6 +16,7 @@
 #include "wall_clock_wait.h"
 
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 #include <csignal>
@@ -160,14 +161,32 @@ void TestSettingsEdits::closeEditsTheFile()
     ProgramRun program(m_display, home);
     const std::optional<WindowId> window = program.WaitForMainWindow(kMainWindowMs);
     QVERIFY2(window.has_value(), qPrintable(program.Ending()));
+    // The hint of the start is part of the window: its tooltip-coloured ground shows in it.
+    const auto showsHint = [&] {
+        const QImage picture = m_display.Capture(*window);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                if (qRed(pixel) >= 250 && qGreen(pixel) >= 250 && qBlue(pixel) >= 200 &&
+                    qBlue(pixel) <= 235) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    if (hint) {
+        TRY_VERIFY2_WITHIN(showsHint(), "no hint in the window", kMainWindowMs);
+    }
     // NEXT, from the keyboard; the browser it starts tells that the program has handled it,
     // and with it everything that came before, a hint shown at the start included.
+    const bool hintBeforeNext = showsHint();
     QVERIFY2(PressKey(m_display, *window, QStringLiteral("alt+Right")), "xdotool failed");
     TRY_VERIFY2_WITHIN(home.ReadBrowserRecord().has_value(), "NEXT opened no browser",
                        kMainWindowMs);
     const qint64 browserPid = home.ReadBrowserRecord()->pid;
     const auto endBrowser = qScopeGuard([browserPid] { ::kill(pid_t(browserPid), SIGKILL); });
-    QCOMPARE(!m_display.TooltipWindows(program.Pid()).isEmpty(), hint);
+    QCOMPARE(hintBeforeNext, hint);
 
     QVERIFY(m_display.RequestClose(*window));
     QVERIFY2(program.WaitForEnd(kEndMs), "still running after the close");

@@ -242,15 +242,16 @@ void TestOpenAddress::failedHandOffIsReported_data()
 
     QTest::newRow("ends with status 0: nothing to tell") << QByteArray("0") << ""
                                                          << "";
-    QTest::newRow("ends with status 4")
-        << QByteArray("4") << ""
-        << "The browser could not be started: xdg-open ended with status 4.";
-    QTest::newRow("killed")
-        << QByteArray("KILL") << ""
-        << "The browser could not be started: xdg-open was ended by signal 9 (Killed).";
-    QTest::newRow("not on PATH") << QByteArray()
-                                 << "The browser could not be started: xdg-open was not found."
-                                 << "";
+    QTest::newRow("ends with status 4") << QByteArray("4") << ""
+                                        << "The browser could not be started: xdg-open ended with "
+                                           "status 4. Is a default web browser set?";
+    QTest::newRow("killed") << QByteArray("KILL") << ""
+                            << "The browser could not be started: xdg-open was ended by signal 9 "
+                               "(Killed). Is a default web browser set?";
+    QTest::newRow("not on PATH")
+        << QByteArray()
+        << "The browser could not be started: xdg-open was not found. Is a default web browser set?"
+        << "";
 }
 
 void TestOpenAddress::failedHandOffIsReported()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLineEdit;
+class QMimeData;
+
+namespace varnatel {
+
+/// Lets a link or a text dropped on the address box, or anywhere else on its window, replace
+/// the whole address: the first address of a dropped link list, or the dropped text, trimmed
+/// of white space and line breaks around it. The new address is selected and nothing is
+/// opened; Ctrl+Z takes the drop back in one step. Text dragged inside the box itself moves as
+/// in any text box, and typing and pasting are left alone. It belongs to the box.
+///
+/// Example:
+///     new AddressDrop(*txtAddress);
+class AddressDrop : public QObject
+{
+public:
+    explicit AddressDrop(QLineEdit &box);
+
+    /// The address a drop of data brings, or an empty text when it brings none.
+    /// Example: a drop of "text/uri-list" "https://a.example/1.jpg\r\nhttps://b.example/\r\n"
+    /// brings "https://a.example/1.jpg".
+    static QString DroppedAddress(const QMimeData &data);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit &m_box;
+};
+
+} // namespace varnatel

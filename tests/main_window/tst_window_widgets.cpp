@@ -1,0 +1,177 @@
+// The main window's small widgets on their own: how a hint wraps and shortens its text, what a
+// drop brings, where a step preview marks the change, and how a replaced text is undone.
+
+#include "address_drop.h"
+#include "address_hint.h"
+#include "box_text.h"
+#include "step_preview.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+
+using namespace varnatel;
+
+namespace {
+
+const QChar kEllipsis(0x2026);
+
+} // namespace
+
+class TestWindowWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hintWrapsBetweenWordsAndShortensInTheMiddle_data();
+    void hintWrapsBetweenWordsAndShortensInTheMiddle();
+    void dropBringsFirstAddressTrimmed_data();
+    void dropBringsFirstAddressTrimmed();
+    void previewMarksTheDigitsThatChange_data();
+    void previewMarksTheDigitsThatChange();
+    void replacedTextIsOneUndoStep_data();
+    void replacedTextIsOneUndoStep();
+};
+
+void TestWindowWidgets::hintWrapsBetweenWordsAndShortensInTheMiddle_data()
+{
+    // The line width is that of the widest expected line; "…" in an expected line stands for
+    // the ellipsis with any characters left out around it.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("whole");
+    QTest::addColumn<QString>("widthOf");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("fits on one line")
+        << "Short text." << QStringList() << "Short text." << QStringList{"Short text."};
+    QTest::newRow("wraps between words") << "one two three four" << QStringList() << "one two"
+                                         << QStringList{"one two", "three", "four"};
+    const QString path = QStringLiteral("/home/user/My Settings/Tovrane/Varnatel.ini");
+    QTest::newRow("a path with a space stays on one line")
+        << "Cannot save: " + path + " is not writable." << QStringList{path} << path
+        << QStringList{"Cannot save:", path, "is not writable."};
+    QTest::newRow("a full stop stays with the path before it")
+        << "Cannot read " + path + "." << QStringList{path} << path + "."
+        << QStringList{"Cannot read", path + "."};
+    QTest::newRow("Japanese wraps between its characters")
+        << "このアドレスにはありません。" << QStringList() << "このアドレスに"
+        << QStringList{"このアドレスに", "はありません。"};
+    QTest::newRow("a path wider than a line is shortened in its middle")
+        << "Cannot save: " + path + " is not writable." << QStringList{path} << "is not writable."
+        << QStringList{"Cannot save:", "/home…ini", "is not writable."};
+}
+
+void TestWindowWidgets::hintWrapsBetweenWordsAndShortensInTheMiddle()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, whole);
+    QFETCH(QString, widthOf);
+    QFETCH(QStringList, expected);
+    const QFontMetrics metrics(QApplication::font());
+    const int width = metrics.horizontalAdvance(widthOf);
+    const QStringList lines = AddressHint::WrapHintText(text, whole, metrics, width);
+    QCOMPARE(lines.size(), expected.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QVERIFY2(metrics.horizontalAdvance(lines[i]) <= width, qPrintable(lines[i]));
+        const QStringList ends = expected[i].split(kEllipsis);
+        QVERIFY2(ends.size() == 1
+                     ? lines[i] == expected[i]
+                     : lines[i].startsWith(ends.first()) && lines[i].endsWith(ends.last()) &&
+                           lines[i].contains(kEllipsis),
+                 qPrintable(lines[i]));
+    }
+}
+
+void TestWindowWidgets::dropBringsFirstAddressTrimmed_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("the first link of a list, escapes kept")
+        << "text/uri-list"
+        << QByteArray("# comment\r\nhttps://a.example/x%20y/1.jpg\r\nhttps://b.example/\r\n")
+        << "https://a.example/x%20y/1.jpg";
+    QTest::newRow("text trimmed of spaces and line breaks")
+        << "text/plain" << QByteArray(" \n https://a.example/1.jpg \r\n")
+        << "https://a.example/1.jpg";
+    QTest::newRow("white space alone brings nothing") << "text/plain" << QByteArray(" \n ") << "";
+    QTest::newRow("a picture brings nothing") << "image/png" << QByteArray("\x89PNG") << "";
+}
+
+void TestWindowWidgets::dropBringsFirstAddressTrimmed()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, expected);
+    QMimeData mime;
+    mime.setData(format, data);
+    QCOMPARE(AddressDrop::DroppedAddress(mime), expected);
+}
+
+void TestWindowWidgets::previewMarksTheDigitsThatChange_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("parts");
+
+    QTest::newRow("next carries") << "https://e.example/img009.jpg" << 1 << true
+                                  << QStringList{"https://e.example/img0", "10", ".jpg"};
+    QTest::newRow("back") << "https://e.example/img010.jpg" << -1 << true
+                          << QStringList{"https://e.example/img0", "09", ".jpg"};
+    QTest::newRow("no number") << "https://e.example/page/7" << 1 << false
+                               << QStringList{"", "", ""};
+    QTest::newRow("a long address shortened on both sides")
+        << "https://e.example/" + QString(100, u'a') + "/img1.jpg?" + QString(100, u'q') << 1
+        << true
+        << QStringList{"https://e.example/aaaaaa" + QString(kEllipsis) + QString(36, u'a') + "/img",
+                       "2", ".jpg?" + QString(35, u'q') + kEllipsis};
+}
+
+void TestWindowWidgets::previewMarksTheDigitsThatChange()
+{
+    QFETCH(QString, address);
+    QFETCH(int, step);
+    QFETCH(bool, result);
+    QFETCH(QStringList, parts);
+    StepPreview::Parts split;
+    QCOMPARE(StepPreview::Split(address, step, split), result);
+    QCOMPARE((QStringList{split.before, split.changed, split.after}), parts);
+}
+
+void TestWindowWidgets::replacedTextIsOneUndoStep_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("caret");
+
+    QTest::newRow("a step widens the number") << "a/img9.jpg"
+                                              << "a/img10.jpg" << 7;
+    QTest::newRow("only characters added at the end") << "https://a"
+                                                      << "https://a/b" << 11;
+    QTest::newRow("only characters taken away") << "https://a/b"
+                                                << "https://a" << 9;
+    QTest::newRow("everything different") << "abc"
+                                          << "xyz" << 3;
+}
+
+void TestWindowWidgets::replacedTextIsOneUndoStep()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(int, caret);
+    // Typed, so that a replacement that joined the typing would be undone with all of it.
+    QLineEdit box;
+    QTest::keyClicks(&box, before);
+    ReplaceBoxText(box, after, caret);
+    QCOMPARE(box.text(), after);
+    QCOMPARE(box.cursorPosition(), caret);
+    box.undo();
+    QCOMPARE(box.text(), before);
+}
+
+QTEST_MAIN(TestWindowWidgets)
+#include "tst_window_widgets.moc"
