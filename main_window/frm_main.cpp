@@ -489,6 +489,37 @@ void frmMain::BringForward()
     activateWindow();
 }
 
+QString frmMain::CommandBlocker() const
+{
+    if (m_startupErrorBox) {
+        return tr("Varnatel could not start; see its message.");
+    }
+    if (m_unloaded) {
+        return tr("Varnatel is closing.");
+    }
+    if (!m_loaded) {
+        return tr("Varnatel is still starting; try again once its window shows.");
+    }
+    if (m_logo && m_logo->IsLoaded()) {
+        return tr("Varnatel is showing its version window; try again once it has closed.");
+    }
+    return QString();
+}
+
+frmMain::CommandOutcome frmMain::Click(Command command)
+{
+    cmdButton[static_cast<int>(command)]->click();
+    // The command withdraws any earlier hint first: a hint now is this command's.
+    const QString hint = m_hint->Text();
+    return hint.isEmpty() ? CommandOutcome{true, txtAddress->text()} : CommandOutcome{false, hint};
+}
+
+void frmMain::TypeAddress(const QString &address)
+{
+    txtAddress->selectAll();
+    txtAddress->insert(address);
+}
+
 void frmMain::closeEvent(QCloseEvent *event)
 {
     // QueryUnload never refuses; Unload stores once, however often closing is asked for.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdio>
@@ -15,10 +16,10 @@ namespace varnatel {
 
 namespace {
 
-/// The one request there is, as a line.
-constexpr char kRequest[] = "forward\n";
-/// Second starts that may wait to be heard at the same time.
-constexpr int kBacklog = 8;
+/// Starts that may wait to be accepted at the same time.
+constexpr int kBacklog = 64;
+/// Connections taken in one go before the event loop gets its turn again.
+constexpr int kAcceptsPerTurn = 32;
 
 /// Whether the path is a real folder (no link) of this user's that no one else may enter.
 bool IsPrivateFolder(const QByteArray &path)
@@ -37,9 +38,31 @@ bool PeerIsThisUser(int descriptor)
            peer.uid == getuid();
 }
 
+/// The folder the channel's socket lies in.
+QString ChannelFolder()
+{
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
+        folder = QDir::tempPath() + QStringLiteral("/varnatel-") +
+                 QString::number(static_cast<qulonglong>(getuid()));
+    }
+    return folder;
+}
+
+/// Whether accept failed for want of descriptors or memory, which waiting may cure.
+bool OutOfResources(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
 } // namespace
 
-ActivationChannel::ActivationChannel(QObject *parent) : QObject(parent) {}
+ActivationChannel::ActivationChannel(Handler handler, QObject *parent)
+    : QObject(parent), m_handler(std::move(handler))
+{
+    m_pause.setSingleShot(true);
+    connect(&m_pause, &QTimer::timeout, this, [this] { m_incoming->setEnabled(true); });
+}
 
 ActivationChannel::~ActivationChannel()
 {
@@ -48,46 +71,17 @@ ActivationChannel::~ActivationChannel()
     }
     delete m_incoming;
     close(m_server);
-    // Gone with this instance, so that no second start knocks at a closed door.
+    // Gone with this instance, so that no later start knocks at a closed door.
     unlink(m_socketPath.constData());
 }
 
 QString ActivationChannel::SocketPath()
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
-        folder = QDir::tempPath() + QStringLiteral("/varnatel-") +
-                 QString::number(static_cast<qulonglong>(getuid()));
-    }
+    const QString folder = ChannelFolder();
     if (!IsPrivateFolder(QFile::encodeName(folder))) {
         return QString();
     }
     return QDir::cleanPath(folder) + QStringLiteral("/varnatel.socket");
-}
-
-bool ActivationChannel::AskToComeForward()
-{
-    const QByteArray path = QFile::encodeName(SocketPath());
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    struct stat status = {};
-    if (path.isEmpty() || std::size_t(path.size()) >= sizeof address.sun_path ||
-        lstat(path.constData(), &status) != 0 || !S_ISSOCK(status.st_mode) ||
-        status.st_uid != getuid()) {
-        return false;
-    }
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-    const int channel = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (channel < 0) {
-        return false;
-    }
-    // A stale socket refuses the connection at once; nothing here waits.
-    const bool sent =
-        ::connect(channel, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
-        send(channel, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL | MSG_DONTWAIT) ==
-            ssize_t(sizeof kRequest - 1);
-    close(channel);
-    return sent;
 }
 
 bool ActivationChannel::Listen()
@@ -111,7 +105,7 @@ bool ActivationChannel::Listen()
     // The folder is closed to others already; the socket itself is for this user only too.
     if (bind(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
         chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 || listen(server, kBacklog) != 0) {
-        std::fprintf(stderr, "varnatel: a second start cannot reach this one: %s: %s\n",
+        std::fprintf(stderr, "varnatel: a later start cannot reach this one: %s: %s\n",
                      path.constData(), std::strerror(errno));
         close(server);
         return false;
@@ -125,29 +119,77 @@ bool ActivationChannel::Listen()
 
 void ActivationChannel::Accept()
 {
-    int connection = -1;
-    while ((connection = accept4(m_server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
-        if (!PeerIsThisUser(connection)) {
-            close(connection);
+    // Taken by hand rather than through QLocalServer, which closes its socket for good at the
+    // first failed accept (a process out of descriptors) and so would end the channel.
+    for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
+        const int connection = accept4(m_server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (connection >= 0) {
+            if (m_open >= kMaxConnections || !PeerIsThisUser(connection)) {
+                close(connection);
+            } else {
+                Serve(connection);
+            }
             continue;
         }
-        // The request is sent right after connecting; it is read as soon as it is there.
-        auto *readable = new QSocketNotifier(connection, QSocketNotifier::Read, this);
-        connect(readable, &QSocketNotifier::activated, this, [this, readable, connection] {
-            char request[sizeof kRequest] = {};
-            const ssize_t size = recv(connection, request, sizeof request - 1, MSG_DONTWAIT);
-            if (size < 0 && (errno == EAGAIN || errno == EINTR)) {
-                return;
-            }
-            readable->setEnabled(false);
-            readable->deleteLater();
-            close(connection);
-            if (size == ssize_t(sizeof kRequest - 1) &&
-                std::memcmp(request, kRequest, sizeof kRequest - 1) == 0) {
-                emit Requested();
-            }
-        });
+        if (errno == EINTR || errno == ECONNABORTED) {
+            continue;
+        }
+        if (OutOfResources(errno)) {
+            // The waiting connection stays readable: looking again at once would spin.
+            m_incoming->setEnabled(false);
+            m_pause.start(kPauseMilliseconds);
+        }
+        return;
     }
+}
+
+void ActivationChannel::Serve(int descriptor)
+{
+    auto *connection = new QLocalSocket(this);
+    if (!connection->setSocketDescriptor(descriptor)) {
+        close(descriptor);
+        delete connection;
+        return;
+    }
+    ++m_open;
+    connect(connection, &QObject::destroyed, this, [this] { --m_open; });
+    // A request longer than the limit is never read in whole: the deadline ends it.
+    connection->setReadBufferSize(kMaxRequestBytes + 1);
+    connect(connection, &QLocalSocket::readyRead, this, [this, connection] { Read(*connection); });
+    connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+    QTimer::singleShot(kConnectionMilliseconds, connection, [connection] {
+        connection->abort();
+        connection->deleteLater();
+    });
+    // Data that came with the connection is there already.
+    if (connection->bytesAvailable() > 0) {
+        Read(*connection);
+    }
+}
+
+void ActivationChannel::Read(QLocalSocket &connection)
+{
+    if (!connection.canReadLine()) {
+        if (connection.bytesAvailable() > kMaxRequestBytes) {
+            connection.abort();
+        }
+        return;
+    }
+    QByteArray line = connection.readLine(kMaxRequestBytes + 1);
+    if (!line.endsWith('\n')) {
+        connection.abort();
+        return;
+    }
+    line.chop(1);
+    const std::optional<ChannelRequest> request = ChannelRequest::Decoded(line);
+    if (request) {
+        const ChannelAnswer answer = m_handler(*request);
+        if (request->WantsAnswer()) {
+            connection.write(answer.Encoded());
+        }
+    }
+    // Sends what was written, then closes.
+    connection.disconnectFromServer();
 }
 
 } // namespace varnatel

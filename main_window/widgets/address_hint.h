@@ -32,6 +32,8 @@ public:
     void Show(const QString &text);
     /// Takes the hint away, a waiting one included.
     void Withdraw();
+    /// The text shown now, or waiting to be shown; empty when there is none.
+    QString Text() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "channel_request.h"
+
+#include <QString>
+
+namespace varnatel {
+
+/// How a request to the running instance fared.
+struct ChannelOutcome
+{
+    enum class Status
+    {
+        /// Sent; the request wants no answer (Forward).
+        Delivered,
+        /// The running instance answered.
+        Answered,
+        /// No answer in time: nobody listens (a stale socket, a start not yet listening), the
+        /// instance is hung, or it closed the connection unanswered.
+        NoAnswer,
+    };
+
+    Status status = Status::NoAnswer;
+    ChannelAnswer answer;
+};
+
+/// How long a start waits for the running instance's answer, in all.
+constexpr int kAnswerMilliseconds = 2000;
+/// How long a start that asks only to bring the window forward keeps trying while the
+/// channel's queue is full.
+constexpr int kBusyRetryMilliseconds = 500;
+
+/// Sends the request to the running instance over the channel of ActivationChannel and, where
+/// the request wants one, waits for the answer. Everything is bounded by kAnswerMilliseconds
+/// in all: a full queue or a socket that nobody listens on yet is tried again now and then
+/// within that time. A request that wants no answer is given up at once where nobody
+/// listens, and tried for kBusyRetryMilliseconds where the queue is full. Needs no
+/// QCoreApplication.
+///
+/// Example:
+///     const ChannelOutcome outcome = AskRunningInstance({ChannelRequest::Kind::Next, {}});
+///     if (outcome.status == ChannelOutcome::Status::Answered && outcome.answer.done)
+///         std::puts(qPrintable(outcome.answer.text)); // the opened address
+ChannelOutcome AskRunningInstance(const ChannelRequest &request);
+
+/// Carries out a later start's part: sends the request, prints the outcome (an opened address on
+/// standard output, a reason on standard error) and returns the exit status: 0 when it was done
+/// (or wanted no answer), 1 when not.
+int RunLaterStart(const ChannelRequest &request);
+
+/// Prints an answer as a later start does: the opened address on standard output, or the
+/// reason on standard error. Nothing for an address taken into the box.
+void PrintAnswer(const ChannelRequest &request, const ChannelAnswer &answer);
+
+} // namespace varnatel
