@@ -38,6 +38,13 @@ bool PeerIsThisUser(int descriptor)
            peer.uid == getuid();
 }
 
+/// Whether the other end has closed the connection; what it sent is read already.
+bool PeerHasHungUp(qintptr descriptor)
+{
+    char byte = 0;
+    return recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 /// The folder the channel's socket lies in.
 QString ChannelFolder()
 {
@@ -182,6 +189,14 @@ void ActivationChannel::Read(QLocalSocket &connection)
     }
     line.chop(1);
     const std::optional<ChannelRequest> request = ChannelRequest::Decoded(line);
+    // A start that gave up waiting (a hung instance that has come back) is gone: its command
+    // is not carried out after the start has said that nothing happened.
+    if (request && request->WantsAnswer() &&
+        (connection.state() != QLocalSocket::ConnectedState ||
+         PeerHasHungUp(connection.socketDescriptor()))) {
+        connection.abort();
+        return;
+    }
     if (request) {
         const ChannelAnswer answer = m_handler(*request);
         if (request->WantsAnswer()) {

@@ -364,16 +364,7 @@ QString TestEndToEnd::ClipboardText() const
 // out (library empty) or replaced under the real library's file name. Empty when it failed.
 QString TestEndToEnd::CopyOfProgram(const QTemporaryDir &tree, const QString &library)
 {
-    const QDir root(tree.path());
-    const QString program = root.filePath(QStringLiteral("bin/varnatel"));
-    const bool copied =
-        tree.isValid() && root.mkpath(QStringLiteral("bin")) &&
-        root.mkpath(QStringLiteral("lib/varnatel")) &&
-        QFile::copy(ProgramHome::Program(), program) &&
-        (library.isEmpty() ||
-         QFile::copy(library, root.filePath(QStringLiteral("lib/varnatel/") +
-                                            QFileInfo(E2E_COMPONENT_LIBRARY).fileName())));
-    return copied ? program : QString();
+    return ProgramHome::CopyOfProgram(tree, QFileInfo(E2E_COMPONENT_LIBRARY).fileName(), library);
 }
 
 bool TestEndToEnd::ClickCloseButton(WindowId window) const
