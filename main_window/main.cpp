@@ -111,7 +111,7 @@ int main(int argc, char *argv[])
         form.TypeAddress(request.address);
     }
     form.show();
-    if (request.WantsAnswer() && request.kind != ChannelRequest::Kind::Address) {
+    if (request.IsCommand() && request.kind != ChannelRequest::Kind::Address) {
         QTimer::singleShot(0, &form,
                            [&form, &request] { PrintAnswer(request, CarryOut(form, request)); });
     }

@@ -191,17 +191,13 @@ void ActivationChannel::Read(QLocalSocket &connection)
     const std::optional<ChannelRequest> request = ChannelRequest::Decoded(line);
     // A start that gave up waiting (a hung instance that has come back) is gone: its command
     // is not carried out after the start has said that nothing happened.
-    if (request && request->WantsAnswer() &&
-        (connection.state() != QLocalSocket::ConnectedState ||
-         PeerHasHungUp(connection.socketDescriptor()))) {
+    if (request && (connection.state() != QLocalSocket::ConnectedState ||
+                    PeerHasHungUp(connection.socketDescriptor()))) {
         connection.abort();
         return;
     }
     if (request) {
-        const ChannelAnswer answer = m_handler(*request);
-        if (request->WantsAnswer()) {
-            connection.write(answer.Encoded());
-        }
+        connection.write(m_handler(*request).Encoded());
     }
     // Sends what was written, then closes.
     connection.disconnectFromServer();

@@ -37,8 +37,7 @@ class ActivationChannel : public QObject
     Q_OBJECT
 
 public:
-    /// Carries out one request and tells how it went; the answer is sent back only where the
-    /// request wants one.
+    /// Carries out one request and tells how it went.
     using Handler = std::function<ChannelAnswer(const ChannelRequest &)>;
 
     /// Open connections at most; one more is closed at once.

@@ -141,9 +141,7 @@ void PrintLine(std::FILE *stream, const QString &text)
 
 ChannelOutcome AskRunningInstance(const ChannelRequest &request)
 {
-    const QDeadlineTimer deadline(kAnswerMilliseconds);
-    const QDeadlineTimer busyDeadline(request.WantsAnswer() ? kAnswerMilliseconds
-                                                            : kBusyRetryMilliseconds);
+    const QDeadlineTimer deadline(request.IsCommand() ? kAnswerMilliseconds : kForwardMilliseconds);
     const QByteArray path = QFile::encodeName(ActivationChannel::SocketPath());
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
@@ -162,22 +160,17 @@ ChannelOutcome AskRunningInstance(const ChannelRequest &request)
         }
         const Socket channel;
         const Connection connection = Connect(channel, address);
-        if (connection == Connection::Made) {
-            if (!SendAll(channel, request.Encoded(), deadline)) {
-                return {};
+        if (connection == Connection::Made && SendAll(channel, request.Encoded(), deadline)) {
+            if (const std::optional<ChannelAnswer> answer = ReceiveAnswer(channel, deadline)) {
+                return {ChannelOutcome::Status::Answered, *answer};
             }
-            if (!request.WantsAnswer()) {
-                return {ChannelOutcome::Status::Delivered, {}};
-            }
-            const std::optional<ChannelAnswer> answer = ReceiveAnswer(channel, deadline);
-            return answer ? ChannelOutcome{ChannelOutcome::Status::Answered, *answer}
-                          : ChannelOutcome{};
         }
-        // A running instance that listens on no socket yet is still starting; only a request
-        // that wants an answer waits for it.
-        const bool tryAgain = connection == Connection::Busy ||
-                              (connection == Connection::Absent && request.WantsAnswer());
-        if (!tryAgain || busyDeadline.hasExpired() || !PauseUntilRetry(deadline)) {
+        // Tried again: a connection closed unanswered (the instance had too many open at
+        // once), a full queue, and a socket that nobody listens on yet (an instance that is
+        // still starting), where the request wants an answer.
+        const bool tryAgain = connection == Connection::Made || connection == Connection::Busy ||
+                              (connection == Connection::Absent && request.IsCommand());
+        if (!tryAgain || !PauseUntilRetry(deadline)) {
             return {};
         }
     }
@@ -201,8 +194,6 @@ int RunLaterStart(const ChannelRequest &request)
     }
     const ChannelOutcome outcome = AskRunningInstance(request);
     switch (outcome.status) {
-    case ChannelOutcome::Status::Delivered:
-        return EXIT_SUCCESS;
     case ChannelOutcome::Status::Answered:
         PrintAnswer(request, outcome.answer);
         return outcome.answer.done ? EXIT_SUCCESS : EXIT_FAILURE;
@@ -210,7 +201,7 @@ int RunLaterStart(const ChannelRequest &request)
         break;
     }
     // A start without arguments stays silent, as it always was.
-    if (!request.WantsAnswer()) {
+    if (!request.IsCommand()) {
         return EXIT_SUCCESS;
     }
     PrintLine(stderr, Tr("Varnatel is running but did not answer within %1 seconds.")

@@ -11,8 +11,6 @@ struct ChannelOutcome
 {
     enum class Status
     {
-        /// Sent; the request wants no answer (Forward).
-        Delivered,
         /// The running instance answered.
         Answered,
         /// No answer in time: nobody listens (a stale socket, a start not yet listening), the
@@ -24,18 +22,16 @@ struct ChannelOutcome
     ChannelAnswer answer;
 };
 
-/// How long a start waits for the running instance's answer, in all.
+/// How long a start with a command waits for the running instance's answer, in all.
 constexpr int kAnswerMilliseconds = 2000;
-/// How long a start that asks only to bring the window forward keeps trying while the
-/// channel's queue is full.
-constexpr int kBusyRetryMilliseconds = 500;
+/// How long a start without arguments waits for the running window to come forward, in all.
+constexpr int kForwardMilliseconds = 500;
 
-/// Sends the request to the running instance over the channel of ActivationChannel and, where
-/// the request wants one, waits for the answer. Everything is bounded by kAnswerMilliseconds
-/// in all: a full queue or a socket that nobody listens on yet is tried again now and then
-/// within that time. A request that wants no answer is given up at once where nobody
-/// listens, and tried for kBusyRetryMilliseconds where the queue is full. Needs no
-/// QCoreApplication.
+/// Sends the request to the running instance over the channel of ActivationChannel and waits
+/// for the answer, within kAnswerMilliseconds in all (kForwardMilliseconds for Forward): a full
+/// queue and a connection closed unanswered (too many open at once) are tried again now and
+/// then within that time, and so is a socket that nobody listens on yet (an instance still
+/// starting), except for Forward, which then gives up at once. Needs no QCoreApplication.
 ///
 /// Example:
 ///     const ChannelOutcome outcome = AskRunningInstance({ChannelRequest::Kind::Next, {}});

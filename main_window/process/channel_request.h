@@ -29,8 +29,8 @@ struct ChannelRequest
     /// The address of Kind::Address; empty for every other kind.
     QString address;
 
-    /// Whether the start that sends it waits for the outcome (every kind but Forward).
-    bool WantsAnswer() const { return kind != Kind::Forward; }
+    /// Whether it is a command, whose start reports the outcome (every kind but Forward).
+    bool IsCommand() const { return kind != Kind::Forward; }
 
     /// The request as one line, ending with "\n": a word, and for an address a space and the
     /// address's UTF-8 in base64, so that no character of it can end the line early.

@@ -42,7 +42,8 @@ const QString kXwayland = QStringLiteral("wayland-xwayland");
 const QString kWayland = QStringLiteral("wayland-native");
 
 const QString kGallery = QStringLiteral("https://example.com/gallery/");
-const QByteArray kStored = QByteArrayLiteral("[SYSTEM]\nWEB-ADDRESS=https://example.com/gallery/img007.jpg\n");
+const QByteArray kStored =
+    QByteArrayLiteral("[SYSTEM]\nWEB-ADDRESS=https://example.com/gallery/img007.jpg\n");
 
 const QByteArray kStarting =
     QByteArrayLiteral("Varnatel is still starting; try again once its window shows.\n");
@@ -174,13 +175,19 @@ ProgramHome &TestCommands::NewHome(const QString &session)
     return *m_home;
 }
 
-// Starts the instance and returns once it takes commands: an address sent again and again is
-// refused while it starts and taken once its window shows (and opens nothing).
+// Starts the instance and returns once it takes commands: once it listens (before that, a
+// command would start an instance of its own), an address sent again and again is refused
+// while it starts and taken once its window shows (and opens nothing).
 QProcess &TestCommands::StartReady(ProgramHome &home, const QStringList &arguments)
 {
     QProcess &program = home.Start(ProgramHome::Program(), arguments);
-    WaitUntil(
-        [&] { return home.RunToEnd({Picture("img007.jpg")}, kRunMs).exitCode == 0; }, kStartMs);
+    const bool ready =
+        WaitUntil([&] { return QFileInfo::exists(home.SocketFile()); }, kStartMs) &&
+        WaitUntil([&] { return home.RunToEnd({Picture("img007.jpg")}, kRunMs).exitCode == 0; },
+                  kStartMs);
+    if (!ready) {
+        qWarning("The program did not become ready for commands");
+    }
     return program;
 }
 
@@ -446,9 +453,10 @@ void TestCommands::staleSocket_deadlineThenFreshStart()
 
     QProcess holder;
     DieWithTestProgram(holder);
+    // flock itself holds the lock (-o: not the command it runs), so it ends with flock.
     holder.start(QStringLiteral("flock"),
-                 {QStringLiteral("-x"), home.LockFile(), QStringLiteral("sleep"),
-                  QStringLiteral("60")});
+                 {QStringLiteral("-x"), QStringLiteral("-o"), home.LockFile(),
+                  QStringLiteral("sleep"), QStringLiteral("60")});
     QVERIFY(holder.waitForStarted(kRunMs));
     TRY_VERIFY_WITHIN(home.RunToEnd({}, kRunMs).exitCode == 0 &&
                           home.RunToEnd({QStringLiteral("--next")}, kRunMs).err == kNoAnswer,
@@ -471,8 +479,7 @@ void TestCommands::desktopActions_stepTheRunningInstance()
     const QString text = QString::fromUtf8(entry.readAll());
     const QRegularExpression actionsLine(QStringLiteral("^Actions=(.*)$"),
                                          QRegularExpression::MultilineOption);
-    const QStringList actions =
-        actionsLine.match(text).captured(1).split(u';', Qt::SkipEmptyParts);
+    const QStringList actions = actionsLine.match(text).captured(1).split(u';', Qt::SkipEmptyParts);
     QCOMPARE(actions, (QStringList{"Back", "Next", "Renew"}));
 
     ProgramHome &home = NewHome(kX11);
@@ -556,9 +563,8 @@ void TestCommands::outOfDescriptors_noSpinAndStillHeard()
     const qint64 before = ProcessorTicks(pid);
     QTest::qWait(2000);
     const qint64 used = ProcessorTicks(pid) - before;
-    QVERIFY2(used < ticksPerSecond, qPrintable(QStringLiteral("%1 ticks of %2 per second")
-                                                   .arg(used)
-                                                   .arg(ticksPerSecond)));
+    QVERIFY2(used < ticksPerSecond,
+             qPrintable(QStringLiteral("%1 ticks of %2 per second").arg(used).arg(ticksPerSecond)));
     flood.clear();
 
     TRY_VERIFY_WITHIN(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode == 0, kRunMs);
