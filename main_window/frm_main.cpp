@@ -259,13 +259,15 @@ bool frmMain::Initialize()
         EndApplication(EXIT_FAILURE);
         return false;
     }
-    return !m_unloaded;
+    return m_stage != Stage::Ended;
 }
 
 void frmMain::RunStartupSplash()
 {
     Logo().StartUp();
+    MoveTo(Stage::Splash);
     Logo().ShowModal();
+    MoveTo(Stage::Starting);
     QCoreApplication::processEvents();
 }
 
@@ -282,7 +284,9 @@ void frmMain::ShowStartupError(const QString &message)
     QMessageBox box(QMessageBox::NoIcon, m_application.Title, message, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("startupError"));
     m_startupErrorBox = &box;
+    MoveTo(Stage::ErrorBox);
     box.exec();
+    MoveTo(Stage::Starting);
     m_startupErrorBox = nullptr;
 }
 
@@ -290,8 +294,17 @@ void frmMain::EndApplication(int exitStatus)
 {
     objWindow.reset();
     objApplication.reset();
-    m_unloaded = true;
+    MoveTo(Stage::Ended);
     m_services.EndProgram(exitStatus);
+}
+
+void frmMain::MoveTo(Stage next)
+{
+    // Nothing comes after the end: a modal show or a message box that returns once the program
+    // has ended leaves it ended.
+    if (m_stage != Stage::Ended) {
+        m_stage = next;
+    }
 }
 
 void frmMain::Load()
@@ -333,7 +346,7 @@ void frmMain::Load()
                 hint->Show(reason);
             }
         });
-    m_loaded = true;
+    MoveTo(Stage::Loaded);
 }
 
 QString frmMain::ReadSetting(const QString &key, const QString &defaultValue)
@@ -436,9 +449,6 @@ void frmMain::FitFormToControl(QWidget &frmTarget, const QWidget &ctlTarget,
 
 void frmMain::StoreSettings()
 {
-    if (!m_loaded || m_unloaded) {
-        return;
-    }
     QVariant placementResult;
     objWindow->SavePlacement(this, strProfilePath, placementResult);
     bool saved = !(placementResult.isValid() && !placementResult.toBool());
@@ -462,48 +472,39 @@ QString frmMain::TextWidthToStore() const
 void frmMain::Unload()
 {
     StoreSettings();
-    m_unloaded = true;
+    MoveTo(Stage::Ended);
 }
 
 void frmMain::RequestEnd()
 {
-    if (m_startupErrorBox) {
+    switch (m_stage) {
+    case Stage::Starting:
+    case Stage::Splash:
+        EndApplication(EXIT_SUCCESS);
+        break;
+    case Stage::ErrorBox:
         // Dismissed, the box ends the program the way the start-up error does.
         m_startupErrorBox->reject();
-    } else if (m_loaded) {
+        break;
+    case Stage::Loaded:
+    case Stage::VersionDisplay:
         // Hidden behind the version display or under an open menu alike.
         close();
-    } else if (!m_unloaded) {
-        EndApplication(EXIT_SUCCESS);
+        break;
+    case Stage::Ended:
+        break;
     }
 }
 
 void frmMain::BringForward()
 {
-    if (!m_loaded || m_unloaded || (m_logo && m_logo->IsLoaded())) {
+    if (m_stage != Stage::Loaded) {
         return;
     }
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();
     activateWindow();
-}
-
-QString frmMain::CommandBlocker() const
-{
-    if (m_startupErrorBox) {
-        return tr("Varnatel could not start; see its message.");
-    }
-    if (m_unloaded) {
-        return tr("Varnatel is closing.");
-    }
-    if (!m_loaded) {
-        return tr("Varnatel is still starting; try again once its window shows.");
-    }
-    if (m_logo && m_logo->IsLoaded()) {
-        return tr("Varnatel is showing its version window; try again once it has closed.");
-    }
-    return QString();
 }
 
 frmMain::CommandOutcome frmMain::Click(Command command)
@@ -523,7 +524,7 @@ void frmMain::TypeAddress(const QString &address)
 void frmMain::closeEvent(QCloseEvent *event)
 {
     // QueryUnload never refuses; Unload stores once, however often closing is asked for.
-    if (m_loaded && !m_unloaded) {
+    if (m_stage == Stage::Loaded || m_stage == Stage::VersionDisplay) {
         Unload();
     }
     // A version display still open ends with the window it belongs to.
@@ -533,7 +534,7 @@ void frmMain::closeEvent(QCloseEvent *event)
     event->accept();
     // The program ends with this window even where Qt would not end it by itself: when the
     // window was hidden, or while a nested event loop runs.
-    if (m_unloaded) {
+    if (m_stage == Stage::Ended) {
         Q_EMIT Closed();
     }
 }
@@ -621,11 +622,16 @@ void frmMain::cmdButton_Click(int index)
 
 void frmMain::popVersion_Click()
 {
+    // Queued behind the menu: a close that came first has the last word.
+    if (m_stage != Stage::Loaded) {
+        return;
+    }
     // A Wayland compositor places a window anew each time it is shown, and no client may put
     // it back. There the main window stays where it is, disabled under the version window that
     // belongs to it, instead of hiding and coming back somewhere else.
     const bool stayInPlace = RunsNativelyOnWayland();
     const QPoint place = pos();
+    MoveTo(Stage::VersionDisplay);
     if (stayInPlace) {
         setEnabled(false);
     } else {
@@ -641,9 +647,10 @@ void frmMain::popVersion_Click()
     Logo().ShowModal();
     QCoreApplication::processEvents();
 
-    if (m_unloaded) {
+    if (m_stage == Stage::Ended) {
         return;
     }
+    MoveTo(Stage::Loaded);
     if (stayInPlace) {
         setEnabled(true);
     } else {

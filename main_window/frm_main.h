@@ -50,6 +50,30 @@ public:
         std::function<void(int)> EndProgram;
     };
 
+    /// Where the window stands in its life. It alone decides what a request to end, a call to
+    /// come forward and a close do:
+    ///
+    /// | Stage          | RequestEnd                        | BringForward | close          |
+    /// |----------------|-----------------------------------|--------------|----------------|
+    /// | Starting       | ends at once, status 0, no store  | nothing      | nothing        |
+    /// | Splash         | ends at once, status 0, no store  | nothing      | nothing        |
+    /// | ErrorBox       | dismisses the box: status 1       | nothing      | nothing        |
+    /// | Loaded         | closes: stores, emits Closed      | comes up     | stores, Closed |
+    /// | VersionDisplay | closes: stores, emits Closed      | nothing      | stores, Closed |
+    /// | Ended          | nothing                           | nothing      | emits Closed   |
+    ///
+    /// Starting runs from creation until Load has finished, except while the start-up splash
+    /// (Splash) or a start-up error's message box (ErrorBox) is on screen. Ended is final.
+    enum class Stage
+    {
+        Starting,
+        Splash,
+        ErrorBox,
+        Loaded,
+        VersionDisplay,
+        Ended,
+    };
+
     frmMain(const ApplicationObject &application, Services services, QWidget *parent = nullptr);
     /// Terminate: releases the window component, then the application component.
     ~frmMain() override;
@@ -78,6 +102,15 @@ public:
     /// the start-up splash and the version display nothing changes.
     void BringForward();
 
+    /// The stage the window is in now.
+    Stage CurrentStage() const { return m_stage; }
+
+    /// Whether a command (BACK, NEXT, RENEW) can run now: only while the loaded window is up,
+    /// never during start-up, the version display or after the end.
+    ///
+    /// Example: if (form.CanTakeCommands()) { /* step the address */ }
+    bool CanTakeCommands() const { return m_stage == Stage::Loaded; }
+
     /// The three commands, by the index of their button in cmdButton.
     enum class Command
     {
@@ -93,22 +126,15 @@ public:
         QString text;
     };
 
-    /// Why a command from outside (a later start's --next, an address) cannot be done now,
-    /// as one sentence: during start-up, the version display, a start-up error and closing;
-    /// an empty text when it can.
-    ///
-    /// Example: if (form.CommandBlocker().isEmpty()) form.Click(frmMain::Command::Next);
-    QString CommandBlocker() const;
-
     /// Clicks the command's button, so that exactly what a click does happens, and tells how it
-    /// went. Call it only where CommandBlocker is empty.
+    /// went. Call it only where CanTakeCommands.
     ///
     /// Example: form.Click(frmMain::Command::Next).text; // "https://example.com/img008.jpg"
     CommandOutcome Click(Command command);
 
     /// Replaces the whole text of the address box as if the user had typed it: Ctrl+Z in the
     /// box brings the text before it back. Nothing is opened. Call it only where
-    /// CommandBlocker is empty.
+    /// CanTakeCommands.
     ///
     /// Example: form.TypeAddress("https://example.com/img001.jpg");
     void TypeAddress(const QString &address);
@@ -132,6 +158,7 @@ private:
     void RunStartupSplash();
     void ShowStartupError(const QString &message);
     void EndApplication(int exitStatus);
+    void MoveTo(Stage next);
     void Unload();
     void StoreSettings();
 
@@ -174,9 +201,10 @@ private:
     bool m_settingsReadFailed = false;
 
     std::unique_ptr<frmLogo> m_logo;
+    Stage m_stage = Stage::Starting;
+    /// The start-up error's message box while the stage is ErrorBox, so that a request to end
+    /// can dismiss it.
     QMessageBox *m_startupErrorBox = nullptr;
-    bool m_loaded = false;
-    bool m_unloaded = false;
 
     /// "TEXT-WIDTH" as read at load, and whether the screen alone made the box narrower than
     /// it asks for: then the text is stored back as read, so that a width meant for a larger

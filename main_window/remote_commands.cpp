@@ -2,7 +2,34 @@
 
 #include "frm_main.h"
 
+#include <QCoreApplication>
+
 namespace varnatel {
+
+namespace {
+
+/// Why a command cannot run in the stage, as one sentence.
+QString WhyNot(frmMain::Stage stage)
+{
+    const auto tr = [](const char *text) {
+        return QCoreApplication::translate("varnatel::RemoteCommands", text);
+    };
+    switch (stage) {
+    case frmMain::Stage::ErrorBox:
+        return tr("Varnatel could not start; see its message.");
+    case frmMain::Stage::VersionDisplay:
+        return tr("Varnatel is showing its version window; try again once it has closed.");
+    case frmMain::Stage::Ended:
+        return tr("Varnatel is closing.");
+    case frmMain::Stage::Starting:
+    case frmMain::Stage::Splash:
+    case frmMain::Stage::Loaded:
+        break;
+    }
+    return tr("Varnatel is still starting; try again once its window shows.");
+}
+
+} // namespace
 
 ChannelAnswer CarryOut(frmMain &form, const ChannelRequest &request)
 {
@@ -11,8 +38,8 @@ ChannelAnswer CarryOut(frmMain &form, const ChannelRequest &request)
         form.BringForward();
         return {true, {}};
     }
-    if (const QString blocker = form.CommandBlocker(); !blocker.isEmpty()) {
-        return {false, blocker};
+    if (!form.CanTakeCommands()) {
+        return {false, WhyNot(form.CurrentStage())};
     }
     switch (request.kind) {
     case Kind::Address:
