@@ -180,7 +180,8 @@ void PrintAnswer(const ChannelRequest &request, const ChannelAnswer &answer)
 {
     if (!answer.done) {
         PrintLine(stderr, answer.text);
-    } else if (request.kind != ChannelRequest::Kind::Address) {
+    } else if (request.kind != ChannelRequest::Kind::Address &&
+               request.kind != ChannelRequest::Kind::Forward) {
         PrintLine(stdout, answer.text);
     }
 }

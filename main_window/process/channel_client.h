@@ -45,7 +45,8 @@ ChannelOutcome AskRunningInstance(const ChannelRequest &request);
 int RunLaterStart(const ChannelRequest &request);
 
 /// Prints an answer as a later start does: the opened address on standard output, or the
-/// reason on standard error. Nothing for an address taken into the box.
+/// reason on standard error. Nothing for an address taken into the box or a window brought
+/// forward.
 void PrintAnswer(const ChannelRequest &request, const ChannelAnswer &answer);
 
 } // namespace varnatel
