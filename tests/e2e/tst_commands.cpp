@@ -109,6 +109,7 @@ private slots:
     void noInstance_startsAndCarriesOut();
     void printsAndEnds_withOrWithoutInstance_data();
     void printsAndEnds_withOrWithoutInstance();
+    void stepFromShortcut_focusStaysWithOtherWindow();
     void versionWindow_refusesCommandsAtOnce();
     void startupError_refusesCommandsAtOnce();
     void hungInstance_answeredWithinDeadline();
@@ -366,6 +367,48 @@ void TestCommands::printsAndEnds_withOrWithoutInstance()
                          QStringLiteral("^Varnatel")})
                  .size(),
              running ? 1 : 0);
+}
+
+// As a global shortcut runs it: another program's window (the browser's, here a stand-in) has
+// the focus and keeps it while the command steps the series; an address brings Varnatel forward.
+void TestCommands::stepFromShortcut_focusStaysWithOtherWindow()
+{
+    ProgramHome &home = NewHome(kX11);
+    const qint64 pid = StartReady(home).processId();
+    WindowId main = 0;
+    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
+
+    QProcess browser;
+    DieWithTestProgram(browser);
+    browser.setProcessEnvironment(m_x.Environment());
+    browser.start(QStringLiteral("xmessage"),
+                  {QStringLiteral("-title"), QStringLiteral("stand-in browser"),
+                   QStringLiteral("a page of the series")});
+    QVERIFY(browser.waitForStarted(kRunMs));
+    WindowId other = 0;
+    TRY_VERIFY_WITHIN(
+        (other = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                             QStringLiteral("^stand-in browser$")})
+                     .value(0)) != 0,
+        kRunMs);
+    TRY_VERIFY_WITHIN(m_x.Activate(other), kRunMs);
+    const auto active = [&] {
+        return m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
+    };
+    const QByteArray focused = active();
+    QCOMPARE(focused, QByteArray::number(other));
+
+    for (const char *option : {"--next", "--next", "--back"}) {
+        QCOMPARE(home.RunToEnd({QString::fromLatin1(option)}, kRunMs).exitCode, 0);
+    }
+    TRY_COMPARE_WITHIN(home.OpenedAddresses().size(), 3, kRunMs);
+    QCOMPARE(home.OpenedAddresses().constLast(), QStringList{Picture("img008.jpg")});
+    QTest::qWait(300);
+    QCOMPARE(active(), focused);
+
+    QCOMPARE(home.RunToEnd({Picture("img020.jpg")}, kRunMs).exitCode, 0);
+    TRY_COMPARE_WITHIN(active(), QByteArray::number(main), kRunMs);
+    KillProcess(browser);
 }
 
 // The version window showing: a command is refused at once with the reason; once it has
