@@ -302,7 +302,8 @@ void TestCommands::noInstance_startsAndCarriesOut()
     }
     // The box holds it: RENEW opens it.
     TRY_VERIFY_WITHIN(home.RunToEnd({QStringLiteral("--renew")}, kRunMs).exitCode == 0, kStartMs);
-    QCOMPARE(home.OpenedAddresses().constLast(), QStringList{inBox});
+    TRY_COMPARE_WITHIN(home.OpenedAddresses().value(firstOpened.isEmpty() ? 0 : 1),
+                       QStringList{inBox}, kRunMs);
     ::kill(pid_t(program.processId()), SIGTERM);
     TRY_COMPARE_WITHIN(program.state(), QProcess::NotRunning, kRunMs);
     QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")), inBox);
