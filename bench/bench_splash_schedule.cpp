@@ -76,7 +76,7 @@ bool TickDidItsWork(int tick, const frmLogo &logo, const QLabel *lblMsg)
 /// Runs the start-up splash and prints its ticks. False when one did not do its work.
 bool RunSplash()
 {
-    frmLogo logo(ApplicationObject::current());
+    frmLogo logo(ApplicationObject::current(), [](int) {}); // no other instance: never ends
     const std::int64_t start = MonotonicNs();
     logo.StartUp();
     std::printf("startup %.3f\n", MillisecondsBetween(start, MonotonicNs()));

@@ -15,6 +15,7 @@
 #include "startup_messages.h"
 #include "step_address_number.h"
 #include "twips.h"
+#include "usual_frame.h"
 #include "wayland_platform.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,9 +55,6 @@ constexpr int kNext = 2;
 /// Margin in twips that the window leaves to the right of and below its lowest, rightmost
 /// control, the same as the address box stands from the left edge.
 constexpr std::int32_t kFormMargin = 150;
-
-/// One side of a window manager's frame, in twips (8 pixels), for where it cannot be measured.
-constexpr std::int32_t kUsualBorderWidth = 120;
 
 /// The client area as the window is designed, before Load sizes it around its controls.
 constexpr float kDesignClientWidth = 8370.0f;
@@ -149,17 +148,20 @@ void frmMain::CreateControls()
     // Created as they stand from left to right, so that a screen reader lists them in that
     // order; each keeps its index.
     const std::array<ButtonDesign, 3> designs{{
-        {kBack, pictures::kBack, "Back", "Alt+Left", {150, 900, 1650, 450}},
-        {kRenew, pictures::kRenew, "Renew", "F5", {2400, 900, 1875, 450}},
-        {kNext, pictures::kNext, "Next", "Alt+Right", {4050, 900, 1650, 450}},
+        {kBack, pictures::kBack, QT_TR_NOOP("Back"), "Alt+Left", {150, 900, 1650, 450}},
+        {kRenew, pictures::kRenew, QT_TR_NOOP("Renew"), "F5", {2400, 900, 1875, 450}},
+        {kNext, pictures::kNext, QT_TR_NOOP("Next"), "Alt+Right", {4050, 900, 1650, 450}},
     }};
     for (const ButtonDesign &design : designs) {
         const int index = design.index;
         auto *button = new PictureButton(QString::fromLatin1(design.picture), this);
         button->setObjectName(QStringLiteral("cmdButton%1").arg(index));
-        button->setAccessibleName(QString::fromLatin1(design.accessibleName));
-        button->setToolTip(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(design.accessibleName),
-                                                         QString::fromLatin1(design.key)));
+        button->setAccessibleName(tr(design.accessibleName));
+        // The key as the desktop names it, in the user's language ("Alt+→" in Japanese).
+        button->setToolTip(
+            tr("%1 (%2)", "button name (key)")
+                .arg(tr(design.accessibleName), QKeySequence(QString::fromLatin1(design.key))
+                                                    .toString(QKeySequence::NativeText)));
         SetTwipsGeometry(*button, design.place);
         connect(button, &QAbstractButton::clicked, m_commands,
                 [this, index] { cmdButton_Click(index); });
@@ -274,7 +276,7 @@ void frmMain::RunStartupSplash()
 frmLogo &frmMain::Logo()
 {
     if (!m_logo) {
-        m_logo = std::make_unique<frmLogo>(m_application);
+        m_logo = std::make_unique<frmLogo>(m_application, m_services.EndProgram);
     }
     return *m_logo;
 }
@@ -372,13 +374,13 @@ void frmMain::ReportSettingsAccess()
     // otherwise come back unchanged at the next start without a word.
     const QString blocker = SettingsBlocker(strProfilePath);
     if (!blocker.isEmpty()) {
-        m_hint->Show(blocker == strProfilePath
-                         ? QStringLiteral("The settings cannot be saved: %1 is not writable.")
-                               .arg(strProfilePath)
-                         : QStringLiteral("The settings cannot be saved to %1: %2 is not writable.")
-                               .arg(strProfilePath, blocker));
+        m_hint->Show(
+            blocker == strProfilePath
+                ? tr("The settings cannot be saved: %1 is not writable.").arg(strProfilePath)
+                : tr("The settings cannot be saved to %1: %2 is not writable.")
+                      .arg(strProfilePath, blocker));
     } else if (m_settingsReadFailed) {
-        m_hint->Show(QStringLiteral("The settings could not be read from %1.").arg(strProfilePath));
+        m_hint->Show(tr("The settings could not be read from %1.").arg(strProfilePath));
     }
 }
 
@@ -399,7 +401,8 @@ void frmMain::SizeAddressBox(const QScreen *display)
     // shown the toolkit knows no frame yet (the window manager adds it), so room is left for
     // a usual one. Only this run's box is bounded: the setting stays as it was read.
     const double availableWidth = display ? TwipsOf(display->availableGeometry().width()) : 0.0;
-    const std::int32_t border = std::max(lngBorderWidth, kUsualBorderWidth);
+    const auto usualBorder = static_cast<std::int32_t>(TwipsOf(UsualFrame().left()));
+    const std::int32_t border = std::max(lngBorderWidth, usualBorder);
     const float widest = layout::MaximumAddressBoxWidth(
         availableWidth, GetTwipsGeometry(*txtAddress).Left, kFormMargin, border);
     const double value = layout::ReadWidthSetting(m_storedWidth.toStdU16String());
@@ -456,8 +459,8 @@ void frmMain::StoreSettings()
     saved = WriteSetting(kWebAddressKey, txtAddress->text()) && saved;
     // Told, never asked: closing goes on whatever happened.
     if (!saved) {
-        std::fprintf(stderr, "varnatel: the settings could not be saved to %s\n",
-                     qPrintable(strProfilePath));
+        std::fprintf(stderr, "varnatel: %s\n",
+                     qPrintable(tr("the settings could not be saved to %1").arg(strProfilePath)));
     }
 }
 
@@ -599,8 +602,8 @@ void frmMain::cmdButton_Click(int index)
         std::u16string text = address.toStdU16String();
         if (!StepAddressNumber(text, index == kBack ? -1 : +1)) {
             m_hint->Show(address.trimmed().isEmpty()
-                             ? QStringLiteral("The address box is empty.")
-                             : QStringLiteral("No number in front of the file name's extension."));
+                             ? tr("The address box is empty.")
+                             : tr("No number in front of the file name's extension."));
             return;
         }
         address = QString::fromStdU16String(text);
@@ -615,7 +618,7 @@ void frmMain::cmdButton_Click(int index)
     try {
         objApplication->OpenAddress(address);
     } catch (const ComponentError &refused) {
-        m_hint->Show(address.trimmed().isEmpty() ? QStringLiteral("The address box is empty.")
+        m_hint->Show(address.trimmed().isEmpty() ? tr("The address box is empty.")
                                                  : refused.description());
     }
 }

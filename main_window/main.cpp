@@ -5,7 +5,9 @@
 #include "command_line.h"
 #include "component_loader.h"
 #include "frm_main.h"
+#include "interface_font.h"
 #include "platform_choice.h"
+#include "program_translations.h"
 #include "quit_requests.h"
 #include "remote_commands.h"
 #include "single_instance.h"
@@ -15,6 +17,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 using namespace varnatel;
 
@@ -37,22 +40,38 @@ void Print(std::FILE *stream, const QString &text)
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
+/// Runs report with the user's language in force. The application exists only for the
+/// translations and only where the program has something of its own to say, so that a silent
+/// later start stays as fast as ever.
+int InUserLanguage(int argc, char *argv[], const std::function<int()> &report)
+{
+    QCoreApplication app(argc, argv);
+    ProgramTranslations translations;
+    return report();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     // Read before anything else, so that the usage, the version and a misuse end at once.
-    const CommandLine commandLine = ReadCommandLine(ArgumentsOf(argc, argv));
+    const QStringList words = ArgumentsOf(argc, argv);
+    const CommandLine commandLine = ReadCommandLine(words);
     switch (commandLine.action) {
     case CommandLine::Action::ShowUsage:
-        Print(stdout, UsageText());
-        return EXIT_SUCCESS;
+        return InUserLanguage(argc, argv, [] {
+            Print(stdout, UsageText());
+            return EXIT_SUCCESS;
+        });
     case CommandLine::Action::ShowVersion:
         Print(stdout, VersionText() + u'\n');
         return EXIT_SUCCESS;
     case CommandLine::Action::Misuse:
-        Print(stderr, commandLine.problem + u'\n' + UsageText());
-        return kMisuseStatus;
+        // Read again, so that the problem is told in the user's language too.
+        return InUserLanguage(argc, argv, [&words] {
+            Print(stderr, ReadCommandLine(words).problem + u'\n' + UsageText());
+            return kMisuseStatus;
+        });
     case CommandLine::Action::Run:
         break;
     }
@@ -63,7 +82,10 @@ int main(int argc, char *argv[])
     // instance's answer.
     SingleInstance instance;
     if (!instance.IsFirst()) {
-        return RunLaterStart(request);
+        if (const std::optional<int> status = TellRunningInstance(request)) {
+            return *status;
+        }
+        return InUserLanguage(argc, argv, [&request] { return ReportUnanswered(request); });
     }
     TerminationSignals::HoldUntilHandled();
 
@@ -74,6 +96,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Varnatel"));
     // Ties the window to its desktop entry (com.tovrane.Varnatel.desktop) where the desktop asks.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tovrane.Varnatel"));
+    // The user's language (Japanese or English) for everything the program says from here on,
+    // and a proportional face for menus and hints whatever the language.
+    ProgramTranslations translations;
+    UseProportionalInterfaceFonts();
+    instance.ReportProblem();
     TerminationSignals termination;
 
     frmMain::Services services;

@@ -11,22 +11,23 @@ namespace {
 /// Why a command cannot run in the stage, as one sentence.
 QString WhyNot(frmMain::Stage stage)
 {
-    const auto tr = [](const char *text) {
-        return QCoreApplication::translate("varnatel::RemoteCommands", text);
-    };
     switch (stage) {
     case frmMain::Stage::ErrorBox:
-        return tr("Varnatel could not start; see its message.");
+        return QCoreApplication::translate("varnatel::RemoteCommands",
+                                           "Varnatel could not start; see its message.");
     case frmMain::Stage::VersionDisplay:
-        return tr("Varnatel is showing its version window; try again once it has closed.");
+        return QCoreApplication::translate(
+            "varnatel::RemoteCommands",
+            "Varnatel is showing its version window; try again once it has closed.");
     case frmMain::Stage::Ended:
-        return tr("Varnatel is closing.");
+        return QCoreApplication::translate("varnatel::RemoteCommands", "Varnatel is closing.");
     case frmMain::Stage::Starting:
     case frmMain::Stage::Splash:
     case frmMain::Stage::Loaded:
         break;
     }
-    return tr("Varnatel is still starting; try again once its window shows.");
+    return QCoreApplication::translate(
+        "varnatel::RemoteCommands", "Varnatel is still starting; try again once its window shows.");
 }
 
 } // namespace

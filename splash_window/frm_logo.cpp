@@ -259,11 +259,12 @@ private:
     frmLogo *m_logo;
 };
 
-frmLogo::frmLogo(const ApplicationObject &application, QObject *parent)
+frmLogo::frmLogo(const ApplicationObject &application, const std::function<void(int)> &endProgram,
+                 QObject *parent)
     : QObject(parent), m_application(application)
 {
     if (application.PrevInstance) {
-        std::_Exit(EXIT_SUCCESS);
+        endProgram(EXIT_SUCCESS);
     }
 }
 
@@ -411,7 +412,7 @@ void frmLogo::CreateControls()
     SetTwipsGeometry(*imgIcon, kImgIcon);
     imgIcon->setPixmap(QIcon(QString::fromLatin1(pictures::kIcon))
                            .pixmap(imgIcon->size(), m_form->devicePixelRatioF()));
-    imgIcon->setAccessibleName(QStringLiteral("Program icon"));
+    imgIcon->setAccessibleName(tr("Program icon"));
 
     lblSoft[0] = CreateLabel("lblSoft0");
     lblSoft[0]->setFont(FontC());

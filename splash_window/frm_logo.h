@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 class QTimer;
@@ -19,7 +20,7 @@ namespace varnatel {
 /// tick counters survive.
 ///
 /// Example (the start-up splash):
-///     frmLogo logo(ApplicationObject::current());
+///     frmLogo logo(ApplicationObject::current(), services.EndProgram);
 ///     logo.StartUp();
 ///     logo.ShowModal(); // returns about 2.6 s later, or at once on a mouse release
 class frmLogo : public QObject
@@ -28,8 +29,10 @@ class frmLogo : public QObject
 
 public:
     /// Creates the window object (not the window). When another instance of the program is
-    /// already running (application.PrevInstance), the program ends at once, with no message.
-    explicit frmLogo(const ApplicationObject &application, QObject *parent = nullptr);
+    /// already running (application.PrevInstance), the program ends at once, with no message,
+    /// through endProgram with status 0: the same road the main window ends the program by.
+    frmLogo(const ApplicationObject &application, const std::function<void(int)> &endProgram,
+            QObject *parent = nullptr);
     ~frmLogo() override;
 
     /// Prepares the start-up splash: "NOW   LOADING !" blinks, then the window closes itself.

@@ -38,12 +38,13 @@ QString FailureOf(int status)
 {
     const QString opener = QString::fromLatin1(BrowserLaunch::kOpener);
     if (WIFEXITED(status)) {
-        return WEXITSTATUS(status) == 0
-                   ? QString()
-                   : QStringLiteral("%1 ended with status %2").arg(opener).arg(WEXITSTATUS(status));
+        return WEXITSTATUS(status) == 0 ? QString()
+                                        : BrowserLaunch::tr("%1 ended with status %2")
+                                              .arg(opener)
+                                              .arg(WEXITSTATUS(status));
     }
     if (WIFSIGNALED(status)) {
-        return QStringLiteral("%1 was ended by signal %2 (%3)")
+        return BrowserLaunch::tr("%1 was ended by signal %2 (%3)")
             .arg(opener)
             .arg(WTERMSIG(status))
             .arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
@@ -105,10 +106,10 @@ QString BrowserLaunch::Start(const QByteArray &address)
     pid_t pid = 0;
     const int error = Spawn(address, pid);
     if (error == ENOENT) {
-        return QStringLiteral("%1 was not found").arg(QString::fromLatin1(kOpener));
+        return tr("%1 was not found").arg(QString::fromLatin1(kOpener));
     }
     if (error != 0) {
-        return QStringLiteral("%1 could not be started (%2)")
+        return tr("%1 could not be started (%2)")
             .arg(QString::fromLatin1(kOpener), QString::fromLocal8Bit(std::strerror(error)));
     }
     Watch(pid);

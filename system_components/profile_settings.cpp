@@ -1,5 +1,6 @@
 #include "profile_settings.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -28,8 +29,10 @@ bool HasPathSeparator(const QString &name)
 /// One line on standard error: a write goes ahead without the companion lock.
 void SayWritingWithoutLock(const QString &lockPath, const char *reason)
 {
-    qWarning("%s: %s; writing the settings without it",
-             qPrintable(QDir::toNativeSeparators(lockPath)), reason);
+    qWarning("%s", qPrintable(QCoreApplication::translate("varnatel::ProfileSettings",
+                                                          "%1: %2; writing the settings without it")
+                                  .arg(QDir::toNativeSeparators(lockPath),
+                                       QString::fromLocal8Bit(reason))));
 }
 
 /// Holds an flock on a profile's companion lock file for as long as it lives. The lock file is

@@ -6,6 +6,7 @@
 #include "tovrane_profile.h"
 #include "web_address.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -44,8 +45,10 @@ void TovraneApplication::OpenAddress(QString address)
 {
     const std::optional<QUrl> url = BrowsableWebAddress(address);
     if (!url) {
-        throw ComponentError(ComponentError::kInvalidArgument,
-                             QStringLiteral("Only http and https addresses can be opened."));
+        throw ComponentError(
+            ComponentError::kInvalidArgument,
+            QCoreApplication::translate("varnatel::TovraneApplication",
+                                        "Only http and https addresses can be opened."));
     }
     if (const QString failure = m_launch.Start(url->toEncoded()); !failure.isEmpty()) {
         throw ComponentError(ComponentError::kCannotCreateComponent, BrowserFailure(failure));
@@ -63,7 +66,9 @@ void TovraneApplication::SetOpenFailureReceiver(std::function<void(const QString
 
 QString TovraneApplication::BrowserFailure(const QString &reason)
 {
-    return QStringLiteral("The browser could not be started: %1.").arg(reason);
+    return QCoreApplication::translate("varnatel::TovraneApplication",
+                                       "The browser could not be started: %1.")
+        .arg(reason);
 }
 
 QString TovraneApplication::ProfilePath()

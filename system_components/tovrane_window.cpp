@@ -4,6 +4,7 @@
 #include "component_error.h"
 #include "profile_settings.h"
 #include "screen_placement.h"
+#include "usual_frame.h"
 #include "wayland_platform.h"
 
 #include <QDir>
@@ -22,12 +23,6 @@ const QString kPlacementSection = QStringLiteral("PLACEMENT");
 const QString kLeftKey = QStringLiteral("LEFT");
 const QString kTopKey = QStringLiteral("TOP");
 constexpr std::int32_t kPositionOnly = 4;
-
-// A window that has not been shown yet has no frame: the window manager adds it when the
-// window is mapped. Until then its frame is taken to be as large as usual frames get, so
-// that a restored window near a screen edge still fits once its frame is there.
-constexpr int kAssumedBorder = 8;
-constexpr int kAssumedCaption = 40;
 
 void RequireWindow(const QWidget *window)
 {
@@ -51,7 +46,8 @@ QSize FrameSize(const QWidget &window)
         window.windowFlags().testFlag(Qt::FramelessWindowHint)) {
         return frame.size();
     }
-    return window.size() + QSize(2 * kAssumedBorder, kAssumedCaption + kAssumedBorder);
+    // Not framed yet: the window manager adds the frame when the window is mapped.
+    return window.size().grownBy(UsualFrame());
 }
 
 QList<QRect> AvailableAreas()
@@ -135,7 +131,9 @@ void TovraneWindow::RestorePlacement(QWidget *window, QString file, std::int32_t
 void TovraneWindow::SelectText(QLineEdit &textBox)
 {
     // setSelection marks the text without laying it out again, where selectAll lays out the
-    // whole line anew: for an address of megabytes that is seconds.
+    // whole line anew: for an address of megabytes that is seconds. It runs once now and once
+    // more from the event loop, because a mouse click that gave the box its focus places the
+    // caret after the focus event and would take the selection away again.
     const auto selectWhole = [&textBox]() { textBox.setSelection(0, int(textBox.text().size())); };
     selectWhole();
     QTimer::singleShot(0, &textBox, selectWhole);

@@ -112,8 +112,10 @@ bool ActivationChannel::Listen()
     // The folder is closed to others already; the socket itself is for this user only too.
     if (bind(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
         chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 || listen(server, kBacklog) != 0) {
-        std::fprintf(stderr, "varnatel: a later start cannot reach this one: %s: %s\n",
-                     path.constData(), std::strerror(errno));
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        std::fprintf(stderr, "varnatel: %s\n",
+                     qPrintable(tr("a second start cannot reach this one: %1: %2")
+                                    .arg(QFile::decodeName(path), reason)));
         close(server);
         return false;
     }

@@ -127,11 +127,6 @@ std::optional<ChannelAnswer> ReceiveAnswer(const Socket &channel, const QDeadlin
     return end < 0 ? std::nullopt : ChannelAnswer::Decoded(received.left(end));
 }
 
-QString Tr(const char *text)
-{
-    return QCoreApplication::translate("varnatel::ChannelClient", text);
-}
-
 void PrintLine(std::FILE *stream, const QString &text)
 {
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
@@ -186,27 +181,36 @@ void PrintAnswer(const ChannelRequest &request, const ChannelAnswer &answer)
     }
 }
 
-int RunLaterStart(const ChannelRequest &request)
+std::optional<int> TellRunningInstance(const ChannelRequest &request)
 {
     if (request.Encoded().size() > kMaxRequestBytes) {
-        PrintLine(stderr, Tr("The address is too long to hand over (at most %1 bytes).")
-                              .arg(kMaxRequestBytes * 3 / 4 - 16));
-        return EXIT_FAILURE;
+        return std::nullopt;
     }
     const ChannelOutcome outcome = AskRunningInstance(request);
-    switch (outcome.status) {
-    case ChannelOutcome::Status::Answered:
+    if (outcome.status == ChannelOutcome::Status::Answered) {
         PrintAnswer(request, outcome.answer);
         return outcome.answer.done ? EXIT_SUCCESS : EXIT_FAILURE;
-    case ChannelOutcome::Status::NoAnswer:
-        break;
     }
     // A start without arguments stays silent, as it always was.
     if (!request.IsCommand()) {
         return EXIT_SUCCESS;
     }
-    PrintLine(stderr, Tr("Varnatel is running but did not answer within %1 seconds.")
-                          .arg(kAnswerMilliseconds / 1000));
+    return std::nullopt;
+}
+
+int ReportUnanswered(const ChannelRequest &request)
+{
+    if (request.Encoded().size() > kMaxRequestBytes) {
+        PrintLine(stderr, QCoreApplication::translate(
+                              "varnatel::ChannelClient",
+                              "The address is too long to hand over (at most %1 bytes).")
+                              .arg(kMaxRequestBytes * 3 / 4 - 16));
+    } else {
+        PrintLine(stderr, QCoreApplication::translate(
+                              "varnatel::ChannelClient",
+                              "Varnatel is running but did not answer within %1 seconds.")
+                              .arg(kAnswerMilliseconds / 1000));
+    }
     return EXIT_FAILURE;
 }
 

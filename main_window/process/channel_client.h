@@ -3,6 +3,7 @@
 #include "channel_request.h"
 
 #include <QString>
+#include <optional>
 
 namespace varnatel {
 
@@ -39,10 +40,20 @@ constexpr int kForwardMilliseconds = 500;
 ///         std::puts(qPrintable(outcome.answer.text)); // the opened address
 ChannelOutcome AskRunningInstance(const ChannelRequest &request);
 
-/// Carries out a later start's part: sends the request, prints the outcome (an opened address on
-/// standard output, a reason on standard error) and returns the exit status: 0 when it was done
-/// (or wanted no answer), 1 when not.
-int RunLaterStart(const ChannelRequest &request);
+/// A later start's part: sends the request and, where the running instance answers, prints
+/// the answer (PrintAnswer) and returns the exit status: 0 when it was done, 1 when not; also
+/// 0 for a start without arguments that was not answered, which stays silent. Nothing when a
+/// command was not answered (or is too long to send): ReportUnanswered says so then.
+///
+/// Example:
+///     if (const std::optional<int> status = TellRunningInstance(request))
+///         return *status;
+///     return ReportUnanswered(request); // with the user's translations in force
+std::optional<int> TellRunningInstance(const ChannelRequest &request);
+
+/// Says on standard error why a command got no answer (too long to send, or no answer in
+/// time) and returns the exit status 1.
+int ReportUnanswered(const ChannelRequest &request);
 
 /// Prints an answer as a later start does: the opened address on standard output, or the
 /// reason on standard error. Nothing for an address taken into the box or a window brought

@@ -14,11 +14,6 @@ const QString kRenew = QStringLiteral("renew");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
-QString Tr(const char *text)
-{
-    return QCoreApplication::translate("varnatel::CommandLine", text);
-}
-
 /// Qt's own command-line options, which QApplication takes off the command line itself: the
 /// parser knows them only so that it does not call them unknown.
 QList<QCommandLineOption> QtOptions()
@@ -103,23 +98,28 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     }
     if (addresses.size() > 1) {
         line.action = CommandLine::Action::Misuse;
-        line.problem = Tr("Only one address can be given.");
+        line.problem =
+            QCoreApplication::translate("varnatel::CommandLine", "Only one address can be given.");
     } else if (commands > 1) {
         line.action = CommandLine::Action::Misuse;
-        line.problem = Tr("Only one of --next, --back, --renew and an address can be given.");
+        line.problem = QCoreApplication::translate(
+            "varnatel::CommandLine",
+            "Only one of --next, --back, --renew and an address can be given.");
     }
     return line;
 }
 
 QString UsageText()
 {
-    return Tr("Usage: varnatel [--next | --back | --renew | ADDRESS]\n"
-              "  --next         open the next address, as the NEXT button does\n"
-              "  --back         open the previous address, as the BACK button does\n"
-              "  --renew        open the address in the box again, as the RENEW button does\n"
-              "  ADDRESS        put ADDRESS into the box and bring the window forward\n"
-              "  -h, --help     show this text\n"
-              "  -v, --version  show the version\n");
+    return QCoreApplication::translate(
+        "varnatel::CommandLine",
+        "Usage: varnatel [--next | --back | --renew | ADDRESS]\n"
+        "  --next         open the next address, as the NEXT button does\n"
+        "  --back         open the previous address, as the BACK button does\n"
+        "  --renew        open the address in the box again, as the RENEW button does\n"
+        "  ADDRESS        put ADDRESS into the box and bring the window forward\n"
+        "  -h, --help     show this text\n"
+        "  -v, --version  show the version\n");
 }
 
 QString VersionText()

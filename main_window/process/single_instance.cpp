@@ -1,5 +1,6 @@
 #include "single_instance.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -15,6 +16,7 @@ namespace varnatel {
 namespace {
 
 const QString kLockFileName = QStringLiteral("varnatel.lock");
+constexpr char kContext[] = "varnatel::SingleInstance";
 
 QString ErrorText(int error)
 {
@@ -24,19 +26,22 @@ QString ErrorText(int error)
 /// The folder for the lock of a session without a runtime folder: "varnatel-<uid>" in the
 /// temporary folder, made with mode 0700. A folder of that name that is not this user's alone
 /// (made by someone else, or open to others) is not used: empty, with the reason in problem.
-QString PrivateTemporaryFolder(QString &problem)
+QString PrivateTemporaryFolder(SingleInstance::Problem &problem)
 {
     const QString folder = QDir::tempPath() + QStringLiteral("/varnatel-") +
                            QString::number(static_cast<qulonglong>(::getuid()));
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        problem = QStringLiteral("cannot make %1: %2").arg(folder, ErrorText(errno));
+        problem = {QT_TRANSLATE_NOOP("varnatel::SingleInstance", "cannot make %1: %2"), folder,
+                   ErrorText(errno)};
         return {};
     }
     struct stat info = {};
     if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
         info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
-        problem = QStringLiteral("%1 is not a folder of this user alone").arg(folder);
+        problem = {
+            QT_TRANSLATE_NOOP("varnatel::SingleInstance", "%1 is not a folder of this user alone"),
+            folder, QString()};
         return {};
     }
     return folder;
@@ -50,10 +55,6 @@ SingleInstance::SingleInstance()
     const QString folder = runtime.isEmpty() ? PrivateTemporaryFolder(m_problem) : runtime;
     if (!folder.isEmpty()) {
         Take(folder + u'/' + kLockFileName);
-    }
-    if (!m_problem.isEmpty()) {
-        std::fprintf(stderr, "varnatel: %s; starting without the single-instance check\n",
-                     m_problem.toLocal8Bit().constData());
     }
 }
 
@@ -72,7 +73,8 @@ void SingleInstance::Take(const QString &lockPath)
     m_fd = ::open(QFile::encodeName(lockPath).constData(),
                   O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd < 0) {
-        m_problem = QStringLiteral("cannot open %1: %2").arg(lockPath, ErrorText(errno));
+        m_problem = {QT_TRANSLATE_NOOP("varnatel::SingleInstance", "cannot open %1: %2"), lockPath,
+                     ErrorText(errno)};
         return;
     }
     int result = 0;
@@ -87,7 +89,29 @@ void SingleInstance::Take(const QString &lockPath)
     if (error == EWOULDBLOCK) {
         m_heldElsewhere = true;
     } else {
-        m_problem = QStringLiteral("cannot lock %1: %2").arg(lockPath, ErrorText(error));
+        m_problem = {QT_TRANSLATE_NOOP("varnatel::SingleInstance", "cannot lock %1: %2"), lockPath,
+                     ErrorText(error)};
+    }
+}
+
+QString SingleInstance::ProblemText() const
+{
+    if (!m_problem.format) {
+        return {};
+    }
+    const QString text = QCoreApplication::translate(kContext, m_problem.format);
+    return m_problem.reason.isNull() ? text.arg(m_problem.path)
+                                     : text.arg(m_problem.path, m_problem.reason);
+}
+
+void SingleInstance::ReportProblem() const
+{
+    if (m_problem.format) {
+        std::fprintf(
+            stderr, "varnatel: %s\n",
+            qPrintable(QCoreApplication::translate("varnatel::SingleInstance",
+                                                   "%1; starting without the single-instance check")
+                           .arg(ProblemText())));
     }
 }
 

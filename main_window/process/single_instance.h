@@ -12,8 +12,8 @@ namespace varnatel {
 /// program started by this one holds the lock.
 ///
 /// When the lock cannot be taken for any other reason than another instance (no runtime
-/// folder, one that cannot be written), the program may run: one line on standard error says
-/// why, since refusing to start would be worse than a rare second instance.
+/// folder, one that cannot be written), the program may run: ReportProblem says why in one line
+/// on standard error, since refusing to start would be worse than a rare second instance.
 ///
 /// Works before QApplication exists, so that a second start ends within milliseconds.
 ///
@@ -21,25 +21,39 @@ namespace varnatel {
 ///     SingleInstance instance;
 ///     if (!instance.IsFirst())
 ///         return 0; // another instance runs: end silently
+///     QApplication app(argc, argv);
+///     ProgramTranslations translations;
+///     instance.ReportProblem(); // in the user's language
 class SingleInstance
 {
 public:
     /// Takes the lock file "varnatel.lock" in $XDG_RUNTIME_DIR. Where that variable is not set,
     /// the file lies in the folder "varnatel-<uid>" of the temporary folder, made for this user
-    /// alone. A problem (see Problem) is also said in one line on standard error.
+    /// alone.
     SingleInstance();
-    /// Takes the given lock file; says nothing on standard error.
+    /// Takes the given lock file.
     explicit SingleInstance(const QString &lockPath);
     ~SingleInstance();
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;
 
     /// False when another process holds the lock, that is when another instance runs; true
-    /// when this process holds it, and when it could not be checked (see Problem).
+    /// when this process holds it, and when it could not be checked (see ProblemText).
     bool IsFirst() const { return !m_heldElsewhere; }
 
-    /// Why the lock could not be checked, for one line of a message; empty when it was.
-    QString Problem() const { return m_problem; }
+    /// Why the lock could not be checked: a text to translate with its path and reason.
+    struct Problem
+    {
+        const char *format = nullptr;
+        QString path;
+        QString reason;
+    };
+
+    /// Why the lock could not be checked, for one line of a message, in the language of the
+    /// translations installed when it is asked for; empty when it was checked.
+    QString ProblemText() const;
+    /// Says the problem, if there is one, in one line on standard error.
+    void ReportProblem() const;
 
     /// Gives the lock up before the program ends without running destructors.
     void Release();
@@ -49,7 +63,7 @@ private:
 
     int m_fd = -1;
     bool m_heldElsewhere = false;
-    QString m_problem;
+    Problem m_problem;
 };
 
 } // namespace varnatel

@@ -8,12 +8,13 @@ namespace varnatel {
 
 /// Turns the signals that ask a program to end (SIGTERM from a task manager or kill, SIGHUP
 /// from a closed terminal, SIGINT from Ctrl+C) into a Qt signal on the user-interface thread,
-/// so that the program can close the ordinary way instead of dying mid-way. The signal
-/// handler only writes one byte into a pipe; everything else runs from the event loop.
+/// so that the program ends the way its state asks (a shown window closes the ordinary way and
+/// stores its settings) instead of dying mid-way. The signal handler only writes one byte into
+/// a pipe; everything else runs from the event loop.
 ///
 /// Example:
 ///     TerminationSignals termination;
-///     QObject::connect(&termination, &TerminationSignals::received, &window, &QWidget::close);
+///     QObject::connect(&termination, &TerminationSignals::received, &form, &frmMain::RequestEnd);
 class TerminationSignals : public QObject
 {
     Q_OBJECT

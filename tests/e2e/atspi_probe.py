@@ -3,9 +3,13 @@
 
     atspi_probe.py tree PID           prints the program's accessible tree as JSON
     atspi_probe.py press PID NAME     does the "Press" action of the push button named NAME
+    atspi_probe.py focus SECONDS      prints "listening", then for SECONDS each object that
+                                      receives the focus, one JSON {"role", "name"} a line
+                                      (popup menus are in no tree; their items are heard so)
 
-Each node of the tree: {"role", "name", "states", "relations": {type: [target names]},
-"actions", "children"}. Exit status 1 when the program is not on the bus (yet).
+Each node of the tree: {"role", "name", "description", "states",
+"relations": {type: [target names]}, "actions", "children"}; popup menus that are open are
+windows of the application, so they are in the tree too. Exit status 1 when the program is not on the bus (yet).
 """
 import json
 import sys
@@ -42,7 +46,8 @@ def node(accessible, depth=0):
     children = []
     if depth < 6:
         children = [node(child, depth + 1) for child in accessible if child is not None]
-    return {"role": accessible.getRoleName(), "name": accessible.name, "states": states,
+    return {"role": accessible.getRoleName(), "name": accessible.name,
+            "description": accessible.description, "states": states,
             "relations": relations, "actions": actions, "children": children}
 
 
@@ -57,7 +62,28 @@ def find(accessible, role, name):
     return None
 
 
+def focus(seconds):
+    from gi.repository import GLib
+
+    def heard(event):
+        if event.detail1 != 1:
+            return
+        try:
+            print(json.dumps({"role": event.source.getRoleName(), "name": event.source.name}),
+                  flush=True)
+        except Exception:
+            pass
+
+    pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused")
+    GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+    return 0
+
+
 def main():
+    if sys.argv[1] == "focus":
+        return focus(float(sys.argv[2]))
     command, pid = sys.argv[1], int(sys.argv[2])
     application = application_of(pid)
     if application is None:

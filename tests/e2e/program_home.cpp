@@ -120,9 +120,14 @@ QString ProgramHome::CopyOfProgram(const QTemporaryDir &tree, const QString &lib
 {
     const QDir root(tree.path());
     const QString program = root.filePath(QStringLiteral("bin/varnatel"));
+    const QString translations = QStringLiteral("share/varnatel/translations/varnatel_ja.qm");
     const bool copied =
         tree.isValid() && root.mkpath(QStringLiteral("bin")) &&
-        root.mkpath(QStringLiteral("lib/varnatel")) && QFile::copy(Program(), program) &&
+        root.mkpath(QStringLiteral("lib/varnatel")) &&
+        root.mkpath(QStringLiteral("share/varnatel/translations")) &&
+        QFile::copy(Program(), program) &&
+        QFile::copy(QFileInfo(Program()).dir().filePath(QStringLiteral("../") + translations),
+                    root.filePath(translations)) &&
         (replacement.isEmpty() ||
          QFile::copy(replacement, root.filePath(QStringLiteral("lib/varnatel/") + libraryName)));
     return copied ? program : QString();

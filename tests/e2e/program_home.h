@@ -49,9 +49,9 @@ public:
 
     /// The built program.
     static QString Program();
-    /// A copy of the built program in a tree of its own (bin/varnatel), whose component
-    /// library (lib/varnatel/libraryName) is missing when replacement is empty and is the file
-    /// replacement otherwise. Empty when the copy failed.
+    /// A copy of the built program in a tree of its own (bin/varnatel) with its translations,
+    /// whose component library (lib/varnatel/libraryName) is missing when replacement is empty
+    /// and is the file replacement otherwise. Empty when the copy failed.
     static QString CopyOfProgram(const QTemporaryDir &tree, const QString &libraryName,
                                  const QString &replacement);
 

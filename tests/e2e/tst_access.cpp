@@ -2,7 +2,7 @@
 // display with openbox: Enter presses the focused button and shows its focus ring, Escape and
 // Enter close the version window, a second start brings the running window forward, and the
 // AT-SPI tree (read with pyatspi over a private session bus) names every control, presses NEXT
-// and hears the hints.
+// and hears the hints, in Japanese in a Japanese session.
 
 #include "child_process.h"
 #include "missing_tool.h"
@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 using namespace varnatel;
@@ -89,9 +90,12 @@ private slots:
     void secondStart_bringsMinimisedWindowForward();
     void screenReader_namesControlsPressesNextAndHearsHints();
     void screenReader_versionWindowSaysProductVersionMakerOnce();
+    void sessionLanguage_speaksToTheUser_data();
+    void sessionLanguage_speaksToTheUser();
 
 private:
     ProgramHome &NewHome(const QByteArray &address);
+    QJsonObject OnlyWindowWithRole(qint64 pid, const QString &role) const;
     WindowId StartAndWaitForMainWindow(ProgramHome &home, qint64 *pid = nullptr);
     WindowId ActiveWindow() const;
     void Shot(const QString &step) const;
@@ -436,6 +440,144 @@ void TestAccess::screenReader_versionWindowSaysProductVersionMakerOnce()
     QCOMPARE(names.count(QStringLiteral("Tovrane")), 1);
     QVERIFY2(Describe(dialog).contains(QStringLiteral("image Program icon")),
              qPrintable(Describe(dialog).join(u'|')));
+}
+
+QJsonObject TestAccess::OnlyWindowWithRole(qint64 pid, const QString &role) const
+{
+    const QList<QJsonObject> windows = ChildrenWithRole(Tree(pid), role);
+    return windows.size() == 1 ? windows.first() : QJsonObject();
+}
+
+void TestAccess::sessionLanguage_speaksToTheUser_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QString>("nextTip");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("cut");
+    QTest::addColumn<QString>("iconName");
+
+    QTest::newRow("Japanese") << "ja_JP.UTF-8"
+                              << "ja" << QStringList{"戻る", "更新", "次へ"} << "次へ (Alt+→)"
+                              << "ファイル名の拡張子の前に番号がありません。"
+                              << "切り取り(T)"
+                              << "プログラムのアイコン";
+    QTest::newRow("C") << "C.UTF-8"
+                       << "" << QStringList{"Back", "Renew", "Next"} << "Next (Alt+Right)"
+                       << kNoNumber << "Cut"
+                       << "Program icon";
+}
+
+// The language of the session: under LANG=ja_JP.UTF-8 and LANGUAGE=ja the buttons' names and
+// tooltips, a hint and the address box's edit menu are Japanese, under LANG=C English; the
+// texts the program has always had (the caption, "WebAddress:", "Version", the version
+// window's lines) are the same in both.
+void TestAccess::sessionLanguage_speaksToTheUser()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, language);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, nextTip);
+    QFETCH(QString, hint);
+    QFETCH(QString, cut);
+    QFETCH(QString, iconName);
+
+    ProgramHome &home = NewHome("https://example.com/view.php?id=41");
+    home.SetVariable(QStringLiteral("LANG"), lang);
+    home.SetVariable(QStringLiteral("LANGUAGE"), language);
+    qint64 pid = 0;
+    const WindowId main = StartAndWaitForMainWindow(home, &pid);
+    QVERIFY(main != 0);
+
+    QJsonObject frame;
+    TRY_VERIFY_WITHIN(!(frame = OnlyWindowWithRole(pid, QStringLiteral("frame"))).isEmpty(),
+                      kAnswerMs * 2);
+    QCOMPARE(frame.value(QStringLiteral("name")).toString(), QStringLiteral("Varnatel Ver:1.0"));
+    QCOMPARE(Describe(frame),
+             (QStringList{"label WebAddress:", "text WebAddress:", "push button " + buttons[0],
+                          "push button " + buttons[1], "push button " + buttons[2]}));
+    QCOMPARE(ChildrenWithRole(frame, QStringLiteral("push button"))
+                 .last()
+                 .value(QStringLiteral("description"))
+                 .toString(),
+             nextTip);
+
+    // The tooltip, as the pointer resting on NEXT shows it.
+    QVERIFY(m_x.Click(main, kFreeArea, 1));
+    QVERIFY(m_x.MovePointer(m_x.Info(main)->client.topLeft() + kNextButton.center()));
+    QTest::qWait(1500);
+    Shot(QStringLiteral("1-tooltip"));
+
+    // A hint.
+    QVERIFY(Probe({QStringLiteral("press"), QString::number(pid), buttons[2]}));
+    TRY_VERIFY_WITHIN(Describe(Tree(pid)).contains("alert " + hint), kAnswerMs * 2);
+    Shot(QStringLiteral("2-hint"));
+
+    // The address box's edit menu, Qt's own. A popup menu is in no accessible tree: its items
+    // are heard as the keyboard moves the focus onto them.
+    QProcess listener;
+    DieWithTestProgram(listener);
+    QProcessEnvironment environment = m_x.Environment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    listener.setProcessEnvironment(environment);
+    listener.start(kPython, {QStringLiteral(E2E_ATSPI_PROBE), QStringLiteral("focus"),
+                             QString::number(kAnswerMs / 1000)});
+    QVERIFY(listener.waitForReadyRead(kAnswerMs));
+    QCOMPARE(listener.readLine().trimmed(), QByteArray("listening"));
+    // The menu is the window that was not there before.
+    const QList<WindowId> before = m_x.VisibleWindowsOf(pid);
+    const auto menuOpen = [&] {
+        const QList<WindowId> now = m_x.VisibleWindowsOf(pid);
+        return std::any_of(now.begin(), now.end(),
+                           [&](WindowId window) { return !before.contains(window); });
+    };
+    QVERIFY(m_x.Click(main, kAddressBox, 3));
+    TRY_VERIFY_WITHIN(menuOpen(), kAnswerMs);
+    // Undo and Redo are disabled: the first item the focus reaches is Cut.
+    QVERIFY(m_x.Key({QStringLiteral("Down")}));
+    Shot(QStringLiteral("3-edit-menu"));
+    QVERIFY(listener.waitForFinished(kAnswerMs * 2));
+    QStringList items;
+    for (const QByteArray &line : listener.readAllStandardOutput().split('\n')) {
+        const QJsonObject heard = QJsonDocument::fromJson(line).object();
+        if (heard.value(QStringLiteral("role")).toString() == QStringLiteral("menu item")) {
+            items << heard.value(QStringLiteral("name")).toString();
+        }
+    }
+    QVERIFY2(!items.isEmpty() && items.first().startsWith(cut),
+             qPrintable(cut + QStringLiteral(" not first of: ") + items.join(u'|')));
+    QVERIFY(m_x.Key({QStringLiteral("Escape")}));
+    TRY_VERIFY_WITHIN(!menuOpen(), kAnswerMs);
+
+    // The window's own popup and the version window keep their texts.
+    listener.start(kPython, {QStringLiteral(E2E_ATSPI_PROBE), QStringLiteral("focus"),
+                             QString::number(kAnswerMs / 1000)});
+    QVERIFY(listener.waitForReadyRead(kAnswerMs));
+    QCOMPARE(listener.readLine().trimmed(), QByteArray("listening"));
+    QVERIFY(m_x.Click(main, kFreeArea, 3));
+    TRY_VERIFY_WITHIN(menuOpen(), kAnswerMs);
+    QVERIFY(m_x.Key({QStringLiteral("Down")}));
+    Shot(QStringLiteral("4-popup"));
+    QVERIFY(listener.waitForFinished(kAnswerMs * 2));
+    QVERIFY2(listener.readAllStandardOutput().contains(R"("name": "Version")"),
+             "the popup's item is not named Version");
+    QVERIFY(m_x.Key({QStringLiteral("Return")}));
+    QJsonObject dialog;
+    TRY_VERIFY_WITHIN(!(dialog = OnlyWindowWithRole(pid, QStringLiteral("dialog"))).isEmpty() &&
+                          !dialog.value(QStringLiteral("children")).toArray().isEmpty(),
+                      kAnswerMs * 2);
+    Shot(QStringLiteral("5-version"));
+    QStringList names;
+    for (const QJsonValue &child : dialog.value(QStringLiteral("children")).toArray()) {
+        names << child.toObject().value(QStringLiteral("name")).toString();
+    }
+    for (const QString &always : {QStringLiteral("Varnatel"), QStringLiteral("Version: 1.0"),
+                                  QStringLiteral("Tovrane"), QStringLiteral("必要ソフト（環境）"),
+                                  QStringLiteral("Tovrane-SYSTEM Version:1.3(12/11-2004)")}) {
+        QVERIFY2(names.contains(always), qPrintable(names.join(u'|')));
+    }
+    QVERIFY2(names.contains(iconName), qPrintable(names.join(u'|')));
 }
 
 QTEST_MAIN(TestAccess)

@@ -360,8 +360,9 @@ QString TestEndToEnd::ClipboardText() const
     return QString::fromUtf8(reader.readAllStandardOutput());
 }
 
-// The program finds its library beside it: a copy in a tree of its own, with the library left
-// out (library empty) or replaced under the real library's file name. Empty when it failed.
+// The program finds its library and its translations beside it: a copy in a tree of its own,
+// with the translations, and with the library left out (library empty) or replaced under the
+// real library's file name. Empty when it failed.
 QString TestEndToEnd::CopyOfProgram(const QTemporaryDir &tree, const QString &library)
 {
     return ProgramHome::CopyOfProgram(tree, QFileInfo(E2E_COMPONENT_LIBRARY).fileName(), library);
@@ -768,13 +769,18 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing_data()
 {
     QTest::addColumn<QString>("library");
     QTest::addColumn<int>("textLines");
+    QTest::addColumn<QString>("lang");
 
     // "予期しないエラーが発生しました！　": one line.
-    QTest::newRow("component library missing") << QString() << 1;
+    QTest::newRow("component library missing") << QString() << 1 << "C.UTF-8";
     // "ErrNo.430 : Class Automation Error!", an empty line, then the two lines that start with
     // "・": three lines of text, the empty one between them.
     QTest::newRow("component library of another interface version")
-        << QStringLiteral(E2E_WRONG_VERSION_LIBRARY) << 3;
+        << QStringLiteral(E2E_WRONG_VERSION_LIBRARY) << 3 << "C.UTF-8";
+    // The messages are the same in a Japanese session.
+    QTest::newRow("component library missing, Japanese session") << QString() << 1 << "ja_JP.UTF-8";
+    QTest::newRow("component library of another interface version, Japanese session")
+        << QStringLiteral(E2E_WRONG_VERSION_LIBRARY) << 3 << "ja_JP.UTF-8";
 }
 
 // Without a usable component library the program says so in a box titled "Varnatel", never
@@ -784,12 +790,14 @@ void TestEndToEnd::startupError_showsMessageAndStoresNothing()
 {
     QFETCH(QString, library);
     QFETCH(int, textLines);
+    QFETCH(QString, lang);
 
     QTemporaryDir tree;
     const QString program = CopyOfProgram(tree, library);
     QVERIFY(!program.isEmpty());
 
     ProgramHome &home = NewHome();
+    home.SetVariable(QStringLiteral("LANG"), lang);
     ClientListSpy spy(m_x);
     QVERIFY(spy.Start());
     const QSet<WindowId> listed = spy.Seen();

@@ -187,6 +187,7 @@ private Q_SLOTS:
     void controlsCarryAccessibleNames();
     void controlGeometryFollowsStoredWidth_data();
     void controlGeometryFollowsStoredWidth();
+    void stageFollowsWhatIsOnScreen();
 };
 
 void FrmMainTest::startUpAndLoadCallTheComponentsInOrder()
@@ -1097,6 +1098,70 @@ void FrmMainTest::controlGeometryFollowsStoredWidth()
 
     started.form->close();
     QCOMPARE(started.state.settings.value(QStringLiteral("TEXT-WIDTH")), storedBack);
+}
+
+namespace {
+
+frmMain *TheMainWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *form = qobject_cast<frmMain *>(window)) {
+            return form;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// One life: what the user sees decides the stage, and only the loaded window takes commands.
+void FrmMainTest::stageFollowsWhatIsOnScreen()
+{
+    using Stage = frmMain::Stage;
+    {
+        std::optional<Stage> duringSplash;
+        auto splashWatcher = std::make_unique<WindowCloser>(
+            QStringLiteral("frmLogo"), [&] { duringSplash = TheMainWindow()->CurrentStage(); });
+        Started started;
+        splashWatcher.reset();
+        QCOMPARE(duringSplash, std::optional<Stage>(Stage::Splash));
+        QCOMPARE(started.form->CurrentStage(), Stage::Starting);
+        QVERIFY(!started.form->CanTakeCommands());
+
+        started.LoadAndShow();
+        QCOMPARE(started.form->CurrentStage(), Stage::Loaded);
+        QVERIFY(started.form->CanTakeCommands());
+
+        std::optional<Stage> duringVersion;
+        bool commandsDuringVersion = true;
+        WindowCloser versionWatcher(QStringLiteral("frmLogo"), [&] {
+            duringVersion = started.form->CurrentStage();
+            commandsDuringVersion = started.form->CanTakeCommands();
+        });
+        started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
+        QTRY_COMPARE(versionWatcher.closed, 1);
+        QTRY_COMPARE(started.form->CurrentStage(), Stage::Loaded);
+        QCOMPARE(duringVersion, std::optional<Stage>(Stage::VersionDisplay));
+        QVERIFY(!commandsDuringVersion);
+
+        started.form->close();
+        QCOMPARE(started.form->CurrentStage(), Stage::Ended);
+        QVERIFY(!started.form->CanTakeCommands());
+    }
+
+    std::optional<Stage> duringErrorBox;
+    QTimer boxWatcher;
+    boxWatcher.setInterval(10);
+    connect(&boxWatcher, &QTimer::timeout, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            duringErrorBox = TheMainWindow()->CurrentStage();
+            box->accept();
+        }
+    });
+    boxWatcher.start();
+    Started failed({}, QStringLiteral("CreateSysWindow"));
+    QCOMPARE(duringErrorBox, std::optional<Stage>(Stage::ErrorBox));
+    QCOMPARE(failed.form->CurrentStage(), Stage::Ended);
 }
 
 QTEST_MAIN(FrmMainTest)

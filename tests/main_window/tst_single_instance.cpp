@@ -107,7 +107,7 @@ void TestSingleInstance::onlyAHeldLockStopsAStart()
     {
         const SingleInstance instance(path);
         QCOMPARE(instance.IsFirst(), first);
-        QVERIFY2(instance.Problem().isEmpty() != problem, qPrintable(instance.Problem()));
+        QVERIFY2(instance.ProblemText().isEmpty() != problem, qPrintable(instance.ProblemText()));
         if (first && !problem) {
             // The lock is this start's now: the next start must end.
             QVERIFY(!SingleInstance(path).IsFirst());
@@ -155,7 +155,7 @@ void TestSingleInstance::sessionWithoutRuntimeFolder()
     {
         const SingleInstance instance;
         QVERIFY(instance.IsFirst());
-        QVERIFY2(instance.Problem().isEmpty() != problem, qPrintable(instance.Problem()));
+        QVERIFY2(instance.ProblemText().isEmpty() != problem, qPrintable(instance.ProblemText()));
         QCOMPARE(QFileInfo::exists(folder + QStringLiteral("/varnatel.lock")), !problem);
         if (!problem) {
             QVERIFY(!SingleInstance().IsFirst());

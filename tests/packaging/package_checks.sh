@@ -15,6 +15,7 @@ INSTALLED_FILES=(
     "share/icons/hicolor/64x64/apps/$APP_ID.png"
     "share/icons/hicolor/scalable/apps/$APP_ID.svg"
     "share/metainfo/$APP_ID.metainfo.xml"
+    share/varnatel/translations/varnatel_ja.qm
 )
 
 fail() {
@@ -105,4 +106,26 @@ expect_valid_desktop_files() {
     grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
         fail "the metainfo does not launch $APP_ID.desktop"
     echo "ok: desktop entry and metainfo are valid and agree"
+    expect_japanese_desktop_files "$desktop" "$metainfo"
+}
+
+# expect_japanese_desktop_files DESKTOP METAINFO: the desktop entry's comment, keywords and every
+# action's name, and the metainfo's summary and each paragraph and list item, in Japanese too.
+expect_japanese_desktop_files() {
+    local desktop="$1" metainfo="$2" key english japanese
+    for key in 'Comment\[ja\]' 'Keywords\[ja\]'; do
+        [ -n "$(desktop_entry_value "$desktop" "$key")" ] || fail "the desktop entry lacks $key"
+    done
+    # The entry's own Name is the product name in every language; each action has a Name[ja].
+    english="$(grep -c '^\[Desktop Action ' "$desktop" || true)"
+    japanese="$(sed -n '/^\[Desktop Action /,$p' "$desktop" | grep -c '^Name\[ja\]=.' || true)"
+    [ "$japanese" -eq "$english" ] ||
+        fail "the desktop entry has $english actions but $japanese Japanese action names"
+    grep -q '<summary xml:lang="ja">..*</summary>' "$metainfo" ||
+        fail "the metainfo lacks a Japanese summary"
+    english="$(grep -cE '<(p|li)>' "$metainfo")"
+    japanese="$(grep -cE '<(p|li) xml:lang="ja">' "$metainfo")"
+    [ "$english" -eq "$japanese" ] ||
+        fail "the metainfo has $english paragraphs and items, $japanese of them in Japanese"
+    echo "ok: desktop entry and metainfo in Japanese too"
 }

@@ -77,7 +77,8 @@ check_control() {
     [ "$(control_field Recommends)" = fonts-ipafont-gothic ] ||
         fail "Recommends is not fonts-ipafont-gothic"
     # Found by dpkg-shlibdeps in the binaries, and named because no link shows them.
-    expect_depends libc6 libqt6core6 libqt6gui6 libqt6widgets6 libxcb1 qt6-qpa-plugins xdg-utils
+    expect_depends libc6 libqt6core6 libqt6gui6 libqt6widgets6 libxcb1 qt6-qpa-plugins xdg-utils \
+        qt6-translations-l10n
     echo "ok: control fields; Depends: $(control_field Depends)"
 }
 

@@ -33,6 +33,12 @@ ApplicationObject Varnatel(int major = 1, int minor = 0)
     return application;
 }
 
+/// The ending of a window object for an only instance: never called.
+void EndNotExpected(int status)
+{
+    qFatal("the program was ended with status %d", status);
+}
+
 QLabel *Label(const frmLogo &logo, const QString &name)
 {
     return logo.window() ? logo.window()->findChild<QLabel *>(name) : nullptr;
@@ -114,7 +120,7 @@ private slots:
 
 void TestFrmLogo::loadBuildsHiddenTopmostSplashWindow()
 {
-    frmLogo logo(Varnatel());
+    frmLogo logo(Varnatel(), EndNotExpected);
     QVERIFY(!logo.IsLoaded());
     QVERIFY(!logo.window());
 
@@ -193,7 +199,7 @@ void TestFrmLogo::controlsFollowTheDesign()
     QFETCH(bool, bold);
     QFETCH(QColor, textColour);
 
-    frmLogo logo(Varnatel());
+    frmLogo logo(Varnatel(), EndNotExpected);
     logo.StartUp();
     QLabel *label = Label(logo, name);
     QVERIFY(label);
@@ -234,7 +240,7 @@ void TestFrmLogo::controlsFollowTheDesign()
 
 void TestFrmLogo::controlsAreStackedInDrawingOrder()
 {
-    frmLogo logo(Varnatel());
+    frmLogo logo(Varnatel(), EndNotExpected);
     logo.StartUp();
     QStringList bottomToTop;
     for (QObject *child : logo.window()->children()) {
@@ -289,7 +295,7 @@ void TestFrmLogo::picturePaintsShapesAndLines()
     QFETCH(QPoint, pixel);
     QFETCH(QColor, colour);
 
-    frmLogo logo(Varnatel());
+    frmLogo logo(Varnatel(), EndNotExpected);
     logo.ShowVersion();
     const QImage picture = logo.window()->grab().toImage();
     QCOMPARE(picture.size(), QSize(273, 129));
@@ -298,7 +304,7 @@ void TestFrmLogo::picturePaintsShapesAndLines()
 
 void TestFrmLogo::iconIsDrawnUnscaledAtItsPlace()
 {
-    frmLogo logo(Varnatel());
+    frmLogo logo(Varnatel(), EndNotExpected);
     logo.StartUp();
     const QImage picture = logo.window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
@@ -328,7 +334,7 @@ void TestFrmLogo::versionLabelReadsMajorDotMinor()
     QFETCH(int, minor);
     QFETCH(QString, caption);
 
-    frmLogo logo(Varnatel(major, minor));
+    frmLogo logo(Varnatel(major, minor), EndNotExpected);
     logo.ShowVersion();
     QCOMPARE(Label(logo, QStringLiteral("lblVer"))->text(), caption);
 }
@@ -351,7 +357,7 @@ void TestFrmLogo::startUpScheduleByTicks()
     QFETCH(bool, messageShown);
     QFETCH(int, interval);
 
-    frmLogo logo(Varnatel());
+    frmLogo logo(Varnatel(), EndNotExpected);
     logo.StartUp();
     RunTicks(logo, &frmLogo::tim1_Timer, ticks);
 
@@ -370,7 +376,7 @@ void TestFrmLogo::startUpScheduleByTicks()
 
 void TestFrmLogo::closingTickHidesThenUnloads()
 {
-    frmLogo logo(Varnatel());
+    frmLogo logo(Varnatel(), EndNotExpected);
     logo.StartUp();
     QVERIFY(ShowForEvents(logo));
     RunTicks(logo, &frmLogo::tim1_Timer, 3);
@@ -411,7 +417,7 @@ void TestFrmLogo::versionDisplayScheduleByTicks()
     QFETCH(int, ticks);
     QFETCH(bool, loaded);
 
-    frmLogo logo(Varnatel());
+    frmLogo logo(Varnatel(), EndNotExpected);
     logo.ShowVersion();
     QCOMPARE(Timer(logo, "tim2")->interval(), 1000);
     QVERIFY(Timer(logo, "tim2")->isActive());
@@ -432,7 +438,7 @@ void TestFrmLogo::versionDisplayScheduleByTicks()
 
 void TestFrmLogo::versionTenthTickUnloadsWithoutHidingFirst()
 {
-    frmLogo logo(Varnatel());
+    frmLogo logo(Varnatel(), EndNotExpected);
     logo.ShowVersion();
     QVERIFY(ShowForEvents(logo));
     RunTicks(logo, &frmLogo::tim2_Timer, 9);
@@ -450,7 +456,7 @@ void TestFrmLogo::versionTenthTickUnloadsWithoutHidingFirst()
 
 void TestFrmLogo::countersSurviveUnloadsAndRestartOnlyForVersionDisplays()
 {
-    frmLogo logo(Varnatel());
+    frmLogo logo(Varnatel(), EndNotExpected);
     QCOMPARE(logo.lngLoadTicks, 0);
     QCOMPARE(logo.lngVersionTicks, 0);
 
@@ -550,7 +556,7 @@ void TestFrmLogo::mouseReleaseClosesOnlyOverTheWindowItself()
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, closes);
 
-    frmLogo logo(Varnatel());
+    frmLogo logo(Varnatel(), EndNotExpected);
     if (versionDisplay) {
         logo.ShowVersion();
     } else {
@@ -585,7 +591,7 @@ void TestFrmLogo::closeRequestIsNeverRefused()
 {
     QFETCH(bool, throughNativeWindow);
 
-    frmLogo logo(Varnatel());
+    frmLogo logo(Varnatel(), EndNotExpected);
     logo.ShowVersion();
     QVERIFY(ShowForEvents(logo));
     QSignalSpy lastWindow(qApp, &QGuiApplication::lastWindowClosed);
@@ -611,7 +617,7 @@ void TestFrmLogo::startUpSplashRunsInRealTime()
     QObject context;
     QElapsedTimer clock;
 
-    frmLogo logo(Varnatel());
+    frmLogo logo(Varnatel(), EndNotExpected);
     clock.start();
     logo.StartUp();
     QPointer<QLabel> message = Label(logo, QStringLiteral("lblMsg"));
@@ -640,7 +646,7 @@ void TestFrmLogo::startUpSplashRunsInRealTime()
 
 void TestFrmLogo::mouseReleaseEndsModalShowAtOnce()
 {
-    frmLogo logo(Varnatel());
+    frmLogo logo(Varnatel(), EndNotExpected);
     logo.ShowVersion();
     QTimer::singleShot(300, &logo, [&logo] {
         QTest::mouseClick(logo.window()->windowHandle(), Qt::LeftButton, {}, QPoint(200, 20));
@@ -655,18 +661,12 @@ void TestFrmLogo::mouseReleaseEndsModalShowAtOnce()
 
 void TestFrmLogo::previousInstanceEndsProgramAtOnce()
 {
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ApplicationObject second = Varnatel();
-        second.PrevInstance = true;
-        frmLogo logo(second);
-        _exit(3); // reached only if the program went on
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    ApplicationObject second = Varnatel();
+    second.PrevInstance = true;
+    QList<int> endings;
+    frmLogo logo(second, [&endings](int status) { endings.append(status); });
+    QCOMPARE(endings, QList<int>{EXIT_SUCCESS});
+    QVERIFY(!logo.IsLoaded());
 }
 
 QTEST_MAIN(TestFrmLogo)

@@ -216,7 +216,7 @@ void TestSplashX11::init()
 
 void TestSplashX11::shownSplashIsTopmostWithoutTaskbarEntry()
 {
-    frmLogo logo(ApplicationObject::current());
+    frmLogo logo(ApplicationObject::current(), [](int) {}); // no other instance: never ends
     logo.ShowVersion();
     logo.window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(logo.window()));
@@ -229,7 +229,7 @@ void TestSplashX11::shownSplashIsTopmostWithoutTaskbarEntry()
 
 void TestSplashX11::shownSplashIsCentredWithoutFrame()
 {
-    frmLogo logo(ApplicationObject::current());
+    frmLogo logo(ApplicationObject::current(), [](int) {}); // no other instance: never ends
     logo.StartUp();
     logo.window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(logo.window()));

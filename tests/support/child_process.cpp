@@ -65,11 +65,16 @@ QProcessEnvironment DesktopFreeEnvironment()
         QStringLiteral("QT_SCALE_FACTOR"),
         QStringLiteral("QT_SCREEN_SCALE_FACTORS"),
         QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR"),
+        QStringLiteral("LANGUAGE"),
+        QStringLiteral("LC_ALL"),
+        QStringLiteral("LC_MESSAGES"),
     };
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &variable : desktopVariables) {
         environment.remove(variable);
     }
+    // An English session whatever the user's own language; a case that wants another sets it.
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     return environment;
 }
 

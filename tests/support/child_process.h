@@ -37,7 +37,8 @@ void KillProcess(QProcess &process);
 
 /// The test program's own environment without the variables through which a surrounding
 /// desktop, or a user's platform choice, would steer the program, its browser hand-off or the
-/// X tools (DISPLAY, WAYLAND_DISPLAY, SESSION_MANAGER, BROWSER, QT_QPA_PLATFORM, ...).
+/// X tools (DISPLAY, WAYLAND_DISPLAY, SESSION_MANAGER, BROWSER, QT_QPA_PLATFORM, ...), in an
+/// English session (LANG=C.UTF-8, no LANGUAGE, LC_ALL or LC_MESSAGES).
 ///
 /// Example:
 ///     QProcessEnvironment environment = DesktopFreeEnvironment();

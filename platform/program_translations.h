@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTranslator>
+
+namespace varnatel {
+
+/// The language the program speaks to a user who prefers the given languages, in order (as
+/// QLocale::uiLanguages() gives them: "ja", "ja-JP", "en-US", "C"): the first of them that is
+/// English, the program's own language, or that one of the available translations covers.
+/// Returns the translation's name ("ja", or "ja_JP" where such a file exists), or an empty
+/// text for English. English ahead of Japanese keeps the program English.
+///
+/// Example:
+///     ChooseLanguage({"ja-JP", "en-US"}, {"ja"}); // "ja"
+///     ChooseLanguage({"en-GB", "ja"}, {"ja"});    // "" (English)
+///     ChooseLanguage({"de-DE", "ja"}, {"ja"});    // "ja"
+QString ChooseLanguage(const QStringList &userLanguages, const QStringList &available);
+
+/// The folder of the program's translations (varnatel_ja.qm): share/varnatel/translations
+/// beside the program's bin/, in the build tree as after installation.
+QString DefaultTranslationFolder();
+
+/// The program's translation and Qt's own (qtbase, for the edit menu and the standard buttons)
+/// for the user's languages, installed into the running application for as long as this object
+/// lives. Texts without a translation stay English. Create it right after the application.
+///
+/// Example:
+///     QApplication app(argc, argv);
+///     ProgramTranslations translations;
+///     // tr() now gives Japanese under LANGUAGE=ja or LANG=ja_JP.UTF-8
+class ProgramTranslations
+{
+public:
+    explicit ProgramTranslations(const QStringList &userLanguages = SystemLanguages(),
+                                 const QString &folder = DefaultTranslationFolder());
+    ~ProgramTranslations();
+    ProgramTranslations(const ProgramTranslations &) = delete;
+    ProgramTranslations &operator=(const ProgramTranslations &) = delete;
+
+    /// The chosen translation's name ("ja"), or an empty text for English.
+    QString Language() const { return m_language; }
+
+    /// The user's languages as the environment gives them, in order: LANGUAGE, then LC_ALL,
+    /// LC_MESSAGES and LANG.
+    static QStringList SystemLanguages();
+
+private:
+    QString m_language;
+    QTranslator m_program;
+    QTranslator m_qt;
+};
+
+} // namespace varnatel

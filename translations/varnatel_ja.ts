@@ -1,0 +1,188 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja" sourcelanguage="en">
+<context>
+    <name>varnatel::ActivationChannel</name>
+    <message>
+        <source>a second start cannot reach this one: %1: %2</source>
+        <translation>2回目の起動からこのウィンドウを呼び出せません: %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::BrowserLaunch</name>
+    <message>
+        <source>%1 ended with status %2</source>
+        <translation>%1 が終了コード %2 で終了しました</translation>
+    </message>
+    <message>
+        <source>%1 was ended by signal %2 (%3)</source>
+        <translation>%1 がシグナル %2 (%3) で終了しました</translation>
+    </message>
+    <message>
+        <source>%1 was not found</source>
+        <translation>%1 が見つかりません</translation>
+    </message>
+    <message>
+        <source>%1 could not be started (%2)</source>
+        <translation>%1 を起動できません (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::ChannelClient</name>
+    <message>
+        <source>The address is too long to hand over (at most %1 bytes).</source>
+        <translation>アドレスが長すぎて渡せません（最大 %1 バイト）。</translation>
+    </message>
+    <message>
+        <source>Varnatel is running but did not answer within %1 seconds.</source>
+        <translation>Varnatel は起動していますが、%1 秒以内に応答がありませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::CommandLine</name>
+    <message>
+        <source>Only one address can be given.</source>
+        <translation>指定できるアドレスは一つだけです。</translation>
+    </message>
+    <message>
+        <source>Only one of --next, --back, --renew and an address can be given.</source>
+        <translation>--next、--back、--renew、アドレスのうち指定できるのは一つだけです。</translation>
+    </message>
+    <message>
+        <source>Usage: varnatel [--next | --back | --renew | ADDRESS]
+  --next         open the next address, as the NEXT button does
+  --back         open the previous address, as the BACK button does
+  --renew        open the address in the box again, as the RENEW button does
+  ADDRESS        put ADDRESS into the box and bring the window forward
+  -h, --help     show this text
+  -v, --version  show the version
+</source>
+        <translation>使い方: varnatel [--next | --back | --renew | ADDRESS]
+  --next         次のアドレスを開く（NEXT ボタンと同じ）
+  --back         前のアドレスを開く（BACK ボタンと同じ）
+  --renew        ボックスのアドレスをもう一度開く（RENEW ボタンと同じ）
+  ADDRESS        ADDRESS をボックスに入れ、ウィンドウを前面に出す
+  -h, --help     この説明を表示する
+  -v, --version  バージョンを表示する
+</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::ProfileSettings</name>
+    <message>
+        <source>%1: %2; writing the settings without it</source>
+        <translation>%1: %2。ロックせずに設定を書き込みます</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::ProgramTranslations</name>
+    <message>
+        <source>Qt&apos;s own translation %1 is missing from %2, so the edit menu stays English.</source>
+        <translation>Qt の翻訳 %1 が %2 にないため、編集メニューは英語のままです。</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::RemoteCommands</name>
+    <message>
+        <source>Varnatel could not start; see its message.</source>
+        <translation>Varnatel は起動できませんでした。メッセージを確認してください。</translation>
+    </message>
+    <message>
+        <source>Varnatel is showing its version window; try again once it has closed.</source>
+        <translation>Varnatel はバージョン画面を表示中です。閉じてからもう一度実行してください。</translation>
+    </message>
+    <message>
+        <source>Varnatel is closing.</source>
+        <translation>Varnatel は終了中です。</translation>
+    </message>
+    <message>
+        <source>Varnatel is still starting; try again once its window shows.</source>
+        <translation>Varnatel は起動中です。ウィンドウが表示されてからもう一度実行してください。</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::SingleInstance</name>
+    <message>
+        <source>cannot make %1: %2</source>
+        <translation>%1 を作成できません: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder of this user alone</source>
+        <translation>%1 はこのユーザー専用のフォルダーではありません</translation>
+    </message>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>%1 を開けません: %2</translation>
+    </message>
+    <message>
+        <source>cannot lock %1: %2</source>
+        <translation>%1 をロックできません: %2</translation>
+    </message>
+    <message>
+        <source>%1; starting without the single-instance check</source>
+        <translation>%1。二重起動を確かめずに起動します</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::TovraneApplication</name>
+    <message>
+        <source>Only http and https addresses can be opened.</source>
+        <translation>開けるのは http と https のアドレスだけです。</translation>
+    </message>
+    <message>
+        <source>The browser could not be started: %1.</source>
+        <translation>ブラウザーを起動できませんでした: %1。</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::frmLogo</name>
+    <message>
+        <source>Program icon</source>
+        <translation>プログラムのアイコン</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::frmMain</name>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Renew</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <comment>button name (key)</comment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>The settings cannot be saved: %1 is not writable.</source>
+        <translation>設定を保存できません: %1 に書き込めません。</translation>
+    </message>
+    <message>
+        <source>The settings cannot be saved to %1: %2 is not writable.</source>
+        <translation>設定を %1 に保存できません: %2 に書き込めません。</translation>
+    </message>
+    <message>
+        <source>The settings could not be read from %1.</source>
+        <translation>%1 から設定を読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>the settings could not be saved to %1</source>
+        <translation>設定を %1 に保存できませんでした</translation>
+    </message>
+    <message>
+        <source>The address box is empty.</source>
+        <translation>アドレスが空です。</translation>
+    </message>
+    <message>
+        <source>No number in front of the file name&apos;s extension.</source>
+        <translation>ファイル名の拡張子の前に番号がありません。</translation>
+    </message>
+</context>
+</TS>
