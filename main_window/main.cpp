@@ -54,6 +54,8 @@ int InUserLanguage(int argc, char *argv[], const std::function<int()> &report)
 
 int main(int argc, char *argv[])
 {
+    // Nothing before the event loop is worth finishing: a request to end ends the start.
+    TerminationSignals::EndAtOnceUntilHandled();
     // Read before anything else, so that the usage, the version and a misuse end at once.
     const QStringList words = ArgumentsOf(argc, argv);
     const CommandLine commandLine = ReadCommandLine(words);
@@ -87,7 +89,6 @@ int main(int argc, char *argv[])
         }
         return InUserLanguage(argc, argv, [&request] { return ReportUnanswered(request); });
     }
-    TerminationSignals::HoldUntilHandled();
 
     // X11 through Xwayland first, Wayland as the fallback, unless the user chose a platform.
     PlatformArguments arguments(argc, argv);

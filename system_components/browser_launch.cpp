@@ -53,7 +53,8 @@ QString FailureOf(int status)
 }
 
 /// Spawns the opener with the address as its one argument: stdin from /dev/null, every signal
-/// at its default and none blocked, whatever the program set up for itself.
+/// at its default and none blocked, whatever the program set up for itself, in a session of
+/// its own: Ctrl+C or a closed terminal meant for the program never reaches the browser.
 int Spawn(const QByteArray &address, pid_t &pid)
 {
     posix_spawn_file_actions_t actions;
@@ -67,7 +68,8 @@ int Spawn(const QByteArray &address, pid_t &pid)
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
     QByteArray program(BrowserLaunch::kOpener);
     QByteArray argument = address;

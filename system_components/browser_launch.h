@@ -14,7 +14,9 @@ namespace varnatel {
 /// Hands web addresses to the desktop's opener, `xdg-open`, and watches how each hand-off
 /// ends without waiting for it. `xdg-open` is started directly (posix_spawnp, found on PATH),
 /// with the address as its one argument: no shell reads it. Its standard input is /dev/null;
-/// its output goes where the program's goes.
+/// its output goes where the program's goes. It runs in a session (and process group) of its
+/// own, so the signals of the program's terminal (Ctrl+C, a closed terminal) never reach it
+/// or the browser it starts.
 ///
 /// A start that fails at once (no `xdg-open` on PATH) is reported by Start's result. How a
 /// started `xdg-open` ends is learnt through a process descriptor that the event loop watches:

@@ -101,23 +101,66 @@
     </message>
 </context>
 <context>
-    <name>varnatel::SingleInstance</name>
+    <name>varnatel::RuntimeFolder</name>
+    <message>
+        <source>%1 is a link</source>
+        <translation>%1 はリンクです</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 はフォルダーではありません</translation>
+    </message>
+    <message>
+        <source>%1 belongs to another user</source>
+        <translation>%1 は別のユーザーのものです</translation>
+    </message>
+    <message>
+        <source>%1 is open to other users</source>
+        <translation>%1 は他のユーザーにも開かれています</translation>
+    </message>
+    <message>
+        <source>%1 is not an absolute path</source>
+        <translation>%1 は絶対パスではありません</translation>
+    </message>
+    <message>
+        <source>%1 cannot be made or used: %2</source>
+        <translation>%1 を作成も使用もできません: %2</translation>
+    </message>
+    <message>
+        <source>using %1 instead</source>
+        <translation>代わりに %1 を使います</translation>
+    </message>
     <message>
         <source>cannot make %1: %2</source>
         <translation>%1 を作成できません: %2</translation>
     </message>
     <message>
-        <source>%1 is not a folder of this user alone</source>
-        <translation>%1 はこのユーザー専用のフォルダーではありません</translation>
+        <source>%1 cannot be opened: %2</source>
+        <translation>%1 を開けません: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be closed to other users: %2</source>
+        <translation>%1 を他のユーザーに対して閉じられません: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 は通常のファイルではありません</translation>
     </message>
     <message>
         <source>cannot open %1: %2</source>
         <translation>%1 を開けません: %2</translation>
     </message>
     <message>
+        <source>%1 is not a regular file of this user&apos;s</source>
+        <translation>%1 はこのユーザーの通常のファイルではありません</translation>
+    </message>
+    <message>
         <source>cannot lock %1: %2</source>
         <translation>%1 をロックできません: %2</translation>
     </message>
+</context>
+<context>
+    <name>varnatel::SingleInstance</name>
     <message>
         <source>%1; starting without the single-instance check</source>
         <translation>%1。二重起動を確かめずに起動します</translation>

@@ -1,6 +1,7 @@
 #include "activation_channel.h"
 
-#include <QDir>
+#include "runtime_folder.h"
+
 #include <QFile>
 #include <QLocalSocket>
 #include <QSocketNotifier>
@@ -21,14 +22,6 @@ constexpr int kBacklog = 64;
 /// Connections taken in one go before the event loop gets its turn again.
 constexpr int kAcceptsPerTurn = 32;
 
-/// Whether the path is a real folder (no link) of this user's that no one else may enter.
-bool IsPrivateFolder(const QByteArray &path)
-{
-    struct stat status = {};
-    return lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
-           status.st_uid == getuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-}
-
 /// Whether the other end of a local connection runs as this user.
 bool PeerIsThisUser(int descriptor)
 {
@@ -43,17 +36,6 @@ bool PeerHasHungUp(qintptr descriptor)
 {
     char byte = 0;
     return recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
-}
-
-/// The folder the channel's socket lies in.
-QString ChannelFolder()
-{
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
-        folder = QDir::tempPath() + QStringLiteral("/varnatel-") +
-                 QString::number(static_cast<qulonglong>(getuid()));
-    }
-    return folder;
 }
 
 /// Whether accept failed for want of descriptors or memory, which waiting may cure.
@@ -84,11 +66,8 @@ ActivationChannel::~ActivationChannel()
 
 QString ActivationChannel::SocketPath()
 {
-    const QString folder = ChannelFolder();
-    if (!IsPrivateFolder(QFile::encodeName(folder))) {
-        return QString();
-    }
-    return QDir::cleanPath(folder) + QStringLiteral("/varnatel.socket");
+    const QString folder = RuntimeFolder::ForThisUser().path;
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/varnatel.socket");
 }
 
 bool ActivationChannel::Listen()

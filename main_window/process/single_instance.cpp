@@ -1,7 +1,6 @@
 #include "single_instance.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
@@ -16,45 +15,42 @@ namespace varnatel {
 namespace {
 
 const QString kLockFileName = QStringLiteral("varnatel.lock");
-constexpr char kContext[] = "varnatel::SingleInstance";
 
 QString ErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-/// The folder for the lock of a session without a runtime folder: "varnatel-<uid>" in the
-/// temporary folder, made with mode 0700. A folder of that name that is not this user's alone
-/// (made by someone else, or open to others) is not used: empty, with the reason in problem.
-QString PrivateTemporaryFolder(SingleInstance::Problem &problem)
+/// Why a file with this status cannot hold the lock, as a format for its path; nothing when it
+/// can.
+const char *WhyNoLockFile(const struct stat &status)
 {
-    const QString folder = QDir::tempPath() + QStringLiteral("/varnatel-") +
-                           QString::number(static_cast<qulonglong>(::getuid()));
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        problem = {QT_TRANSLATE_NOOP("varnatel::SingleInstance", "cannot make %1: %2"), folder,
-                   ErrorText(errno)};
-        return {};
+    if (!S_ISREG(status.st_mode)) {
+        return QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is not a regular file");
     }
-    struct stat info = {};
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
-        problem = {
-            QT_TRANSLATE_NOOP("varnatel::SingleInstance", "%1 is not a folder of this user alone"),
-            folder, QString()};
-        return {};
+    if (status.st_uid != ::getuid()) {
+        return QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 belongs to another user");
     }
-    return folder;
+    return nullptr;
 }
 
 } // namespace
 
 SingleInstance::SingleInstance()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString folder = runtime.isEmpty() ? PrivateTemporaryFolder(m_problem) : runtime;
-    if (!folder.isEmpty()) {
-        Take(folder + u'/' + kLockFileName);
+    const RuntimeFolder folder = RuntimeFolder::ForThisUser();
+    m_notes = folder.notes;
+    if (!folder.path.isEmpty() && !Take(folder.path + u'/' + kLockFileName)) {
+        // The runtime folder's own lock file cannot be used: every start of this user then
+        // meets in the private folder instead.
+        const RuntimeFolder fallback = RuntimeFolder::Private();
+        m_notes.append(fallback.notes);
+        if (!fallback.path.isEmpty() && fallback.path != folder.path) {
+            const QString lockPath = fallback.path + u'/' + kLockFileName;
+            m_notes.append(
+                {QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "using %1 instead"), {lockPath}});
+            Take(lockPath);
+        }
     }
 }
 
@@ -68,50 +64,65 @@ SingleInstance::~SingleInstance()
     Release();
 }
 
-void SingleInstance::Take(const QString &lockPath)
+// Takes the lock, or learns that another process holds it: true. False when the file cannot
+// hold a lock, with the reason in the notes. Nothing here waits: a FIFO opened without
+// O_NONBLOCK would wait for a writer for ever, and a device is not opened at all.
+bool SingleInstance::Take(const QString &lockPath)
 {
-    m_fd = ::open(QFile::encodeName(lockPath).constData(),
-                  O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0) {
-        m_problem = {QT_TRANSLATE_NOOP("varnatel::SingleInstance", "cannot open %1: %2"), lockPath,
-                     ErrorText(errno)};
-        return;
+    const QByteArray path = QFile::encodeName(lockPath);
+    struct stat status = {};
+    if (::lstat(path.constData(), &status) == 0) {
+        if (const char *why = WhyNoLockFile(status)) {
+            m_notes.append({why, {lockPath}});
+            return false;
+        }
     }
-    int result = 0;
-    do {
-        result = ::flock(m_fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0) {
-        return;
+    m_fd = ::open(path.constData(),
+                  O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (m_fd < 0) {
+        m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "cannot open %1: %2"),
+                        {lockPath, ErrorText(errno)}});
+        return false;
+    }
+    // Checked again on what was opened: the name may have changed hands since.
+    if (::fstat(m_fd, &status) != 0 || WhyNoLockFile(status)) {
+        m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder",
+                                          "%1 is not a regular file of this user's"),
+                        {lockPath}});
+        Release();
+        return false;
+    }
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+        m_checked = true;
+        return true;
     }
     const int error = errno;
     Release();
     if (error == EWOULDBLOCK) {
+        m_checked = true;
         m_heldElsewhere = true;
-    } else {
-        m_problem = {QT_TRANSLATE_NOOP("varnatel::SingleInstance", "cannot lock %1: %2"), lockPath,
-                     ErrorText(error)};
+        return true;
     }
+    m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "cannot lock %1: %2"),
+                    {lockPath, ErrorText(error)}});
+    return false;
 }
 
 QString SingleInstance::ProblemText() const
 {
-    if (!m_problem.format) {
-        return {};
-    }
-    const QString text = QCoreApplication::translate(kContext, m_problem.format);
-    return m_problem.reason.isNull() ? text.arg(m_problem.path)
-                                     : text.arg(m_problem.path, m_problem.reason);
+    return m_checked ? QString() : NotesText();
 }
 
 void SingleInstance::ReportProblem() const
 {
-    if (m_problem.format) {
+    if (!m_checked) {
         std::fprintf(
             stderr, "varnatel: %s\n",
             qPrintable(QCoreApplication::translate("varnatel::SingleInstance",
                                                    "%1; starting without the single-instance check")
                            .arg(ProblemText())));
+    } else if (!m_notes.isEmpty()) {
+        std::fprintf(stderr, "varnatel: %s\n", qPrintable(NotesText()));
     }
 }
 

@@ -1,19 +1,27 @@
 #pragma once
 
+#include "runtime_folder.h"
+
+#include <QList>
 #include <QString>
 
 namespace varnatel {
 
 /// Keeps the program to one instance per user: the first instance holds an flock on the lock
-/// file "varnatel.lock" in the user's runtime folder ($XDG_RUNTIME_DIR) for as long as it
-/// runs. The kernel drops the lock when its holder ends in any way, a kill included, so the
-/// file's existence and contents mean nothing; the file is never removed (two processes could
+/// file "varnatel.lock" in the runtime folder (RuntimeFolder) for as long as it runs. The
+/// kernel drops the lock when its holder ends in any way, a kill included, so the file's
+/// existence and contents mean nothing; the file is never removed (two processes could
 /// otherwise lock two different files of the same name). The descriptor is close-on-exec: no
 /// program started by this one holds the lock.
 ///
-/// When the lock cannot be taken for any other reason than another instance (no runtime
-/// folder, one that cannot be written), the program may run: ReportProblem says why in one line
-/// on standard error, since refusing to start would be worse than a rare second instance.
+/// Nothing in the lock's place can hang or stop a start: the file is opened without waiting,
+/// never through a link, and used only when it is a regular file of this user's. When the
+/// runtime folder's lock file cannot be used (a FIFO, socket, device or folder in its place,
+/// a file left by another user, as by a run under su), the lock in the private folder of the
+/// temporary folder (RuntimeFolder::Private) is used instead; every start of this user meets
+/// the same file there, so the check stays on. Only when that cannot be used either does the
+/// program run without the check, since refusing to start would be worse than a rare second
+/// instance. ReportProblem says what was passed over in one line on standard error.
 ///
 /// Works before QApplication exists, so that a second start ends within milliseconds.
 ///
@@ -27,9 +35,8 @@ namespace varnatel {
 class SingleInstance
 {
 public:
-    /// Takes the lock file "varnatel.lock" in $XDG_RUNTIME_DIR. Where that variable is not set,
-    /// the file lies in the folder "varnatel-<uid>" of the temporary folder, made for this user
-    /// alone.
+    /// Takes the lock file "varnatel.lock" in the runtime folder, or in the private folder
+    /// when the runtime folder's lock file cannot be used.
     SingleInstance();
     /// Takes the given lock file.
     explicit SingleInstance(const QString &lockPath);
@@ -41,29 +48,25 @@ public:
     /// when this process holds it, and when it could not be checked (see ProblemText).
     bool IsFirst() const { return !m_heldElsewhere; }
 
-    /// Why the lock could not be checked: a text to translate with its path and reason.
-    struct Problem
-    {
-        const char *format = nullptr;
-        QString path;
-        QString reason;
-    };
-
     /// Why the lock could not be checked, for one line of a message, in the language of the
     /// translations installed when it is asked for; empty when it was checked.
     QString ProblemText() const;
-    /// Says the problem, if there is one, in one line on standard error.
+    /// What was passed over on the way to the lock, e.g. "/run/user/1000/varnatel.lock is not a
+    /// regular file; using /tmp/varnatel-1000/varnatel.lock instead"; empty when nothing was.
+    QString NotesText() const { return RuntimeNote::Join(m_notes); }
+    /// Says the problem or what was passed over, if anything, in one line on standard error.
     void ReportProblem() const;
 
     /// Gives the lock up before the program ends without running destructors.
     void Release();
 
 private:
-    void Take(const QString &lockPath);
+    bool Take(const QString &lockPath);
 
     int m_fd = -1;
     bool m_heldElsewhere = false;
-    Problem m_problem;
+    bool m_checked = false;
+    QList<RuntimeNote> m_notes;
 };
 
 } // namespace varnatel

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -16,6 +17,11 @@ constexpr std::array<int, 3> kHandledSignals{SIGTERM, SIGHUP, SIGINT};
 
 // The pipe's two ends: the handler writes, the event loop reads. One set per process.
 int pipeEnds[2] = {-1, -1};
+
+extern "C" void EndAtOnce(int)
+{
+    _exit(EXIT_SUCCESS);
+}
 
 extern "C" void OnTerminationSignal(int signalNumber)
 {
@@ -37,14 +43,14 @@ void SetHandler(void (*handler)(int))
     }
 }
 
-void MaskHandledSignals(int how)
+void LetHandledSignalsThrough()
 {
     sigset_t set;
     sigemptyset(&set);
     for (const int signalNumber : kHandledSignals) {
         sigaddset(&set, signalNumber);
     }
-    pthread_sigmask(how, &set, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 } // namespace
@@ -55,14 +61,16 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
         m_notifier = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this,
                 &TerminationSignals::ReadPendingSignals);
+        // Replaces EndAtOnce in one step: no signal falls between the two.
         SetHandler(OnTerminationSignal);
     }
-    MaskHandledSignals(SIG_UNBLOCK);
+    LetHandledSignalsThrough();
 }
 
-void TerminationSignals::HoldUntilHandled()
+void TerminationSignals::EndAtOnceUntilHandled()
 {
-    MaskHandledSignals(SIG_BLOCK);
+    SetHandler(EndAtOnce);
+    LetHandledSignalsThrough();
 }
 
 TerminationSignals::~TerminationSignals()

@@ -20,18 +20,18 @@ class TerminationSignals : public QObject
     Q_OBJECT
 
 public:
-    /// Installs the handlers and lets through the signals that HoldUntilHandled held back; one
-    /// that came meanwhile is delivered now.
+    /// Hands the signals to the event loop from now on (see EndAtOnceUntilHandled for before).
     explicit TerminationSignals(QObject *parent = nullptr);
     /// Puts the default handling of the signals back.
     ~TerminationSignals() override;
 
-    /// Holds the signals back (in this thread and the threads it starts) until a
-    /// TerminationSignals is in place: a request to end that comes while the program starts up
-    /// (QApplication alone takes a second on a busy machine) then closes it the ordinary way
-    /// instead of killing it. Called first thing in main.
-    /// Example: TerminationSignals::HoldUntilHandled(); QApplication app(argc, argv); ...
-    static void HoldUntilHandled();
+    /// Until a TerminationSignals is in place, a request to end ends the program at once with
+    /// status 0, as a close does while the program starts up: nothing is stored yet, and the
+    /// lock goes with the process. The signals are never held back, so a start that waits
+    /// somewhere (a display that does not answer) still ends when asked to. Signals that the
+    /// program inherited blocked are let through. Called first thing in main.
+    /// Example: TerminationSignals::EndAtOnceUntilHandled(); QApplication app(argc, argv); ...
+    static void EndAtOnceUntilHandled();
 
 Q_SIGNALS:
     void received(int signalNumber);

@@ -43,21 +43,33 @@ ProgramRun::ProgramRun(const xtest::XDisplay &display, const UserHome &home, con
     : m_display(display)
 {
     m_logFile = options.logFile.isEmpty() ? home.LogFile() : options.logFile;
-    m_process.setProcessEnvironment(home.Environment(display.Environment()));
+    QProcessEnvironment environment = home.Environment(display.Environment());
+    environment.insert(options.environment);
+    m_process.setProcessEnvironment(environment);
     m_process.setStandardOutputFile(m_logFile, QIODevice::Append);
     m_process.setStandardErrorFile(m_logFile, QIODevice::Append);
+    if (!options.workingFolder.isEmpty()) {
+        m_process.setWorkingDirectory(options.workingFolder);
+    }
     DieWithTestProgram(m_process);
+    // Each wrapper becomes the next program in turn: the process id stays the program's.
+    QStringList command{Program()};
+    if (home.Owner()) {
+        // setpriv changes the user and then becomes the program.
+        command = QStringList{QStringLiteral("setpriv")} + AsAccount(*home.Owner(), Program());
+    }
+    if (options.ownSession) {
+        // Not a group leader (the test leads its group), setsid starts no new process.
+        command.prepend(QStringLiteral("setsid"));
+    }
     if (!options.startGate.isEmpty()) {
         // The shell waits for a shared lock of the gate, then becomes the program.
-        m_process.start(QStringLiteral("sh"),
-                        {QStringLiteral("-c"), QStringLiteral(R"(flock -s "$0" true && exec "$1")"),
-                         options.startGate, Program()});
-    } else if (home.Owner()) {
-        // setpriv changes the user and then becomes the program: the process id stays.
-        m_process.start(QStringLiteral("setpriv"), AsAccount(*home.Owner(), Program()));
-    } else {
-        m_process.start(Program(), {});
+        command =
+            QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                        QStringLiteral(R"(flock -s "$0" true && exec "$@")"), options.startGate} +
+            command;
     }
+    m_process.start(command.takeFirst(), command);
     if (m_process.waitForStarted()) {
         m_pid = m_process.processId();
     }

@@ -34,6 +34,13 @@ public:
         /// A file that the test holds locked (flock): the program starts only once the test
         /// lets go of it, at the same moment as every other program waiting there.
         QString startGate;
+        /// Variables set over the home's environment, e.g. another XDG_RUNTIME_DIR.
+        QProcessEnvironment environment;
+        /// The program's current folder instead of the test's.
+        QString workingFolder;
+        /// Starts the program in a session and process group of its own (through setsid), as
+        /// a terminal starts a command: a signal to its group reaches what shares the group.
+        bool ownSession = false;
     };
 
     /// The title of the program's main window.
@@ -44,7 +51,11 @@ public:
 
     /// Starts the program. When the home has an owner, the program runs as that account,
     /// through setpriv.
-    ProgramRun(const xtest::XDisplay &display, const UserHome &home, const Options &options = {});
+    ProgramRun(const xtest::XDisplay &display, const UserHome &home, const Options &options);
+    ProgramRun(const xtest::XDisplay &display, const UserHome &home)
+        : ProgramRun(display, home, Options())
+    {
+    }
     ~ProgramRun();
     ProgramRun(const ProgramRun &) = delete;
     ProgramRun &operator=(const ProgramRun &) = delete;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace varnatel::reliability {
@@ -34,7 +35,9 @@ UserHome::UserHome(std::optional<Account> owner) : m_owner(owner)
     }
     const QDir root(m_folder.path());
     m_valid = root.mkpath(QStringLiteral("config")) && root.mkpath(QStringLiteral("runtime")) &&
-              QFile::setPermissions(RuntimeFolder(), kOwnerOnly);
+              QFile::setPermissions(RuntimeFolder(), kOwnerOnly) &&
+              root.mkpath(QStringLiteral("tmp")) &&
+              chmod(QFile::encodeName(TemporaryFolder()).constData(), 01777) == 0;
     if (m_valid && m_owner) {
         // Another user must be able to reach its folders inside the test's temporary folder.
         m_valid = QFile::setPermissions(root.path(), kOwnerOnly | QFileDevice::ReadOther |
@@ -57,6 +60,11 @@ QString UserHome::SettingsFile() const
 QString UserHome::RuntimeFolder() const
 {
     return QDir(m_folder.path()).filePath(QStringLiteral("runtime"));
+}
+
+QString UserHome::TemporaryFolder() const
+{
+    return QDir(m_folder.path()).filePath(QStringLiteral("tmp"));
 }
 
 QString UserHome::LogFile() const
@@ -124,6 +132,7 @@ QProcessEnvironment UserHome::Environment(QProcessEnvironment base) const
     base.insert(QStringLiteral("XDG_CONFIG_HOME"),
                 QDir(m_folder.path()).filePath(QStringLiteral("config")));
     base.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder());
+    base.insert(QStringLiteral("TMPDIR"), TemporaryFolder());
     if (m_hasBrowser) {
         base.insert(QStringLiteral("VARNATEL_BROWSER_RECORD"),
                     QDir(m_folder.path()).filePath(kBrowserRecord));

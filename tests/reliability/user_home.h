@@ -31,7 +31,8 @@ struct BrowserRecord
 
 /// One user's world for the program: a private settings folder ($XDG_CONFIG_HOME) and a
 /// private runtime folder ($XDG_RUNTIME_DIR, mode 0700, where the single-instance lock lives),
-/// both owned by the given account. Programs started with one home share these, as two starts
+/// both owned by the given account, and a temporary folder ($TMPDIR) open to every user with
+/// the sticky bit, as /tmp is. Programs started with one home share these, as two starts
 /// by the same user do.
 ///
 /// Example:
@@ -56,6 +57,8 @@ public:
     QString SettingsFile() const;
     /// The runtime folder.
     QString RuntimeFolder() const;
+    /// The temporary folder.
+    QString TemporaryFolder() const;
     /// A file for what the program writes to its standard output and error.
     QString LogFile() const;
 
@@ -73,7 +76,7 @@ public:
     /// What the browser wrote down, once it started.
     std::optional<BrowserRecord> ReadBrowserRecord() const;
 
-    /// The environment of a program started in this home: base with the two folders set, and
+    /// The environment of a program started in this home: base with the three folders set, and
     /// the browser's folder first on PATH when there is one.
     QProcessEnvironment Environment(QProcessEnvironment base) const;
 
