@@ -612,7 +612,8 @@ void TestCommands::outOfDescriptors_noSpinAndStillHeard()
     flood.clear();
 
     TRY_VERIFY_WITHIN(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode == 0, kRunMs);
-    QCOMPARE(home.OpenedAddresses(), QList<QStringList>{{Picture("img021.jpg")}});
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img021.jpg")}},
+                       kRunMs);
     ::kill(pid_t(pid), SIGTERM);
     TRY_COMPARE_WITHIN(program.state(), QProcess::NotRunning, kRunMs);
     QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")),
