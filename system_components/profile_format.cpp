@@ -1,7 +1,7 @@
 #include "profile_format.h"
 
 #include <cstring>
-#include <optional>
+#include <utility>
 
 namespace varnatel {
 
@@ -12,11 +12,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-bool IsLineBreak(char c)
-{
-    return c == '\r' || c == '\n';
 }
 
 std::string_view TrimBlanks(std::string_view text)
@@ -30,20 +25,11 @@ std::string_view TrimBlanks(std::string_view text)
     return text;
 }
 
-/// Splits off the first line of text and returns it without its line end.
-std::string_view TakeLine(std::string_view &text)
+std::string_view SkipByteOrderMark(std::string_view text)
 {
-    std::size_t end = 0;
-    while (end < text.size() && !IsLineBreak(text[end])) {
-        ++end;
-    }
-    const std::string_view line = text.substr(0, end);
-    std::size_t next = end;
-    if (next < text.size()) {
-        next += (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
-    }
-    text.remove_prefix(next);
-    return line;
+    return text.substr(0, kByteOrderMark.size()) == kByteOrderMark
+               ? text.substr(kByteOrderMark.size())
+               : text;
 }
 
 /// The position of the first CR or LF in text, or std::string_view::npos. Values can be
@@ -70,103 +56,216 @@ void AppendWithoutLineBreaks(std::string &out, std::string_view text)
     out.append(text);
 }
 
-void AppendKeys(std::string &out, const ProfileSection &keys)
+/// One line of a profile text, by its place in the text.
+struct LinePlace
 {
-    for (const auto &[key, value] : keys) {
-        if (IsWritableProfileKey(key)) {
-            out.append(key).append(1, '=');
-            AppendWithoutLineBreaks(out, value);
-            out.append(1, '\n');
-        }
+    /// Where its content begins and ends, the line end excluded.
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    /// Where the next line begins: end plus the length of the line end (0, 1 or 2).
+    std::size_t next = 0;
+
+    bool HasLineEnd() const { return next > end; }
+};
+
+/// The line that begins at begin: it ends at the first CR or LF, and a CR LF pair is one line
+/// end.
+LinePlace LineAt(std::string_view text, std::size_t begin)
+{
+    const std::size_t found = FindLineBreak(text.substr(begin));
+    LinePlace line;
+    line.begin = begin;
+    line.end = found == std::string_view::npos ? text.size() : begin + found;
+    line.next = line.end;
+    if (line.next < text.size()) {
+        const bool crlf =
+            text[line.next] == '\r' && line.next + 1 < text.size() && text[line.next + 1] == '\n';
+        line.next += crlf ? 2 : 1;
     }
+    return line;
 }
 
-/// An upper bound of the size of the text WriteProfile makes of data, so that a text of many
-/// megabytes is allocated once rather than grown step by step.
-std::size_t WrittenSizeAtMost(const ProfileData &data)
+/// What a line means to the reader.
+struct LineMeaning
 {
-    // A byte order mark, then per section a blank line, "[", "]" and a line end; per key "="
-    // and a line end.
-    std::size_t size = kByteOrderMark.size();
-    for (const auto &[name, keys] : data) {
-        size += name.size() + 4;
-        for (const auto &[key, value] : keys) {
-            size += key.size() + value.size() + 2;
-        }
+    enum Kind
+    {
+        /// Blank, a comment, no "=" or an empty key: skipped.
+        Skipped,
+        /// "[name]": the keys under it belong to the section name.
+        Header,
+        /// Starts with "[" but does not end with "]": the keys under it are skipped.
+        BrokenHeader,
+        /// "key=value".
+        Entry,
+    };
+    Kind kind = Skipped;
+    /// A header's section name, or an entry's key.
+    std::string_view name;
+    /// Where an entry's value begins in the line.
+    std::size_t valueBegin = 0;
+    /// Whether the line is blank or a comment.
+    bool isBlankOrComment = false;
+};
+
+/// Reads one line (without its line end) as ParseProfile does.
+LineMeaning ReadLine(std::string_view line)
+{
+    LineMeaning meaning;
+    const std::string_view content = TrimBlanks(line);
+    if (content.empty() || content.front() == ';' || content.front() == '#') {
+        meaning.isBlankOrComment = true;
+        return meaning;
     }
-    return size;
+    if (content.front() == '[') {
+        if (content.size() >= 2 && content.back() == ']') {
+            meaning.kind = LineMeaning::Header;
+            meaning.name = content.substr(1, content.size() - 2);
+        } else {
+            meaning.kind = LineMeaning::BrokenHeader;
+        }
+        return meaning;
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        return meaning;
+    }
+    meaning.name = TrimBlanks(line.substr(0, equals));
+    if (!meaning.name.empty()) {
+        meaning.kind = LineMeaning::Entry;
+        meaning.valueBegin = equals + 1;
+    }
+    return meaning;
 }
 
-bool HasWritableKey(const ProfileSection &keys)
+/// Where a key's value goes in a profile text, found in one pass over its lines.
+struct KeyPlace
 {
-    for (const auto &entry : keys) {
-        if (IsWritableProfileKey(entry.first)) {
-            return true;
+    /// The value on the key's last line in the section, as [first, second) in the text.
+    std::optional<std::pair<std::size_t, std::size_t>> value;
+    /// The last line of the section's last block that is no blank line or comment: a new key
+    /// goes after it.
+    std::optional<LinePlace> sectionEnd;
+    /// The text's last line.
+    std::optional<LinePlace> lastLine;
+    /// The text's first line end; empty when it has none.
+    std::string_view firstLineEnd;
+};
+
+KeyPlace FindKey(std::string_view text, std::size_t begin, std::string_view section,
+                 std::string_view key)
+{
+    KeyPlace place;
+    bool inSection = false;
+    for (std::size_t at = begin; at < text.size();) {
+        const LinePlace line = LineAt(text, at);
+        const LineMeaning meaning = ReadLine(text.substr(line.begin, line.end - line.begin));
+        if (meaning.kind == LineMeaning::Header || meaning.kind == LineMeaning::BrokenHeader) {
+            inSection = meaning.kind == LineMeaning::Header && meaning.name == section;
         }
+        if (inSection && !meaning.isBlankOrComment) {
+            place.sectionEnd = line;
+        }
+        if (inSection && meaning.kind == LineMeaning::Entry && meaning.name == key) {
+            place.value = {line.begin + meaning.valueBegin, line.end};
+        }
+        if (place.firstLineEnd.empty()) {
+            place.firstLineEnd = text.substr(line.end, line.next - line.end);
+        }
+        place.lastLine = line;
+        at = line.next;
     }
-    return false;
+    return place;
 }
 
 } // namespace
 
 ProfileData ParseProfile(std::string_view text)
 {
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        text.remove_prefix(kByteOrderMark.size());
-    }
+    text = SkipByteOrderMark(text);
     ProfileData data;
     // The section that keys go to; empty after a broken header, whose keys are skipped.
     std::optional<std::string> section = std::string();
-    while (!text.empty()) {
-        const std::string_view line = TakeLine(text);
-        const std::string_view content = TrimBlanks(line);
-        if (content.empty() || content.front() == ';' || content.front() == '#') {
-            continue;
-        }
-        if (content.front() == '[') {
-            if (content.size() >= 2 && content.back() == ']') {
-                section = std::string(content.substr(1, content.size() - 2));
-            } else {
-                section.reset();
+    for (std::size_t at = 0; at < text.size();) {
+        const LinePlace place = LineAt(text, at);
+        at = place.next;
+        const std::string_view line = text.substr(place.begin, place.end - place.begin);
+        const LineMeaning meaning = ReadLine(line);
+        switch (meaning.kind) {
+        case LineMeaning::Header:
+            section = std::string(meaning.name);
+            break;
+        case LineMeaning::BrokenHeader:
+            section.reset();
+            break;
+        case LineMeaning::Entry:
+            if (section) {
+                data[*section].insert_or_assign(std::string(meaning.name),
+                                                std::string(line.substr(meaning.valueBegin)));
             }
-            continue;
+            break;
+        case LineMeaning::Skipped:
+            break;
         }
-        const std::size_t equals = line.find('=');
-        if (!section || equals == std::string_view::npos) {
-            continue;
-        }
-        const std::string_view key = TrimBlanks(line.substr(0, equals));
-        if (key.empty()) {
-            continue;
-        }
-        data[*section].insert_or_assign(std::string(key), std::string(line.substr(equals + 1)));
     }
     return data;
 }
 
-std::string WriteProfile(const ProfileData &data)
+std::optional<std::string> SetProfileValue(std::string_view text, std::string_view section,
+                                           std::string_view key, std::string_view value)
 {
+    if (section.empty() || !IsWritableProfileSection(section) || !IsWritableProfileKey(key)) {
+        return std::nullopt;
+    }
+    const std::size_t begin = text.size() - SkipByteOrderMark(text).size();
+    const KeyPlace place = FindKey(text, begin, section, key);
     std::string out;
-    out.reserve(WrittenSizeAtMost(data));
-    const auto unsectioned = data.find(std::string());
-    if (unsectioned != data.end()) {
-        AppendKeys(out, unsectioned->second);
+    out.reserve(text.size() + section.size() + key.size() + value.size() + 16);
+    if (place.value) {
+        out.append(text.substr(0, place.value->first));
+        AppendWithoutLineBreaks(out, value);
+        out.append(text.substr(place.value->second));
+        return out;
     }
-    // The reader skips one byte order mark at the start; a first key that begins with those
-    // bytes keeps them behind a mark of its own.
-    if (out.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
-        out.insert(0, kByteOrderMark);
-    }
-    for (const auto &[name, keys] : data) {
-        if (name.empty() || !IsWritableProfileSection(name) || !HasWritableKey(keys)) {
-            continue;
+
+    // A line added after a line ends as that line does; after a last line without a line end,
+    // as the text's first line does.
+    const std::string_view textLineEnd = place.firstLineEnd.empty() ? "\n" : place.firstLineEnd;
+    const auto lineEndAfter = [&](const LinePlace &line) {
+        return line.HasLineEnd() ? text.substr(line.end, line.next - line.end) : textLineEnd;
+    };
+    const auto appendEntry = [&](std::string_view lineEnd) {
+        out.append(key).append(1, '=');
+        AppendWithoutLineBreaks(out, value);
+        out.append(lineEnd);
+    };
+    if (place.sectionEnd) {
+        const LinePlace &anchor = *place.sectionEnd;
+        const std::string_view lineEnd = lineEndAfter(anchor);
+        out.append(text.substr(0, anchor.next));
+        if (!anchor.HasLineEnd()) {
+            out.append(lineEnd);
         }
-        if (!out.empty()) {
-            out.append(1, '\n');
-        }
-        out.append(1, '[').append(name).append("]\n");
-        AppendKeys(out, keys);
+        appendEntry(lineEnd);
+        out.append(text.substr(anchor.next));
+        return out;
     }
+
+    out.append(text);
+    std::string_view lineEnd = textLineEnd;
+    if (place.lastLine) {
+        const LinePlace &last = *place.lastLine;
+        lineEnd = lineEndAfter(last);
+        if (!last.HasLineEnd()) {
+            out.append(lineEnd);
+        }
+        // One blank line in front of the new section, unless there is one already.
+        if (last.end > last.begin) {
+            out.append(lineEnd);
+        }
+    }
+    out.append(1, '[').append(section).append(1, ']').append(lineEnd);
+    appendEntry(lineEnd);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,15 +31,27 @@ using ProfileData = std::map<std::string, ProfileSection>;
 ///     // data["SYSTEM"]["WEB-ADDRESS"] == " http://x/a,b.jpg ;"
 ProfileData ParseProfile(std::string_view text);
 
-/// Writes data as profile text that ParseProfile reads back as the same data: keys without a
-/// section first, then each section under its header, one blank line between sections, LF
-/// line ends. A value cannot hold a line break, so CR and LF characters are removed from
-/// values; sections and keys that the dialect cannot hold (see IsWritableProfileKey and
-/// IsWritableProfileSection) are left out, so that nothing written can break the file.
+/// The text of a profile file with one value set, every other byte left as it was: comments,
+/// blank lines, other sections and keys, their order, bytes in other encodings, the byte order
+/// mark and the line ends.
+/// - A key that is stored already (the line whose value ParseProfile reads, the last one of the
+///   key in the section) keeps its line up to and including the "=", and its line end; only the
+///   value after the "=" is replaced.
+/// - A new key goes on a line of its own at the end of its section: after the last line of the
+///   section's last block that is neither blank nor a comment, so that comments and blank
+///   lines in front of the next header stay in front of it.
+/// - A new section goes at the end of the file, after one blank line.
+/// - New lines end as the line before them does (CR LF in a CR LF file); a last line without
+///   a line end gets one when a line is added after it.
+/// The value's CR and LF characters are removed, since a value cannot hold a line break.
+/// Nothing when the section is empty or either name cannot be written (IsWritableProfileKey,
+/// IsWritableProfileSection).
 ///
 /// Example:
-///     WriteProfile({{"SYSTEM", {{"TEXT-WIDTH", "5500"}}}}); // "[SYSTEM]\nTEXT-WIDTH=5500\n"
-std::string WriteProfile(const ProfileData &data);
+///     SetProfileValue("; mine\r\n[SYSTEM]\r\nTEXT-WIDTH=6000\r\n", "SYSTEM", "WEB-ADDRESS", "x");
+///     // "; mine\r\n[SYSTEM]\r\nTEXT-WIDTH=6000\r\nWEB-ADDRESS=x\r\n"
+std::optional<std::string> SetProfileValue(std::string_view text, std::string_view section,
+                                           std::string_view key, std::string_view value);
 
 /// Whether a key can be written: not empty, no edge blanks, no "=", no line break, and not
 /// starting with "[", ";" or "#".

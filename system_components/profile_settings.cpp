@@ -5,12 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
+#include <QSet>
 #include <QtGlobal>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -35,51 +40,151 @@ void SayWritingWithoutLock(const QString &lockPath, const char *reason)
                                        QString::fromLocal8Bit(reason))));
 }
 
+/// The companion lock files that stayed unavailable for a whole wait of this process. A close
+/// stores several values one after the other, each with a write of its own; once one of them
+/// has waited the whole bound in vain, the others try the lock once and go ahead without
+/// waiting again, so that a close waits for the lock once in all. Once the lock is had again,
+/// it is waited for again.
+class OutwaitedLocks
+{
+public:
+    bool Contains(const QString &lockPath) const
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_paths.contains(lockPath);
+    }
+    void Add(const QString &lockPath)
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_paths.insert(lockPath);
+    }
+    void Remove(const QString &lockPath)
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_paths.remove(lockPath);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QSet<QString> m_paths;
+};
+
+OutwaitedLocks &Outwaited()
+{
+    static OutwaitedLocks locks;
+    return locks;
+}
+
+/// How one try to lock a companion lock file went.
+enum class LockTry
+{
+    Taken,
+    /// Another process holds it, or what stands there is no regular file (a FIFO, socket,
+    /// device, folder or link), which can never be locked: tried again until the wait ends.
+    Unavailable,
+    /// The folder takes no new file, or the file is not this user's: the write goes ahead
+    /// without the lock at once, and says nothing (a write that cannot be done fails on its
+    /// own).
+    NotPermitted,
+    /// Anything else: the write goes ahead without the lock at once, and says why.
+    Failed,
+};
+
 /// Holds an flock on a profile's companion lock file for as long as it lives. The lock file is
-/// opened close-on-exec, so that no program started meanwhile inherits the lock.
+/// opened close-on-exec, so that no program started meanwhile inherits the lock; non-blocking,
+/// so that a FIFO put in its place cannot stop the open; never through a link; and it is only
+/// locked when it is a regular file.
 class ProfileWriteLock
 {
 public:
     ProfileWriteLock(const QString &lockPath, std::chrono::milliseconds wait)
     {
-        m_fd = ::open(QFile::encodeName(lockPath).constData(),
-                      O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd < 0) {
-            // A folder that takes no new file takes no new profile either: that write fails
-            // on its own, and says nothing more than it does without a lock.
-            if (errno != EACCES && errno != EPERM && errno != EROFS) {
-                SayWritingWithoutLock(lockPath, std::strerror(errno));
-            }
-            return;
-        }
-        const QDeadlineTimer deadline(wait);
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            if (error == EINTR) {
-                continue;
-            }
-            if (error != EWOULDBLOCK) {
-                SayWritingWithoutLock(lockPath, std::strerror(error));
+        const bool waitedBefore = Outwaited().Contains(lockPath);
+        const QDeadlineTimer deadline(waitedBefore ? std::chrono::milliseconds(0) : wait);
+        const QByteArray path = QFile::encodeName(lockPath);
+        for (;;) {
+            switch (TryLock(path)) {
+            case LockTry::Taken:
+                Outwaited().Remove(lockPath);
                 return;
+            case LockTry::NotPermitted:
+                return;
+            case LockTry::Failed:
+                SayWritingWithoutLock(lockPath, std::strerror(m_error));
+                return;
+            case LockTry::Unavailable:
+                break;
             }
             if (deadline.hasExpired()) {
-                SayWritingWithoutLock(lockPath, "held by another process for too long");
+                if (!waitedBefore) {
+                    Outwaited().Add(lockPath);
+                    SayWritingWithoutLock(lockPath, m_error == EWOULDBLOCK
+                                                        ? "held by another process for too long"
+                                                        : "no regular file that can be locked");
+                }
                 return;
             }
-            std::this_thread::sleep_for(kLockRetry);
+            std::this_thread::sleep_for(
+                std::min(kLockRetry, std::chrono::milliseconds(deadline.remainingTime())));
         }
     }
-    ~ProfileWriteLock()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
+    ~ProfileWriteLock() { Release(); }
     ProfileWriteLock(const ProfileWriteLock &) = delete;
     ProfileWriteLock &operator=(const ProfileWriteLock &) = delete;
 
 private:
+    LockTry TryLock(const QByteArray &path)
+    {
+        Release();
+        struct stat status = {};
+        // What stands there already is looked at before it is opened: a device is not even
+        // opened.
+        if (::lstat(path.constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            m_error = EINVAL;
+            return LockTry::Unavailable;
+        }
+        m_fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                      0600);
+        if (m_fd < 0) {
+            m_error = errno;
+            switch (m_error) {
+            case EACCES:
+            case EPERM:
+            case EROFS:
+                return LockTry::NotPermitted;
+            case ELOOP:
+            case EISDIR:
+            case ENXIO:
+            case EWOULDBLOCK:
+            case EINTR:
+                return LockTry::Unavailable;
+            default:
+                return LockTry::Failed;
+            }
+        }
+        // Something else may have taken the place between the look and the open.
+        if (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            m_error = EINVAL;
+            Release();
+            return LockTry::Unavailable;
+        }
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            return LockTry::Taken;
+        }
+        m_error = errno;
+        Release();
+        return m_error == EWOULDBLOCK || m_error == EINTR ? LockTry::Unavailable : LockTry::Failed;
+    }
+    void Release()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
     int m_fd = -1;
+    int m_error = 0;
 };
 
 /// Whether a write may go ahead without touching anything first: the file is missing, or a
@@ -89,11 +194,33 @@ bool MayReplace(const QFileInfo &file)
     return !file.exists() || (file.isFile() && file.isReadable() && file.isWritable());
 }
 
+/// Writes the file anew through a temporary file renamed over it; in a folder that takes no
+/// new file, the file itself is written over (it can be, see MayReplace).
 bool WriteWholeFile(const QString &file, const std::string &text)
 {
     QSaveFile save(file);
+    save.setDirectWriteFallback(true);
     return save.open(QIODevice::WriteOnly) &&
            save.write(text.data(), qint64(text.size())) == qint64(text.size()) && save.commit();
+}
+
+/// The bytes of the profile file; empty when it does not exist, nothing when it exists but is
+/// no regular file or cannot be read.
+std::optional<QByteArray> ReadProfileBytes(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        return QByteArray();
+    }
+    QFile device(file);
+    if (!info.isFile() || !device.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QByteArray bytes = device.readAll();
+    if (device.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -124,20 +251,12 @@ QString ProfileLockPath(const QString &file)
 
 std::optional<ProfileData> ReadProfileFile(const QString &file)
 {
-    const QFileInfo info(file);
-    if (!info.exists()) {
-        return ProfileData();
-    }
-    QFile device(file);
-    if (!info.isFile() || !device.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray bytes = device.readAll();
-    if (device.error() != QFileDevice::NoError) {
+    const std::optional<QByteArray> bytes = ReadProfileBytes(file);
+    if (!bytes) {
         return std::nullopt;
     }
     // A garbage file is read for what it holds; reading never fails on the content.
-    return ParseProfile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    return ParseProfile(std::string_view(bytes->constData(), std::size_t(bytes->size())));
 }
 
 std::optional<QString> ProfileValue(const ProfileData &data, const QString &section,
@@ -163,15 +282,21 @@ bool UpdateProfile(const QString &file, const QList<ProfileChange> &changes,
     }
     const ProfileWriteLock lock(ProfileLockPath(file), lockWait);
     // Read under the lock: the file as the last writer left it.
-    std::optional<ProfileData> data = ReadProfileFile(file);
-    if (!data) {
+    const std::optional<QByteArray> bytes = ReadProfileBytes(file);
+    if (!bytes) {
         return false;
     }
+    std::string text = bytes->toStdString();
     for (const ProfileChange &change : changes) {
-        (*data)[change.section.toStdString()].insert_or_assign(
-            change.key.toStdString(), RemoveLineBreaks(change.value.toStdString()));
+        std::optional<std::string> edited =
+            SetProfileValue(text, change.section.toStdString(), change.key.toStdString(),
+                            change.value.toStdString());
+        if (!edited) {
+            return false;
+        }
+        text = std::move(*edited);
     }
-    return WriteWholeFile(file, WriteProfile(*data)) && SyncProfileFolder(file);
+    return WriteWholeFile(file, text) && SyncProfileFolder(file);
 }
 
 bool SyncProfileFolder(const QString &file)

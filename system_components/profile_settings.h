@@ -41,7 +41,8 @@ QString ProfileLockPath(const QString &file);
 /// Reads the whole profile file in the dialect of ParseProfile, values as their bytes. A file
 /// that does not exist (nor its folder) holds nothing; one that exists but is no regular file
 /// or cannot be read gives nothing. Takes no lock: writers replace the file by a rename, so a
-/// read sees one whole version of it.
+/// read sees one whole version of it (in a read-only folder, where the file is written in
+/// place, a read during a write may see part of it).
 ///
 /// Example:
 ///     const std::optional<ProfileData> data = ReadProfileFile(path);
@@ -54,15 +55,19 @@ std::optional<ProfileData> ReadProfileFile(const QString &file);
 std::optional<QString> ProfileValue(const ProfileData &data, const QString &section,
                                     const QString &key);
 
-/// Stores the changes in the profile file: reads the whole file, sets each value (with its
-/// line breaks removed) and writes the whole file back in the dialect of WriteProfile, through
-/// a temporary file that is synced and renamed over the old one, then syncs the folder. Every
-/// other section, key and byte of the file stays as it was, values that are no UTF-8 included.
+/// Stores the changes in the profile file: reads the whole file, sets each value in its text
+/// with SetProfileValue (only the lines of these keys change or are added; every other byte
+/// stays as it was) and writes the text back through a temporary file that is synced and
+/// renamed over the old one, then syncs the folder. In a folder that takes no new file, a file
+/// that can be written is written over in place instead (QSaveFile's direct-write fallback).
 /// Creates the file's folder when it is missing.
 ///
-/// Writers take turns through an flock on ProfileLockPath(file), taken with short tries for up
-/// to lockWait; when another process holds it longer, the write goes ahead without it (says so
-/// on standard error): the rename keeps the file whole either way, and no caller waits longer.
+/// Writers take turns through an flock on ProfileLockPath(file), tried every few milliseconds
+/// for up to lockWait; when another process holds it longer, or something other than a regular
+/// file stands in its place, the write goes ahead without it (and says so in one line on
+/// standard error): the rename keeps the file whole either way, and no caller waits longer.
+/// Once a wait has run out, later writes of this process try that lock once and do not wait
+/// again until it has been had: the several writes of one close wait once in all.
 ///
 /// A file that exists but is no regular file, or cannot be read or written, is left exactly
 /// as it is, and nothing is created beside it. Returns whether the file was written and its

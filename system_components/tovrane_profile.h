@@ -5,8 +5,9 @@
 namespace varnatel {
 
 /// The settings store of the Tovrane system components: values in a profile file, in the
-/// dialect of ParseProfile and WriteProfile. Every call reads the file as it is on disk; every
-/// write replaces the whole file at once (see UpdateProfile), so a reader never sees half of it.
+/// dialect of ParseProfile. Every call reads the file as it is on disk; every write edits the
+/// value's line in the file's text and replaces the whole file at once (see UpdateProfile), so
+/// a reader never sees half of it, and whatever else the file holds stays byte for byte.
 ///
 /// The file argument must be an absolute path (relative paths would depend on the current
 /// folder); sections and keys must be profile names (IsProfileSectionName, IsProfileKeyName).

@@ -108,15 +108,47 @@ bool AcceptSign(WidthTextReader &reader)
     return false;
 }
 
-// Reads the exponent after E or e into exponent, held within +/-kExponentCap. Returns false and
-// leaves the reader where it was when no digit follows: the letter then ends the number.
+// The plain decimal text of a number given as its scientific mantissa ("-d.dddddd") and the
+// exponent of its leading digit: the mantissa's digits without trailing zeros, shifted by the
+// exponent. Example: PlainDecimal("1.234568", 7) gives "12345680", ("1.000000", -5) "0.00001".
+std::string PlainDecimal(std::string_view mantissa, int exponent)
+{
+    std::string text;
+    if (!mantissa.empty() && mantissa.front() == '-') {
+        text += '-';
+        mantissa.remove_prefix(1);
+    }
+    std::string digits;
+    for (const char c : mantissa) {
+        if (c != '.') {
+            digits += c;
+        }
+    }
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+    }
+    if (digits == "0") {
+        return text + digits;
+    }
+    if (exponent < 0) {
+        return text + "0." + std::string(std::size_t(-exponent - 1), '0') + digits;
+    }
+    const std::size_t whole = std::size_t(exponent) + 1;
+    if (digits.size() <= whole) {
+        return text + digits + std::string(whole - digits.size(), '0');
+    }
+    return text + digits.substr(0, whole) + '.' + digits.substr(whole);
+}
+
+// Reads the exponent, E or e followed by digits with no sign, into exponent, held within
+// kExponentCap. Returns false and leaves the reader where it was when no digit follows the
+// letter (a sign included): the letter then ends the number, so "1e+4" reads 1.
 bool ReadExponent(WidthTextReader &reader, std::int64_t &exponent)
 {
     const std::size_t start = reader.Position();
     if (!reader.Accept(u'E') && !reader.Accept(u'e')) {
         return false;
     }
-    const bool negative = AcceptSign(reader);
     std::string digits;
     if (reader.ReadDigits(digits) == 0) {
         reader.Rewind(start);
@@ -126,7 +158,7 @@ bool ReadExponent(WidthTextReader &reader, std::int64_t &exponent)
     for (const char digit : digits) {
         value = std::min(value * 10 + (digit - '0'), kExponentCap);
     }
-    exponent = negative ? -value : value;
+    exponent = value;
     return true;
 }
 
@@ -268,13 +300,16 @@ OuterSize FitFormToControl(const ControlBox &control, std::int32_t lngMarginX,
 
 std::string FormatWidthSetting(float width)
 {
-    // The longest text: sign, seven digits, the point and "E+38"; room to spare.
+    // Seven significant digits in scientific form first: "-d.ddddddE+XX" at most.
     char buffer[32];
     const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, width, std::chars_format::general, 7);
-    std::string text(buffer, error == std::errc() ? end : buffer);
-    std::replace(text.begin(), text.end(), 'e', 'E');
-    return text;
+        std::to_chars(buffer, buffer + sizeof buffer, width, std::chars_format::scientific, 6);
+    const std::string_view scientific(buffer, error == std::errc() ? end : buffer);
+    const std::size_t e = scientific.find('e');
+    if (e == std::string_view::npos) {
+        return std::string(scientific); // "nan", "inf", "-inf"
+    }
+    return PlainDecimal(scientific.substr(0, e), std::stoi(std::string(scientific.substr(e + 1))));
 }
 
 } // namespace varnatel::layout

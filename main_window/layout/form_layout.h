@@ -65,17 +65,18 @@ FrameMetrics MeasureFrame(double outerWidth, double clientWidth, double outerHei
 
 /// The numeric value of a "TEXT-WIDTH" text: the longest leading decimal number, that is an
 /// optional sign, digits with an optional '.' as the decimal point (in every locale) and an
-/// optional exponent, E or e with an optional sign and digits. Spaces, tabs and line feeds are
-/// skipped wherever they stand; the first other character that cannot continue the number ends
-/// it. A text that does not begin with a number reads 0. There are no hexadecimal or octal
-/// prefixes and no "inf" or "nan" words. The result is the double nearest to the decimal number;
-/// one beyond the double range gives +/-infinity, one too small gives zero, never an error.
+/// optional exponent, E or e followed by digits (no sign: "1e+4" and "1e-4" read 1). Spaces, tabs
+/// and line feeds are skipped wherever they stand; the first other character that cannot continue
+/// the number ends it. A text that does not begin with a number reads 0. There are no hexadecimal
+/// or octal prefixes and no "inf" or "nan" words. The result is the double nearest to the decimal
+/// number; one beyond the double range gives +/-infinity, one too small gives zero, never an error.
 ///
 /// Example:
 ///     ReadWidthSetting(u"6000px"); // 6000
 ///     ReadWidthSetting(u"6 000");  // 6000
 ///     ReadWidthSetting(u"6,000");  // 6
 ///     ReadWidthSetting(u"1e4");    // 10000
+///     ReadWidthSetting(u"1e+4");   // 1: the sign ends the number
 ///     ReadWidthSetting(u"0x10");   // 0
 ///     ReadWidthSetting(u"abc");    // 0
 ///     ReadWidthSetting(u"1e999");  // +infinity
@@ -127,10 +128,9 @@ ButtonLefts ArrangeButtons(float boxLeft, float boxWidth, float backLeft, float 
 OuterSize FitFormToControl(const ControlBox &control, std::int32_t lngMarginX,
                            std::int32_t lngMarginY, const FrameMetrics &frame);
 
-/// The "TEXT-WIDTH" text for a box width: at most 7 significant digits, no trailing zeros and no
-/// decimal point for a whole number. Rounded to 7 digits, widths from 0.0001 up to 9999999 are
-/// written as plain decimals, all others as d.ddddddE+XX or d.ddddddE-XX (the mantissa also
-/// without trailing zeros, at least two exponent digits), like printf's %.7G. The full stop is the
+/// The "TEXT-WIDTH" text for a box width: at most 7 significant digits as a plain decimal, no
+/// trailing zeros and no decimal point for a whole number, never E notation (the reader takes
+/// no sign after E, so "1.234568E+07" would read back as 1.234568). The full stop is the
 /// decimal point in every locale, so ReadWidthSetting reads every text back. Below 2^33 twips,
 /// far beyond any screen: a float nearest to a decimal of at most 7 significant digits (every
 /// width entered by hand as such) comes back as the same float, and for any float, writing the
@@ -141,7 +141,7 @@ OuterSize FitFormToControl(const ControlBox &control, std::int32_t lngMarginX,
 /// Example:
 ///     FormatWidthSetting(5500);     // "5500"
 ///     FormatWidthSetting(6000.5f);  // "6000.5"
-///     FormatWidthSetting(12345678); // "1.234568E+07"
+///     FormatWidthSetting(12345678); // "12345680"
 std::string FormatWidthSetting(float width);
 
 } // namespace varnatel::layout

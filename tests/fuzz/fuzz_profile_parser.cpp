@@ -1,12 +1,8 @@
-// Feeds the profile file dialect arbitrary bytes and checks what it promises:
-// - whatever a file holds, what ParseProfile reads can be written, and WriteProfile writes it
-//   so that it reads back exactly;
-// - whatever the program hands to WriteProfile, the file it writes reads back as those
-//   entries that the dialect can hold, with line breaks removed from the values: no entry is
-//   lost, none appears, none changes.
+// Feeds the profile file reader arbitrary bytes and checks what it promises: whatever a file
+// holds, what ParseProfile reads can be written again (names the writer takes, values without
+// line breaks), and writing each value read back over itself changes no byte of the file.
 //
-// Input: the whole input is read as a profile file. It is also read as a list of entries for
-// the writer: fields separated by the byte 0x1F, taken three at a time as section, key, value.
+// Input: the whole input is read as a profile file.
 
 #include "profile_format.h"
 
@@ -16,7 +12,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 using namespace varnatel;
 
@@ -46,42 +41,16 @@ void CheckReadFile(std::string_view text)
             Require(!HasLineBreak(value), "a value read from a file holds no line break");
         }
     }
-    const std::string written = WriteProfile(data);
-    Require(ParseProfile(written) == data, "what was read is written so that it reads back");
-    Require(WriteProfile(ParseProfile(written)) == written,
-            "a written file is written again as is");
-}
-
-std::vector<std::string> SplitFields(std::string_view text)
-{
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find('\x1F', start);
-        fields.emplace_back(text.substr(start, end - start));
-        if (end == std::string_view::npos) {
-            return fields;
-        }
-        start = end + 1;
-    }
-}
-
-void CheckWrittenEntries(std::string_view text)
-{
-    const std::vector<std::string> fields = SplitFields(text);
-    ProfileData given;
-    ProfileData expected;
-    for (std::size_t i = 0; i + 2 < fields.size(); i += 3) {
-        const std::string &section = fields[i];
-        const std::string &key = fields[i + 1];
-        const std::string &value = fields[i + 2];
-        given[section][key] = value;
-        if (IsWritableProfileSection(section) && IsWritableProfileKey(key)) {
-            expected[section][key] = RemoveLineBreaks(value);
+    // Writing back each value read leaves the text as it was: the line the reader took the
+    // value from is the line the writer writes it to.
+    for (const auto &[section, keys] : data) {
+        for (const auto &[key, value] : keys) {
+            if (!section.empty()) {
+                Require(SetProfileValue(text, section, key, value) == std::string(text),
+                        "a value written over itself changes nothing");
+            }
         }
     }
-    Require(ParseProfile(WriteProfile(given)) == expected,
-            "written entries read back exactly, with line breaks removed from values");
 }
 
 } // namespace
@@ -90,6 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     CheckReadFile(text);
-    CheckWrittenEntries(text);
     return 0;
 }

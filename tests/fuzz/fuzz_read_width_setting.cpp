@@ -62,7 +62,7 @@ bool SameDouble(double a, double b)
 }
 
 // The longest leading decimal number of a text without skipped characters, in ASCII, matched
-// plainly: [+-]? (digits [. digits?] | . digits) ([eE] [+-]? digits)?
+// plainly: [+-]? (digits [. digits?] | . digits) ([eE] digits)?
 std::string LeadingNumber(const std::u16string &text)
 {
     std::size_t i = 0;
@@ -84,8 +84,6 @@ std::string LeadingNumber(const std::u16string &text)
     std::size_t end = i;
     if (at(i) == u'e' || at(i) == u'E') {
         std::size_t k = i + 1;
-        if (at(k) == u'+' || at(k) == u'-')
-            ++k;
         const std::size_t exponentStart = k;
         while (IsDigit(at(k)))
             ++k;

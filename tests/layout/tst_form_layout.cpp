@@ -74,24 +74,43 @@ LoadedLayout RunLayout(const QString &stored, const FrameMetrics &frame, double 
     return layout;
 }
 
-// A "TEXT-WIDTH" text is well formed when its mantissa has at most 7 significant digits and
-// neither a trailing zero after the decimal point nor a bare decimal point.
+// m x 10^exponent as a plain decimal text, as someone would enter it.
+// Example: DecimalText(12, -3) gives "0.012", DecimalText(12, 2) "1200".
+QString DecimalText(int m, int exponent)
+{
+    const QString digits = QString::number(m);
+    if (exponent >= 0) {
+        return digits + QString(exponent, u'0');
+    }
+    const qsizetype point = digits.size() + exponent;
+    if (point > 0) {
+        return digits.left(point) + u'.' + digits.mid(point);
+    }
+    return QStringLiteral("0.") + QString(-point, u'0') + digits;
+}
+
+// A "TEXT-WIDTH" text is well formed when it is a plain decimal with at most 7 significant
+// digits and neither a trailing zero after the decimal point nor a bare decimal point.
 bool IsWellFormedWidthText(const std::string &text)
 {
-    const std::string mantissa = text.substr(0, text.find('E'));
-    if (mantissa.find('.') != std::string::npos &&
-        (mantissa.back() == '0' || mantissa.back() == '.')) {
+    if (text.empty() || text.find_first_not_of("-.0123456789") != std::string::npos) {
         return false;
     }
-    const std::size_t firstSignificant = mantissa.find_first_of("123456789");
-    if (firstSignificant == std::string::npos) {
+    if (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.')) {
+        return false;
+    }
+    std::string digits;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        }
+    }
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) {
         return true;
     }
-    int significantDigits = 0;
-    for (std::size_t i = firstSignificant; i < mantissa.size(); ++i) {
-        significantDigits += mantissa[i] >= '0' && mantissa[i] <= '9';
-    }
-    return significantDigits <= 7;
+    // At most 7 significant digits; the zeros after them only place the point.
+    return digits.find_last_not_of('0') - first < 7;
 }
 
 } // namespace
@@ -163,6 +182,8 @@ void TestFormLayout::storedWidthLayout_data()
         << "6 000" << 6000.0 << 6000.0f << 412 << 413 << 2212.0f << 4500.0f << 6390 << 1875;
     QTest::newRow("1e4: an exponent")
         << "1e4" << 10000.0 << 10000.0f << 2412 << 2413 << 4212.0f << 8500.0f << 10390 << 1875;
+    QTest::newRow("1e+4: the sign after E ends the number")
+        << "1e+4" << 1.0 << 5500.0f << 162 << 163 << 1962.0f << 4000.0f << 5890 << 1875;
 }
 
 void TestFormLayout::storedWidthLayout()
@@ -467,7 +488,7 @@ void TestFormLayout::readWidthSetting_data()
     QTest::newRow("only spaces read 0") << " \t\n " << 0.0;
     QTest::newRow("tabs and line feeds inside") << "\t6\n0 0\t0\n" << 6000.0;
     QTest::newRow("spaces around the point") << "5 5 . 5" << 55.5;
-    QTest::newRow("spaces around the exponent") << "1 e + 4" << 10000.0;
+    QTest::newRow("spaces around the exponent") << "1 e 4" << 10000.0;
     QTest::newRow("carriage return ends the number") << "6\r000" << 6.0;
     QTest::newRow("no-break space ends the number") << QString::fromUtf16(u"6\u00a0000") << 6.0;
     QTest::newRow("ideographic space ends the number") << QString::fromUtf16(u"6\u3000000") << 6.0;
@@ -487,8 +508,9 @@ void TestFormLayout::readWidthSetting_data()
     QTest::newRow("E and sign without digits") << "1e+" << 1.0;
     QTest::newRow("E and minus without digits") << "1E-x" << 1.0;
     QTest::newRow("capital E") << "1E3" << 1000.0;
-    QTest::newRow("exponent with plus") << "1e+3" << 1000.0;
-    QTest::newRow("negative exponent") << "1e-3" << 0.001;
+    QTest::newRow("a plus after E ends the number") << "1e+4" << 1.0;
+    QTest::newRow("a minus after E ends the number") << "1e-3" << 1.0;
+    QTest::newRow("a sign after E ends the number, spaces between") << "6 e - 4" << 6.0;
     QTest::newRow("fraction and exponent") << "1.5e2" << 150.0;
     QTest::newRow("point then exponent") << "5.e2" << 500.0;
     QTest::newRow("second exponent ends the number") << "1e5e3" << 100000.0;
@@ -502,12 +524,12 @@ void TestFormLayout::readWidthSetting_data()
     QTest::newRow("1e999 is +infinity") << "1e999" << inf;
     QTest::newRow("-1e999 is -infinity") << "-1e999" << -inf;
     QTest::newRow("huge exponent is +infinity") << "1e99999999999999999999999" << inf;
-    QTest::newRow("tiny value is 0") << "1e-999" << 0.0;
-    QTest::newRow("huge negative exponent is 0") << "1e-99999999999999999999999" << 0.0;
+    QTest::newRow("tiny value is 0") << "0." + zeros500 + "1" << 0.0;
     QTest::newRow("zero with a huge exponent is 0") << "0e99999999999999999999999" << 0.0;
     QTest::newRow("largest double") << "1.7976931348623157e308" << DoubleLimits::max();
     QTest::newRow("just beyond the largest double") << "1.8e308" << inf;
-    QTest::newRow("smallest subnormal") << "4.9406564584124654e-324" << DoubleLimits::denorm_min();
+    QTest::newRow("smallest subnormal")
+        << "0." + QString(323, u'0') + "49406564584124654" << DoubleLimits::denorm_min();
     QTest::newRow("99999999999") << "99999999999" << 99999999999.0;
     QTest::newRow("0.1 is the nearest double") << "0.1" << 0.1;
     QTest::newRow("5499.9 is the nearest double") << "5499.9" << 5499.9;
@@ -517,7 +539,6 @@ void TestFormLayout::readWidthSetting_data()
     QTest::newRow("30 digits") << "123456789012345678901234567890" << 1.2345678901234568e29;
     QTest::newRow("500 leading zeros") << zeros500 + "6000" << 6000.0;
     QTest::newRow("500 zeros after the point, shifted back") << "0." + zeros500 + "6e504" << 6000.0;
-    QTest::newRow("500 trailing zeros, shifted back") << "6" + zeros500 + "e-497" << 6000.0;
 }
 
 void TestFormLayout::readWidthSetting()
@@ -543,15 +564,18 @@ void TestFormLayout::formatWidthSetting_data()
     QTest::newRow("7 digits") << 1234567.0f << QByteArray("1234567") << 1234567.0f;
     QTest::newRow("7 digits and a half: the tie goes to the even 8")
         << 1234567.5f << QByteArray("1234568") << 1234568.0f;
-    QTest::newRow("8 digits: 7 significant in E notation")
-        << 12345678.0f << QByteArray("1.234568E+07") << 12345680.0f;
-    QTest::newRow("10^7 without trailing zeros") << 1e7f << QByteArray("1E+07") << 1e7f;
+    QTest::newRow("8 digits: 7 significant, the rest zeros")
+        << 12345678.0f << QByteArray("12345680") << 12345680.0f;
+    QTest::newRow("10^7") << 1e7f << QByteArray("10000000") << 1e7f;
     QTest::newRow("largest float")
-        << FloatLimits::max() << QByteArray("3.402823E+38") << 3.402823e38f;
+        << FloatLimits::max() << QByteArray("340282300000000000000000000000000000000")
+        << 3.402823e38f;
     QTest::newRow("digits beyond 7 dropped") << 5500.00048828125f << QByteArray("5500") << 5500.0f;
     QTest::newRow("0.1 of a float is 0.1") << 0.1f << QByteArray("0.1") << 0.1f;
     QTest::newRow("0.0001 plain") << 0.0001f << QByteArray("0.0001") << 0.0001f;
-    QTest::newRow("0.00001 in E notation") << 0.00001f << QByteArray("1E-05") << 0.00001f;
+    QTest::newRow("0.00001") << 0.00001f << QByteArray("0.00001") << 0.00001f;
+    QTest::newRow("7 digits below 1")
+        << -0.0001234567f << QByteArray("-0.0001234567") << -0.0001234567f;
     QTest::newRow("negative") << -6000.5f << QByteArray("-6000.5") << -6000.5f;
     QTest::newRow("zero") << 0.0f << QByteArray("0") << 0.0f;
 }
@@ -593,7 +617,7 @@ void TestFormLayout::sevenDigitWidthsComeBackAsTheSameFloat()
     std::uniform_int_distribution<int> mantissa(1, 9999999);
     for (int exponent = -10; exponent <= 2; ++exponent) {
         for (int i = 0; i < 20000; ++i) {
-            roundTrip(QString("%1e%2").arg(mantissa(random)).arg(exponent).toStdU16String());
+            roundTrip(DecimalText(mantissa(random), exponent).toStdU16String());
             if (QTest::currentTestFailed()) {
                 return;
             }

@@ -146,4 +146,13 @@ QString CheckAccountCanRunProgram(const Account &account)
     return {};
 }
 
+bool PressKey(const xtest::XDisplay &display, WindowId window, const QString &key)
+{
+    constexpr int kToolMs = 20000;
+    return xtest::RunTool(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                           QString::number(window), QStringLiteral("key"), key},
+                          display.Environment(), kToolMs);
+}
+
 } // namespace varnatel::reliability

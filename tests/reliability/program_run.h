@@ -88,6 +88,13 @@ private:
     qint64 m_pid = 0;
 };
 
+/// Brings the window forward and presses the key in it, as a user at the keyboard does, with
+/// xdotool (key names as xdotool takes them). Returns whether xdotool did so.
+///
+/// Example:
+///     PressKey(x, *window, "alt+Right"); // NEXT
+bool PressKey(const xtest::XDisplay &display, WindowId window, const QString &key);
+
 /// Whether a program started as the account could run the built program at all (it must be
 /// able to reach the build folder); an empty text when it can, otherwise why not.
 QString CheckAccountCanRunProgram(const Account &account);

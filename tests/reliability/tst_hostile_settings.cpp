@@ -1,14 +1,16 @@
 // Hostile settings files: the real program on a private X display starts with what it can read
 // from a damaged, strange or inaccessible settings file, shows its main window, never crashes
-// and closes the ordinary way. Where it can write, the file afterwards is one it wrote whole,
-// with everything it could keep; where it cannot, the file is left exactly as it was. Either
-// way the next start works as well.
+// and closes the ordinary way. Where it can write, the file afterwards is the file before with
+// only the lines of the program's own keys changed or added; where it cannot, the file is left
+// exactly as it was. Either way the next start works as well.
 //
 // The cases that need file permissions to hold run the program as the user "nobody" (root
 // passes every permission check); they are skipped when the test cannot do that.
 
 #include "built_in_settings.h"
 #include "display_test_case.h"
+#include "profile_edit_check.h"
+#include "profile_format.h"
 #include "program_run.h"
 #include "settings_text.h"
 #include "user_home.h"
@@ -73,7 +75,38 @@ bool RunsAsOtherUser(Setup setup)
 
 bool ProgramCanWrite(Setup setup)
 {
-    return setup == Setup::File || setup == Setup::EmptySettingsLock;
+    return setup == Setup::File || setup == Setup::EmptySettingsLock ||
+           setup == Setup::ReadOnlyFolder;
+}
+
+std::string_view View(const QByteArray &bytes)
+{
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
+
+/// The values a settings text holds, read as the program reads them.
+SettingsValues ReadValues(const QByteArray &text)
+{
+    SettingsValues values;
+    for (const auto &[section, keys] : varnatel::ParseProfile(View(text))) {
+        for (const auto &[key, value] : keys) {
+            const QString name =
+                QString::fromStdString(section.empty() ? key : section + '/' + key);
+            values.insert(name, QByteArray::fromStdString(value));
+        }
+    }
+    return values;
+}
+
+/// The program's own keys with the values the text holds for them, as writes.
+std::vector<varnatel::testing::ProfileWrite> ProgramWrites(const SettingsValues &values)
+{
+    std::vector<varnatel::testing::ProfileWrite> writes;
+    for (const QString &key : {kAddressKey, kWidthKey, kLeftKey, kTopKey}) {
+        writes.push_back({key.section(u'/', 0, 0).toStdString(), key.section(u'/', 1).toStdString(),
+                          values.value(key).toStdString()});
+    }
+    return writes;
 }
 
 QByteArray RandomBytes(int size, bool printable)
@@ -251,6 +284,10 @@ void TestHostileSettings::startsShowsAndCloses_data()
         << SettingsValues{
                {QStringLiteral("OTHER/NAME"), shiftJis}, {kAddressKey, home}, {kWidthKey, "6000"}};
 
+    QTest::newRow("an exponent with a sign: 1e+4 reads 1, stored back as the least width")
+        << int(Setup::File) << QByteArray("[SYSTEM]\nTEXT-WIDTH=1e+4\n")
+        << SettingsValues{{kAddressKey, home}, {kWidthKey, "5500"}};
+
     QTest::newRow("CRLF line ends")
         << int(Setup::File)
         << QByteArray("[SYSTEM]\r\nWEB-ADDRESS=http://example.com/crlf/img01.jpg\r\n"
@@ -263,7 +300,12 @@ void TestHostileSettings::startsShowsAndCloses_data()
                             "TEXT-WIDTH=6000\n[OTHER]\nA=1\n";
     QTest::newRow("an unreadable file") << int(Setup::UnreadableFile) << good << SettingsValues();
     QTest::newRow("a read-only file") << int(Setup::ReadOnlyFile) << good << SettingsValues();
-    QTest::newRow("a read-only folder") << int(Setup::ReadOnlyFolder) << good << SettingsValues();
+    // The file is written in place: a folder that takes no new file loses nothing.
+    QTest::newRow("a read-only folder")
+        << int(Setup::ReadOnlyFolder) << good
+        << SettingsValues{{kAddressKey, "http://example.com/kept/img01.jpg"},
+                          {kWidthKey, "6000"},
+                          {QStringLiteral("OTHER/A"), "1"}};
     QTest::newRow("a folder where the file belongs")
         << int(Setup::FolderInsteadOfFile) << good << SettingsValues();
 
@@ -350,13 +392,15 @@ void TestHostileSettings::startsShowsAndCloses()
 
     const std::optional<QByteArray> written = home.ReadSettings();
     QVERIFY2(written.has_value(), "no settings file after the close");
-    const std::optional<SettingsValues> values = ReadWrittenSettings(*written);
-    QVERIFY2(values.has_value(), "the settings file is not one the program wrote whole");
-    for (const char *key : {"PLACEMENT/LEFT", "PLACEMENT/TOP"}) {
-        QVERIFY2(IsWholeNumber(values->value(QString::fromLatin1(key))), key);
+    const SettingsValues values = ReadValues(*written);
+    for (const QString &key : {kLeftKey, kTopKey}) {
+        QVERIFY2(IsWholeNumber(values.value(key)), qPrintable(key));
     }
-    const QString mismatches = Mismatches(*values, expected);
+    const QString mismatches = Mismatches(values, expected);
     QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches));
+    const std::string edits =
+        varnatel::testing::ProfileEditMismatch(View(bytes), ProgramWrites(values), View(*written));
+    QVERIFY2(edits.empty(), edits.c_str());
 
     // The next start reads what the close stored, and its close stores the same again.
     StartShowAndClose(home);

@@ -5,12 +5,18 @@
 // display shows its main window, a close through the window manager ends it about as fast as
 // one without leftovers and stores the settings, and the next start works as well. The browser
 // holds no descriptor of the program's.
+//
+// A settings lock that cannot be had (held by another process, or a FIFO, socket, device,
+// folder or link in its place) costs a close one wait of at most 2 s in all, however many
+// values it stores, and one line on standard error; the close never hangs and stores
+// everything.
 
 #include "child_process.h"
 #include "display_test_case.h"
 #include "missing_tool.h"
 #include "program_run.h"
 #include "settings_text.h"
+#include "socket_file.h"
 #include "user_home.h"
 #include "wall_clock_wait.h"
 
@@ -24,6 +30,10 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace varnatel::reliability;
 using namespace varnatel::xtest;
@@ -39,11 +49,12 @@ constexpr int kEndMs = 30000;
 /// machine, and the sum still holds on a busy one or under the sanitizers, where single closes
 /// vary by hundreds of milliseconds. Each row measures a close without leftovers just before
 /// its own, so that the bound follows the machine's load as it changes during the run. A wait
-/// for a lock is far longer (each save waits up to 2 s) and is also caught by the line it
-/// leaves in the program's output.
+/// for a lock is far longer (2 s) and is also caught by the line it leaves in the program's
+/// output.
 constexpr int kCloseMs = 1000;
+/// The longest a close waits for a settings lock that cannot be had.
+constexpr int kLockWaitMs = 2000;
 constexpr int kCloseMargin = 3;
-constexpr int kToolMs = 20000;
 const QByteArray kAddress = "http://example.com/leftovers/img01.jpg";
 
 /// What the earlier runs left behind.
@@ -56,7 +67,19 @@ enum class Leftover
     InstanceLockOfDeadOwnerWithRmlock,
     InstanceKilledJustBefore,
     LingeringBrowser,
+    SettingsLockHeld,
+    FifoForSettingsLock,
+    SocketForSettingsLock,
+    DeviceForSettingsLock,
+    FolderForSettingsLock,
+    LinkForSettingsLock,
 };
+
+/// Whether the leftover makes the settings lock one that cannot be had.
+bool BlocksSettingsLock(Leftover leftover)
+{
+    return leftover >= Leftover::SettingsLockHeld;
+}
 
 bool WriteFile(const QString &path, const QByteArray &bytes)
 {
@@ -89,9 +112,14 @@ struct Bystanders
     QTemporaryDir folder;
     QProcess namesake;
     qint64 browserPid = 0;
+    /// A settings lock that the test holds, as another process would.
+    int heldLock = -1;
 
     ~Bystanders()
     {
+        if (heldLock >= 0) {
+            ::close(heldLock);
+        }
         KillProcess(namesake);
         if (browserPid > 0) {
             ::kill(pid_t(browserPid), SIGKILL);
@@ -131,7 +159,7 @@ private Q_SLOTS:
     void leftoverChangesNothing();
 
 private:
-    void ShowAndClose(const UserHome &home, qint64 &closeMs);
+    void ShowAndClose(const UserHome &home, qint64 &closeMs, bool bySignal = false);
     void LeaveBehind(UserHome &home, Leftover leftover, Bystanders &bystanders);
     void OpenBrowser(UserHome &home, Bystanders &bystanders);
     int CloseBoundMs();
@@ -141,7 +169,7 @@ private:
 
 // One start in the home: the main window shows, the window manager's close ends the program
 // with status 0; closeMs is the time from the close request to the end.
-void TestLeftoverLocks::ShowAndClose(const UserHome &home, qint64 &closeMs)
+void TestLeftoverLocks::ShowAndClose(const UserHome &home, qint64 &closeMs, bool bySignal)
 {
     ProgramRun program(m_display, home);
     QVERIFY2(program.Pid() != 0, "the program did not start");
@@ -150,7 +178,11 @@ void TestLeftoverLocks::ShowAndClose(const UserHome &home, qint64 &closeMs)
              qPrintable(QStringLiteral("no main window (%1)").arg(program.Ending())));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(m_display.RequestClose(*window));
+    if (bySignal) {
+        program.Signal(SIGTERM);
+    } else {
+        QVERIFY(m_display.RequestClose(*window));
+    }
     QVERIFY2(program.WaitForEnd(kEndMs),
              qPrintable(QStringLiteral("still running %1 ms after the close").arg(kEndMs)));
     closeMs = clock.elapsed();
@@ -186,12 +218,7 @@ void TestLeftoverLocks::OpenBrowser(UserHome &home, Bystanders &bystanders)
     ProgramRun program(m_display, home);
     const std::optional<WindowId> window = program.WaitForMainWindow(kMainWindowMs);
     QVERIFY2(window.has_value(), qPrintable(program.Ending()));
-    QProcess xdotool;
-    xdotool.setProcessEnvironment(m_display.Environment());
-    xdotool.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                   QString::number(*window), QStringLiteral("key"), QStringLiteral("F5")});
-    QVERIFY(xdotool.waitForFinished(kToolMs) && xdotool.exitCode() == 0);
+    QVERIFY(PressKey(m_display, *window, QStringLiteral("F5")));
     TRY_VERIFY_WITHIN(home.ReadBrowserRecord().has_value(), kMainWindowMs);
     bystanders.browserPid = home.ReadBrowserRecord()->pid;
     QVERIFY(m_display.RequestClose(*window));
@@ -238,6 +265,31 @@ void TestLeftoverLocks::LeaveBehind(UserHome &home, Leftover leftover, Bystander
     case Leftover::LingeringBrowser:
         OpenBrowser(home, bystanders);
         break;
+    case Leftover::SettingsLockHeld:
+        bystanders.heldLock = ::open(QFile::encodeName(settingsLock).constData(),
+                                     O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(bystanders.heldLock >= 0 && ::flock(bystanders.heldLock, LOCK_EX) == 0);
+        break;
+    case Leftover::FifoForSettingsLock:
+        QVERIFY(::mkfifo(QFile::encodeName(settingsLock).constData(), 0600) == 0);
+        break;
+    case Leftover::SocketForSettingsLock:
+        QVERIFY(varnatel::testing::BindSocketFile(settingsLock));
+        break;
+    case Leftover::DeviceForSettingsLock:
+        if (::getuid() != 0) {
+            QSKIP("needs root to make a device node");
+        }
+        QVERIFY(::mknod(QFile::encodeName(settingsLock).constData(), S_IFCHR | 0600,
+                        makedev(1, 3)) == 0);
+        break;
+    case Leftover::FolderForSettingsLock:
+        QVERIFY(QDir().mkdir(settingsLock));
+        break;
+    case Leftover::LinkForSettingsLock:
+        QVERIFY(WriteFile(bystanders.folder.filePath(QStringLiteral("target")), QByteArray()));
+        QVERIFY(QFile::link(bystanders.folder.filePath(QStringLiteral("target")), settingsLock));
+        break;
     }
 }
 
@@ -256,6 +308,13 @@ void TestLeftoverLocks::leftoverChangesNothing_data()
     QTest::newRow("the running instance SIGKILLed just before")
         << int(Leftover::InstanceKilledJustBefore);
     QTest::newRow("a browser of the last run still runs") << int(Leftover::LingeringBrowser);
+    QTest::newRow("flock -x held on the settings lock by another process, then SIGTERM")
+        << int(Leftover::SettingsLockHeld);
+    QTest::newRow("a FIFO in place of the settings lock") << int(Leftover::FifoForSettingsLock);
+    QTest::newRow("a socket in place of the settings lock") << int(Leftover::SocketForSettingsLock);
+    QTest::newRow("a device in place of the settings lock") << int(Leftover::DeviceForSettingsLock);
+    QTest::newRow("a folder in place of the settings lock") << int(Leftover::FolderForSettingsLock);
+    QTest::newRow("a link in place of the settings lock") << int(Leftover::LinkForSettingsLock);
 }
 
 void TestLeftoverLocks::leftoverChangesNothing()
@@ -280,8 +339,9 @@ void TestLeftoverLocks::leftoverChangesNothing()
         return;
     }
 
+    const bool lockBlocked = BlocksSettingsLock(Leftover(leftover));
     qint64 closeMs = 0;
-    ShowAndClose(home, closeMs);
+    ShowAndClose(home, closeMs, Leftover(leftover) == Leftover::SettingsLockHeld);
     if (QTest::currentTestFailed()) {
         return;
     }
@@ -292,10 +352,11 @@ void TestLeftoverLocks::leftoverChangesNothing()
     QCOMPARE(stored->value(kAddressKey), kAddress);
     QCOMPARE(stored->value(kWidthKey), QByteArray("5500"));
     QVERIFY(IsWholeNumber(stored->value(kLeftKey)) && IsWholeNumber(stored->value(kTopKey)));
-    // No write waited for a lock and went ahead without it.
+    // No write waited for a lock and went ahead without it; with a lock that cannot be had,
+    // the close said so once, however many values it stored.
     QFile log(home.LogFile());
     const QByteArray said = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-    QVERIFY2(!said.contains("lock"), said.constData());
+    QVERIFY2(said.count(".ini.lock: ") == (lockBlocked ? 1 : 0), said.constData());
 
     if (Leftover(leftover) == Leftover::LingeringBrowser) {
         const std::optional<BrowserRecord> browser = home.ReadBrowserRecord();
@@ -307,10 +368,11 @@ void TestLeftoverLocks::leftoverChangesNothing()
 
     // Checked after what the close left behind, so that a slow close is told apart from one
     // that waited for a lock.
-    QVERIFY2(
-        closeMs <= boundMs,
-        qPrintable(
-            QStringLiteral("the close took %1 ms, more than %2 ms").arg(closeMs).arg(boundMs)));
+    const int closeBoundMs = boundMs + (lockBlocked ? kLockWaitMs : 0);
+    QVERIFY2(closeMs <= closeBoundMs,
+             qPrintable(QStringLiteral("the close took %1 ms, more than %2 ms")
+                            .arg(closeMs)
+                            .arg(closeBoundMs)));
 
     // The next start works as well.
     ShowAndClose(home, closeMs);

@@ -15,7 +15,8 @@ constexpr QFileDevice::Permissions kOwnerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 const QString kBrowserFolder = QStringLiteral("browser");
-const QString kBrowserRecord = QStringLiteral("browser.txt");
+// In the browser's folder, which the home's owner may write to.
+const QString kBrowserRecord = QStringLiteral("browser/record.txt");
 
 } // namespace
 

@@ -218,6 +218,45 @@ QList<WindowId> XDisplay::ClientList() const
     return windows;
 }
 
+QList<WindowId> XDisplay::TooltipWindows(qint64 pid) const
+{
+    QList<WindowId> tooltips;
+    if (!m_connection) {
+        return tooltips;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    const ReplyPtr<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, root), nullptr));
+    if (!tree) {
+        return tooltips;
+    }
+    const std::uint32_t pidAtom = Atom("_NET_WM_PID");
+    const std::uint32_t typeAtom = Atom("_NET_WM_WINDOW_TYPE");
+    const std::uint32_t tooltipAtom = Atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const ReplyPtr<xcb_get_property_reply_t> owner(xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+            nullptr));
+        if (!owner || xcb_get_property_value_length(owner.get()) != 4 ||
+            *static_cast<const std::uint32_t *>(xcb_get_property_value(owner.get())) != pid) {
+            continue;
+        }
+        const ReplyPtr<xcb_get_property_reply_t> type(xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 0, children[i], typeAtom, XCB_ATOM_ATOM, 0, 16),
+            nullptr));
+        const auto *types =
+            type ? static_cast<const std::uint32_t *>(xcb_get_property_value(type.get())) : nullptr;
+        const int count = type ? xcb_get_property_value_length(type.get()) / 4 : 0;
+        if (std::find(types, types + count, tooltipAtom) != types + count) {
+            tooltips.append(children[i]);
+        }
+    }
+    return tooltips;
+}
+
 QList<ClientWindow> XDisplay::ClientWindows() const
 {
     QList<ClientWindow> windows;

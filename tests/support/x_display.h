@@ -86,6 +86,10 @@ public:
     /// Asks the window manager to close the window (_NET_CLOSE_WINDOW); the window manager
     /// then asks the program to close it, as the title bar's close button does.
     bool RequestClose(WindowId window) const;
+    /// The top-level windows of the process (by _NET_WM_PID) whose type is a tooltip
+    /// (_NET_WM_WINDOW_TYPE_TOOLTIP), mapped or not: a Qt tooltip-like window keeps its X
+    /// window once it has been shown, so this tells whether one was shown at all.
+    QList<WindowId> TooltipWindows(qint64 pid) const;
 
     /// The window's client area as it is on the screen now, read straight from the X server
     /// (a few milliseconds, so checks can poll it); a null image when the window is gone or

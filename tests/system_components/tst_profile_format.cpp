@@ -1,12 +1,15 @@
-// The profile file dialect on its own: what hand-edited files read as, and that whatever is
-// written reads back exactly and never breaks the file.
+// The profile file dialect on its own: what hand-edited files read as, and that a write edits
+// only the lines of the keys it writes, reads back exactly and never breaks the file.
 
+#include "profile_edit_check.h"
 #include "profile_format.h"
 
 #include <QByteArrayList>
 #include <QTest>
+#include <random>
 
 using namespace varnatel;
+using namespace varnatel::testing;
 
 namespace {
 
@@ -33,6 +36,29 @@ QByteArrayList Flatten(const ProfileData &data)
     return flat;
 }
 
+/// The text with the value written, or a null array when SetProfileValue refuses it.
+QByteArray Set(const QByteArray &text, const QByteArray &section, const QByteArray &key,
+               const QByteArray &value)
+{
+    const std::optional<std::string> edited =
+        SetProfileValue(View(text), View(section), View(key), View(value));
+    return edited ? QByteArray::fromStdString(*edited) : QByteArray();
+}
+
+// A hand-edited file: a byte order mark, comments, blank lines, an unknown key, a section
+// whose header has a comment after "]" (a broken header to the reader) with a value in
+// Shift-JIS bytes.
+const QByteArray kHandEdited = "\xEF\xBB\xBF; Varnatel settings, kept by hand\n"
+                               "\n"
+                               "[SYSTEM]\n"
+                               "# the address last opened\n"
+                               "WEB-ADDRESS=http://example.com/img007.jpg\n"
+                               "EXTRA=keep me\n"
+                               "\n"
+                               "[Other App] ; keep this section\n"
+                               "name=\x83\x65\x83\x58\x83\x67\n"
+                               "size=12\n";
+
 } // namespace
 
 class TestProfileFormat : public QObject
@@ -42,11 +68,13 @@ class TestProfileFormat : public QObject
 private slots:
     void handEditedFiles_data();
     void handEditedFiles();
+    void writesEditOnlyTheirLines_data();
+    void writesEditOnlyTheirLines();
     void writtenValuesReadBack_data();
     void writtenValuesReadBack();
-    void lineBreaksCannotBreakTheFile();
-    void unwritableNamesAreLeftOut_data();
-    void unwritableNamesAreLeftOut();
+    void unwritableNamesAreRefused_data();
+    void unwritableNamesAreRefused();
+    void anyTextTakesAnyWrites();
 };
 
 void TestProfileFormat::handEditedFiles_data()
@@ -109,6 +137,110 @@ void TestProfileFormat::handEditedFiles()
     QCOMPARE(Flatten(ParseProfile(View(text))), expected);
 }
 
+void TestProfileFormat::writesEditOnlyTheirLines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArrayList>("writes"); // section, key, value, section, key, value, ...
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("a hand-edited file: a new key at the end of its section, before the blank")
+        << kHandEdited << QByteArrayList{"SYSTEM", "WEB-ADDRESS", "http://example.com/img008.jpg",
+                                         "SYSTEM", "TEXT-WIDTH",  "5500"}
+        << QByteArray("\xEF\xBB\xBF; Varnatel settings, kept by hand\n"
+                      "\n"
+                      "[SYSTEM]\n"
+                      "# the address last opened\n"
+                      "WEB-ADDRESS=http://example.com/img008.jpg\n"
+                      "EXTRA=keep me\n"
+                      "TEXT-WIDTH=5500\n"
+                      "\n"
+                      "[Other App] ; keep this section\n"
+                      "name=\x83\x65\x83\x58\x83\x67\n"
+                      "size=12\n");
+    QTest::newRow("a new section at the end, after one blank line")
+        << kHandEdited << QByteArrayList{"PLACEMENT", "LEFT", "10", "PLACEMENT", "TOP", "20"}
+        << kHandEdited + "\n[PLACEMENT]\nLEFT=10\nTOP=20\n";
+    QTest::newRow("a header with text after ] is no header: its name gets a section of its own")
+        << kHandEdited << QByteArrayList{"Other App", "size", "13"}
+        << kHandEdited + "\n[Other App]\nsize=13\n";
+    QTest::newRow("CR LF line ends")
+        << QByteArray("[SYSTEM]\r\nWEB-ADDRESS=a\r\n; end\r\n")
+        << QByteArrayList{"SYSTEM", "WEB-ADDRESS", "b", "SYSTEM", "TEXT-WIDTH",
+                          "6000",   "P",           "L", "1"}
+        << QByteArray(
+               "[SYSTEM]\r\nWEB-ADDRESS=b\r\nTEXT-WIDTH=6000\r\n; end\r\n\r\n[P]\r\nL=1\r\n");
+    QTest::newRow("lone CR line ends")
+        << QByteArray("[S]\rA=1\r") << QByteArrayList{"S", "B", "2", "T", "C", "3"}
+        << QByteArray("[S]\rA=1\rB=2\r\r[T]\rC=3\r");
+    QTest::newRow("mixed line ends: a new line ends as the line before it")
+        << QByteArray("[S]\r\nA=1\n[T]\nB=2\r\n") << QByteArrayList{"S", "C", "3", "T", "D", "4"}
+        << QByteArray("[S]\r\nA=1\nC=3\n[T]\nB=2\r\nD=4\r\n");
+    QTest::newRow("no line end at the end")
+        << QByteArray("[S]\r\nA=1") << QByteArrayList{"S", "B", "2"}
+        << QByteArray("[S]\r\nA=1\r\nB=2\r\n");
+    QTest::newRow("no line end at the end, a new section")
+        << QByteArray("; only a comment") << QByteArrayList{"S", "A", "1"}
+        << QByteArray("; only a comment\n\n[S]\nA=1\n");
+    QTest::newRow("blanks around the key and after the equals sign stay")
+        << QByteArray("[S]\n\t A \t= old\nB=2\n") << QByteArrayList{"S", "A", "new"}
+        << QByteArray("[S]\n\t A \t=new\nB=2\n");
+    QTest::newRow("a key given twice: the line read, the last, changes")
+        << QByteArray("[S]\nA=1\n[T]\nA=t\n[S]\nA=2\n") << QByteArrayList{"S", "A", "3"}
+        << QByteArray("[S]\nA=1\n[T]\nA=t\n[S]\nA=3\n");
+    QTest::newRow("a section given twice: a new key goes to its last block")
+        << QByteArray("[S]\nA=1\n[T]\nB=2\n[S]\nC=3\n\n") << QByteArrayList{"S", "D", "4"}
+        << QByteArray("[S]\nA=1\n[T]\nB=2\n[S]\nC=3\nD=4\n\n");
+    QTest::newRow("comments in front of the next header stay in front of it")
+        << QByteArray("[S]\nA=1\n\n; about T\n[T]\n") << QByteArrayList{"S", "B", "2"}
+        << QByteArray("[S]\nA=1\nB=2\n\n; about T\n[T]\n");
+    QTest::newRow("a lone header gets its key right under it")
+        << QByteArray("[S]\n# nothing yet\n") << QByteArrayList{"S", "A", "1"}
+        << QByteArray("[S]\nA=1\n# nothing yet\n");
+    QTest::newRow("commented keys, keys of other sections and before the first header stay")
+        << QByteArray("A=top\n[S]\n;A=old\n[T]\nA=t\n") << QByteArrayList{"S", "A", "1"}
+        << QByteArray("A=top\n[S]\nA=1\n;A=old\n[T]\nA=t\n");
+    QTest::newRow("keys under a broken header are not the section's")
+        << QByteArray("[S]\nA=1\n[S\nB=x\n") << QByteArrayList{"S", "B", "2"}
+        << QByteArray("[S]\nA=1\nB=2\n[S\nB=x\n");
+    QTest::newRow("the byte order mark stays in front of a key on the first line")
+        << QByteArray("\xEF\xBB\xBF[S]\nA=1\n") << QByteArrayList{"S", "A", "2"}
+        << QByteArray("\xEF\xBB\xBF[S]\nA=2\n");
+    QTest::newRow("a file of only a byte order mark")
+        << QByteArray("\xEF\xBB\xBF") << QByteArrayList{"S", "A", "1"}
+        << QByteArray("\xEF\xBB\xBF[S]\nA=1\n");
+    QTest::newRow("an empty file")
+        << QByteArray() << QByteArrayList{"S", "A", "1"} << QByteArray("[S]\nA=1\n");
+    QTest::newRow("a blank line at the end is not doubled")
+        << QByteArray("[S]\nA=1\n\n") << QByteArrayList{"T", "B", "2"}
+        << QByteArray("[S]\nA=1\n\n[T]\nB=2\n");
+    QTest::newRow("line breaks are taken out of a value")
+        << QByteArray("[S]\nA=1\n") << QByteArrayList{"S", "A", "x\r\n[T]\rB=2\n"}
+        << QByteArray("[S]\nA=x[T]B=2\n");
+    QTest::newRow("NUL and other bytes around stay")
+        << QByteArrayLiteral("\0\xFF\n[S]\nA=\x01\0\n\xFE") << QByteArrayList{"S", "A", "2"}
+        << QByteArrayLiteral("\0\xFF\n[S]\nA=2\n\xFE");
+    QTest::newRow("the same value again changes nothing")
+        << kHandEdited << QByteArrayList{"SYSTEM", "WEB-ADDRESS", "http://example.com/img007.jpg"}
+        << kHandEdited;
+}
+
+void TestProfileFormat::writesEditOnlyTheirLines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArrayList, writes);
+    QFETCH(QByteArray, expected);
+
+    QByteArray edited = text;
+    std::vector<ProfileWrite> written;
+    for (qsizetype i = 0; i + 2 < writes.size(); i += 3) {
+        edited = Set(edited, writes[i], writes[i + 1], writes[i + 2]);
+        QVERIFY(!edited.isNull());
+        written.push_back({Std(writes[i]), Std(writes[i + 1]), Std(writes[i + 2])});
+    }
+    QCOMPARE(edited, expected);
+    QCOMPARE(ProfileEditMismatch(View(text), written, View(edited)), std::string());
+}
+
 void TestProfileFormat::writtenValuesReadBack_data()
 {
     QTest::addColumn<QByteArray>("value");
@@ -128,32 +260,24 @@ void TestProfileFormat::writtenValuesReadBack_data()
     QTest::newRow("100,000 characters") << QByteArray(100000, 'a');
 }
 
+// Into a new file, a new key of a section and over a stored value, each value reads back.
 void TestProfileFormat::writtenValuesReadBack()
 {
     QFETCH(QByteArray, value);
 
-    ProfileData data;
-    data[""]["TOP"] = Std(value);
-    data["SYSTEM"]["WEB-ADDRESS"] = Std(value);
-    data["SYSTEM"]["TEXT-WIDTH"] = "5500";
-    data["PLACEMENT"]["LEFT"] = Std(value);
-    // A first key that starts with the byte order mark must keep it.
-    data[""]["\xEF\xBB\xBF"
-             "MARKED"] = Std(value);
-
-    QCOMPARE(Flatten(ParseProfile(WriteProfile(data))), Flatten(data));
+    QByteArray text;
+    for (const QByteArray &section : {QByteArray("SYSTEM"), QByteArray(" [odd] section ")}) {
+        text = Set(text, section, "WEB-ADDRESS", value);
+        text = Set(text, section, "TEXT-WIDTH", "5500");
+        text = Set(text, section, "TEXT-WIDTH", value);
+    }
+    QCOMPARE(
+        Flatten(ParseProfile(View(text))),
+        (QByteArrayList{" [odd] section ", "TEXT-WIDTH", value, " [odd] section ", "WEB-ADDRESS",
+                        value, "SYSTEM", "TEXT-WIDTH", value, "SYSTEM", "WEB-ADDRESS", value}));
 }
 
-void TestProfileFormat::lineBreaksCannotBreakTheFile()
-{
-    ProfileData data;
-    data["SYSTEM"]["WEB-ADDRESS"] = "http://a/\r\n[SYSTEM]\rTEXT-WIDTH=1\nX=2";
-
-    QCOMPARE(Flatten(ParseProfile(WriteProfile(data))),
-             (QByteArrayList{"SYSTEM", "WEB-ADDRESS", "http://a/[SYSTEM]TEXT-WIDTH=1X=2"}));
-}
-
-void TestProfileFormat::unwritableNamesAreLeftOut_data()
+void TestProfileFormat::unwritableNamesAreRefused_data()
 {
     QTest::addColumn<QByteArray>("section");
     QTest::addColumn<QByteArray>("key");
@@ -167,20 +291,75 @@ void TestProfileFormat::unwritableNamesAreLeftOut_data()
     QTest::newRow("key like a hash comment") << QByteArray("S") << QByteArray("#K");
     QTest::newRow("key with a line break") << QByteArray("S") << QByteArray("K\n[T]\nX");
     QTest::newRow("section with a line break") << QByteArray("S]\n[T") << QByteArray("K");
+    QTest::newRow("no section: keys before the first header are not written")
+        << QByteArray() << QByteArray("K");
 }
 
-void TestProfileFormat::unwritableNamesAreLeftOut()
+void TestProfileFormat::unwritableNamesAreRefused()
 {
     QFETCH(QByteArray, section);
     QFETCH(QByteArray, key);
 
-    ProfileData data;
-    data["SYSTEM"]["WEB-ADDRESS"] = "http://example.com/";
-    data[Std(section)][Std(key)] = "value";
+    QVERIFY(Set("[S]\nA=1\n", section, key, "value").isNull());
+}
 
-    QVERIFY(!IsWritableProfileKey(View(key)) || !IsWritableProfileSection(View(section)));
-    QCOMPARE(Flatten(ParseProfile(WriteProfile(data))),
-             (QByteArrayList{"SYSTEM", "WEB-ADDRESS", "http://example.com/"}));
+// Property: whatever the text and whatever is written into it, the result is the text with
+// exactly the lines of the written keys changed or added, and reads back with the written
+// values. Texts and writes are drawn from the pieces that matter to the dialect.
+void TestProfileFormat::anyTextTakesAnyWrites()
+{
+    const std::vector<std::string> lines = {"[S]",
+                                            "[T]",
+                                            " [S] ",
+                                            "[S] ; note",
+                                            "[BROKEN",
+                                            "[]",
+                                            "A=1",
+                                            " A = x ",
+                                            "B=",
+                                            "=3",
+                                            "# A=c",
+                                            "; c",
+                                            "",
+                                            " \t",
+                                            "plain",
+                                            "\x83\x65\x83\x58",
+                                            std::string("N\0UL=1", 6),
+                                            "WEB-ADDRESS=http://x/a1.jpg"};
+    const std::vector<std::string> lineEnds = {"\n", "\r\n", "\r"};
+    const std::vector<std::string> sections = {"S", "T", " S ", "S] ; note", "NEW"};
+    const std::vector<std::string> keys = {"A", "B", "C", "WEB-ADDRESS"};
+    const std::vector<std::string> values = {"", "v", "a=b", "x\r\ny", "[S]", " s ", "; c"};
+    std::mt19937 random(22);
+    const auto pick = [&random](const std::vector<std::string> &from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = random() % 4 == 0 ? "\xEF\xBB\xBF" : "";
+        const std::size_t count = random() % 12;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += pick(lines);
+            if (i + 1 < count || random() % 3 != 0) {
+                text += random() % 5 == 0 ? pick(lineEnds) : lineEnds[round % 3];
+            }
+        }
+        std::vector<ProfileWrite> writes;
+        std::string edited = text;
+        for (std::size_t i = random() % 4 + 1; i > 0; --i) {
+            writes.push_back({pick(sections), pick(keys), pick(values)});
+            edited = SetProfileValue(edited, writes.back().section, writes.back().key,
+                                     writes.back().value)
+                         .value();
+        }
+        const std::string mismatch = ProfileEditMismatch(text, writes, edited);
+        QVERIFY2(mismatch.empty(),
+                 qPrintable(QStringLiteral("%1\nbefore: %2\nafter:  %3")
+                                .arg(QString::fromStdString(mismatch),
+                                     QString::fromLatin1(
+                                         QByteArray::fromStdString(text).toPercentEncoding()),
+                                     QString::fromLatin1(
+                                         QByteArray::fromStdString(edited).toPercentEncoding()))));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestProfileFormat)

@@ -6,18 +6,21 @@
 #include "initialised_components.h"
 #include "profile_format.h"
 #include "profile_settings.h"
+#include "socket_file.h"
 #include "tovrane_application.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
 #include <future>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -112,6 +115,39 @@ private:
     std::thread m_thread;
 };
 
+/// What stands where the companion lock belongs.
+enum class OddLock
+{
+    None,
+    Fifo,
+    Socket,
+    Folder,
+    LinkToFile,
+};
+
+/// The lock wait of oneWaitForAHeldLock: far longer than a write without a wait takes.
+constexpr int kWaitMs = 1000;
+
+/// Puts what the row names in place of the lock.
+bool PutInPlaceOfLock(const QString &lockPath, OddLock what)
+{
+    const QByteArray path = QFile::encodeName(lockPath);
+    switch (what) {
+    case OddLock::None:
+        return true;
+    case OddLock::Fifo:
+        return ::mkfifo(path.constData(), 0600) == 0;
+    case OddLock::Socket:
+        return BindSocketFile(lockPath);
+    case OddLock::Folder:
+        return QDir().mkdir(lockPath);
+    case OddLock::LinkToFile:
+        return WriteFile(lockPath + QStringLiteral(".target"), QByteArray()) &&
+               QFile::link(lockPath + QStringLiteral(".target"), lockPath);
+    }
+    return false;
+}
+
 } // namespace
 
 class TestTovraneProfile : public QObject
@@ -134,6 +170,7 @@ private slots:
     void unusableFilesAndNames();
     void writersTakeTurns_data();
     void writersTakeTurns();
+    void oneWaitForAHeldLock();
 
 private:
     QTemporaryDir m_dir;
@@ -312,19 +349,19 @@ void TestTovraneProfile::handEditedFiles()
 void TestTovraneProfile::writingKeepsTheOtherEntries()
 {
     const QString file = m_dir.filePath(QStringLiteral("Varnatel.ini"));
-    // Another program's value in Shift-JIS, bytes that are no UTF-8, comes back byte for byte.
-    QVERIFY(WriteFile(file, "top=1\n[PLACEMENT]\nLEFT=10\nTOP=20\n[Other Program]\nname=a,b; c\n"
-                            "sjis=\x83\x65\x83\x58\x83\x67\n"));
+    // Another program's value in Shift-JIS, bytes that are no UTF-8, comes back byte for byte,
+    // and so does everything else around the new section.
+    const QByteArray before = "\xEF\xBB\xBF; kept\r\ntop=1\r\n[PLACEMENT]\r\nLEFT=10\r\nTOP=20\r\n"
+                              "[Other Program] ; kept too\r\nname=a,b; c\r\n"
+                              "sjis=\x83\x65\x83\x58\x83\x67\r\n";
+    QVERIFY(WriteFile(file, before));
 
     QVERIFY(Write(file, "SYSTEM", "WEB-ADDRESS", "http://example.com/"));
+    QVERIFY(Write(file, "PLACEMENT", "LEFT", "-5"));
 
-    const ProfileData data = ParseProfile(FileBytes(file).toStdString());
-    const ProfileData expected{
-        {"", {{"top", "1"}}},
-        {"Other Program", {{"name", "a,b; c"}, {"sjis", "\x83\x65\x83\x58\x83\x67"}}},
-        {"PLACEMENT", {{"LEFT", "10"}, {"TOP", "20"}}},
-        {"SYSTEM", {{"WEB-ADDRESS", "http://example.com/"}}}};
-    QVERIFY(data == expected);
+    QByteArray expected = before + "\r\n[SYSTEM]\r\nWEB-ADDRESS=http://example.com/\r\n";
+    expected.replace("LEFT=10", "LEFT=-5");
+    QCOMPARE(FileBytes(file), expected);
 }
 
 void TestTovraneProfile::unusableFilesAndNames_data()
@@ -401,6 +438,7 @@ void TestTovraneProfile::unusableFilesAndNames()
 void TestTovraneProfile::writersTakeTurns_data()
 {
     QTest::addColumn<QByteArray>("leftoverLock");
+    QTest::addColumn<int>("inPlaceOfLock");
     QTest::addColumn<int>("heldMs");
     QTest::addColumn<int>("lockWaitMs");
     QTest::addColumn<QByteArray>("otherWrites");
@@ -410,31 +448,51 @@ void TestTovraneProfile::writersTakeTurns_data()
     constexpr int kLongWaitMs = 60000;
     const QByteArray none;
     const QByteArray otherValue("[OTHER]\nA=2\n");
+    const int file = int(OddLock::None);
 
-    QTest::newRow("no other writer") << none << 0 << kLongWaitMs << none << false;
+    QTest::newRow("no other writer") << none << file << 0 << kLongWaitMs << none << false;
     QTest::newRow("leftover lock naming a dead owner, an empty .rmlock beside it")
-        << QByteArray("2999999\nvarnatel\nlocalhost\n") << 0 << kLongWaitMs << none << false;
-    QTest::newRow("leftover empty lock") << QByteArray("") << 0 << kLongWaitMs << none << false;
+        << QByteArray("2999999\nvarnatel\nlocalhost\n") << file << 0 << kLongWaitMs << none
+        << false;
+    QTest::newRow("leftover empty lock")
+        << QByteArray("") << file << 0 << kLongWaitMs << none << false;
     // The write waits for the other's turn and keeps what the other wrote meanwhile.
     QTest::newRow("another writer holds the lock for 300 ms")
-        << none << 300 << kLongWaitMs << otherValue << false;
+        << none << file << 300 << kLongWaitMs << otherValue << false;
     // No caller waits longer than the bound: the write goes ahead without the lock.
     QTest::newRow("another writer holds the lock beyond the wait")
-        << none << kLongWaitMs << 300 << none << true;
+        << none << file << kLongWaitMs << 300 << none << true;
+    // What is no regular file is never locked, and never stops the open: a lock that cannot be
+    // had.
+    QTest::newRow("a FIFO in place of the lock")
+        << none << int(OddLock::Fifo) << 0 << 300 << none << true;
+    QTest::newRow("a socket in place of the lock")
+        << none << int(OddLock::Socket) << 0 << 300 << none << true;
+    QTest::newRow("a folder in place of the lock")
+        << none << int(OddLock::Folder) << 0 << 300 << none << true;
+    QTest::newRow("a link to a regular file in place of the lock")
+        << none << int(OddLock::LinkToFile) << 0 << 300 << none << true;
 }
 
 void TestTovraneProfile::writersTakeTurns()
 {
     QFETCH(QByteArray, leftoverLock);
+    QFETCH(int, inPlaceOfLock);
     QFETCH(int, heldMs);
     QFETCH(int, lockWaitMs);
     QFETCH(QByteArray, otherWrites);
     QFETCH(bool, waitsFullBound);
-    const QString file = m_dir.filePath(QStringLiteral("Varnatel.ini"));
+    // A file of its own per row: a lock that was waited for in vain is not waited for again.
+    const QString file = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).left(20) +
+                                        QStringLiteral(".ini"));
     QVERIFY(WriteFile(file, "[OTHER]\nA=1\n"));
     if (!leftoverLock.isNull()) {
         QVERIFY(WriteFile(ProfileLockPath(file), leftoverLock));
         QVERIFY(WriteFile(ProfileLockPath(file) + QStringLiteral(".rmlock"), QByteArray()));
+    }
+    QVERIFY(PutInPlaceOfLock(ProfileLockPath(file), OddLock(inPlaceOfLock)));
+    if (waitsFullBound) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\.lock: ")));
     }
 
     QElapsedTimer clock;
@@ -454,14 +512,48 @@ void TestTovraneProfile::writersTakeTurns()
     const qint64 elapsedMs = clock.elapsed();
 
     QVERIFY(written);
-    QVERIFY2(
-        elapsedMs >= qMin(heldMs, lockWaitMs),
-        qPrintable(QStringLiteral("wrote after %1 ms, while the lock was held").arg(elapsedMs)));
+    QVERIFY2(elapsedMs >= qMin(waitsFullBound ? lockWaitMs : heldMs, lockWaitMs),
+             qPrintable(QStringLiteral("wrote after %1 ms, without waiting").arg(elapsedMs)));
     QVERIFY2(waitsFullBound || elapsedMs < lockWaitMs,
              qPrintable(QStringLiteral("waited the whole bound of %1 ms").arg(lockWaitMs)));
     const ProfileData data = ParseProfile(FileBytes(file).toStdString());
     const std::string other = otherWrites.isNull() ? "1" : "2";
     QVERIFY(data == ProfileData({{"OTHER", {{"A", other}}}, {"SYSTEM", {{"TEXT-WIDTH", "7000"}}}}));
+}
+
+// A close stores its values with several writes: once one has waited the whole bound for a
+// lock held by another process, the others go ahead at once and say nothing more. Once the
+// lock is had again, it is waited for again.
+void TestTovraneProfile::oneWaitForAHeldLock()
+{
+    const QString file = m_dir.filePath(QStringLiteral("Varnatel.ini"));
+    const auto write = [&file](const QString &key) {
+        return UpdateProfile(file, {{QStringLiteral("SYSTEM"), key, QStringLiteral("1")}},
+                             std::chrono::milliseconds(kWaitMs));
+    };
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("held by another")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QElapsedTimer clock;
+    {
+        OtherWriter other(file, 60000, QByteArray());
+        QVERIFY(other.IsLocked());
+        clock.start();
+        QVERIFY(write(QStringLiteral("A")));
+        QVERIFY(clock.elapsed() >= kWaitMs);
+        clock.restart();
+        QVERIFY(write(QStringLiteral("B")));
+        QVERIFY(write(QStringLiteral("C")));
+        QVERIFY2(clock.elapsed() < kWaitMs,
+                 qPrintable(QStringLiteral("two more writes took %1 ms").arg(clock.elapsed())));
+    }
+    QVERIFY(write(QStringLiteral("D"))); // takes the lock, now free
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("held by another")));
+    OtherWriter other(file, 60000, QByteArray());
+    QVERIFY(other.IsLocked());
+    clock.restart();
+    QVERIFY(write(QStringLiteral("E")));
+    QVERIFY(clock.elapsed() >= kWaitMs);
+    QCOMPARE(FileBytes(file), QByteArray("[SYSTEM]\nA=1\nB=1\nC=1\nD=1\nE=1\n"));
 }
 
 QTEST_GUILESS_MAIN(TestTovraneProfile)
