@@ -435,7 +435,7 @@ void TestCommands::versionWindow_refusesCommandsAtOnce()
     QVERIFY(m_x.Click(logo, kLogoBand, kLeftButton));
     TRY_VERIFY_WITHIN(m_x.LogoWindowOf(pid) == 0, kRunMs);
     TRY_VERIFY_WITHIN(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode == 0, kRunMs);
-    QCOMPARE(home.OpenedAddresses(), QList<QStringList>{{Picture("img008.jpg")}});
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img008.jpg")}}, kRunMs);
 }
 
 // A start-up error's message box showing: a command is refused at once with the reason.
@@ -481,7 +481,7 @@ void TestCommands::hungInstance_answeredWithinDeadline()
     const ProgramHome::Run back = home.RunToEnd({QStringLiteral("--back")}, kRunMs);
     QCOMPARE(back.exitCode, 0);
     QCOMPARE(back.out, Line("img006.jpg"));
-    QCOMPARE(home.OpenedAddresses(), QList<QStringList>{{Picture("img006.jpg")}});
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img006.jpg")}}, kRunMs);
 }
 
 // A killed instance leaves its socket behind. While something else holds the lock, a command
@@ -612,8 +612,7 @@ void TestCommands::outOfDescriptors_noSpinAndStillHeard()
     flood.clear();
 
     TRY_VERIFY_WITHIN(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode == 0, kRunMs);
-    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img021.jpg")}},
-                       kRunMs);
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img021.jpg")}}, kRunMs);
     ::kill(pid_t(pid), SIGTERM);
     TRY_COMPARE_WITHIN(program.state(), QProcess::NotRunning, kRunMs);
     QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")),
