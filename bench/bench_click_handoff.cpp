@@ -234,7 +234,8 @@ std::optional<double> MeasureSpawn(const HandOffLog &log, const Options &options
 {
     const std::size_t known = log.Stamps().size();
     const std::int64_t start = MonotonicNs();
-    std::optional<ChildProcess> recorder = ChildProcess::Spawn(options.command);
+    // What the spawned program prints (varnatel --next: the address) stays out of the figures.
+    std::optional<ChildProcess> recorder = ChildProcess::Spawn(options.command, true);
     if (!recorder) {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,8 @@ constexpr int kPollMs = 1;
 
 } // namespace
 
-std::optional<ChildProcess> ChildProcess::Spawn(const std::vector<std::string> &arguments)
+std::optional<ChildProcess> ChildProcess::Spawn(const std::vector<std::string> &arguments,
+                                                bool quietOutput)
 {
     if (arguments.empty()) {
         return std::nullopt;
@@ -26,8 +28,15 @@ std::optional<ChildProcess> ChildProcess::Spawn(const std::vector<std::string> &
         argv.push_back(const_cast<char *>(argument.c_str()));
     }
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quietOutput) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) {
         return std::nullopt;
     }
     return ChildProcess(pid);

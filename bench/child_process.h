@@ -19,8 +19,10 @@ class ChildProcess
 {
 public:
     /// Starts the program named by arguments[0] (looked up on PATH) with the rest as its
-    /// arguments. Empty when it cannot be started.
-    static std::optional<ChildProcess> Spawn(const std::vector<std::string> &arguments);
+    /// arguments; with quietOutput its standard output goes to /dev/null instead of the bench
+    /// program's. Empty when it cannot be started.
+    static std::optional<ChildProcess> Spawn(const std::vector<std::string> &arguments,
+                                             bool quietOutput = false);
 
     pid_t Pid() const { return m_pid; }
 

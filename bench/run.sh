@@ -11,9 +11,12 @@
 #   6. the splash's four tim1 ticks, against a plain precise QTimer running the same chain;
 #   7. a second start while the first instance runs: exec → exit, against a program linked
 #      with Qt Widgets that ends at once;
+#   9. `varnatel --next` while the first instance runs: exec → the recording xdg-open started,
+#      against row 7's second start (exec → exit) of the same run;
 #   8. exec → main window mapped, exec → idle (shown and painted) and SIGTERM → exit with a
 #      100 KB and a 10 MB address, against the same with a short address; SIGTERM comes once
 #      the shown program has used under 2 ms of processor time over 500 ms.
+#  10. resident memory after 100 NEXT on a 100 KB address, against the same after 1 NEXT.
 #
 # Run by hand, on a machine as quiet as you can get it (look at `uptime`), never in CI:
 #     bench/run.sh
@@ -310,6 +313,14 @@ log "7. second instance: $RUNS_SECOND starts while the first runs"
 "$BIN/bench_exec_exit" --runs "$RUNS_SECOND" -- "$BIN/varnatel" >"$S/second"
 "$BIN/bench_exec_exit" --runs "$RUNS_SECOND" -- "$BIN/bench_bare_window" --exit-at-once \
     >"$S/qt_floor"
+
+log "9. varnatel --next: $RUNS_SECOND commands while the first runs"
+# The spawn mode times from posix_spawn to the recorder's stamp; here what is spawned is the
+# command, and the recorder is started by the running instance that the command reaches.
+"$BIN/bench_click_handoff" --log "$VARNATEL_BENCH_HANDOFF_LOG" --spawn-reference \
+    --clicks "$RUNS_SECOND" --pause-ms 50 -- "$BIN/varnatel" --next >"$S/command_all" ||
+    log "some commands were not handed off"
+grep -v lost "$S/command_all" >"$S/command" || true
 kill -0 "$(program_pid "$S/varnatel_click")" || log "the first instance ended during the second starts"
 stop_held "$S/varnatel_click"
 
@@ -503,6 +514,10 @@ row 7 "second start while the first runs: exec → exit ($RUNS_SECOND runs)" \
     "$(figure "$S/second" 1)" "Qt Widgets program ending at once: $(figure "$S/qt_floor" 1)" \
     "$(printf '%+.1f' "$(calc "$(median "$S/second") - $(median "$S/qt_floor")")")" "≤ 40" \
     "$(meets "$(median "$S/second")" 40)"
+command_ratio="$(ratio_of "$S/command" "$S/second")"
+row 9 "varnatel --next while the first runs: exec → recording xdg-open started ($RUNS_SECOND runs)" \
+    "$(figure "$S/command" 1)" "second start, exec → exit (row 7): $(figure "$S/second" 1)" \
+    "$(printf '%.2f' "$command_ratio") ×" "≤ 2 ×" "$(meets "$command_ratio" 2)"
 for size in 100k 10m; do
     label="$( [ "$size" = 100k ] && echo "100 KB" || echo "10 MB")"
     row 8 "exec → main window mapped, $label address ($RUNS_ADDRESS runs)" \
@@ -525,7 +540,7 @@ row 8 "SIGTERM → exit, 10 MB address" "$(figure "$S/address_10m_close" 1)" \
     "$(printf '%.1f' "$(calc "$(median "$S/address_10m_close") / $close_short")") ×" "≤ 500" \
     "$(meets "$(median "$S/address_10m_close")" 500)"
 steps_growth="$(calc "$(median "$S/steps_100.rss") - $(median "$S/steps_1.rss")")"
-row 9 "resident memory after 100 NEXT, 100 KB address (VmRSS, MiB; $RUNS_ADDRESS runs)" \
+row 10 "resident memory after 100 NEXT, 100 KB address (VmRSS, MiB; $RUNS_ADDRESS runs)" \
     "$(figure "$S/steps_100.rss" 1)" "after 1 NEXT: $(figure "$S/steps_1.rss" 1)" \
     "$(printf '%+.1f' "$steps_growth") MiB" "≤ +10 MiB" "$(meets "$steps_growth" 10)"
 echo

@@ -530,6 +530,20 @@ void frmMain::BringForward()
     activateWindow();
 }
 
+frmMain::CommandOutcome frmMain::Click(Command command)
+{
+    cmdButton[static_cast<int>(command)]->click();
+    // The command withdraws any earlier hint first: a hint now is this command's.
+    const QString hint = m_hint->Text();
+    return hint.isEmpty() ? CommandOutcome{true, txtAddress->text()} : CommandOutcome{false, hint};
+}
+
+void frmMain::TypeAddress(const QString &address)
+{
+    txtAddress->selectAll();
+    txtAddress->insert(address);
+}
+
 void frmMain::closeEvent(QCloseEvent *event)
 {
     // QueryUnload never refuses; Unload stores once, however often closing is asked for.

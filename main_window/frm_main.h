@@ -111,6 +111,34 @@ public:
     /// Example: if (form.CanTakeCommands()) { /* step the address */ }
     bool CanTakeCommands() const { return m_stage == Stage::Loaded; }
 
+    /// The three commands, by the index of their button in cmdButton.
+    enum class Command
+    {
+        Renew = 0,
+        Back = 1,
+        Next = 2,
+    };
+
+    /// How a command ended: the address it opened, or the text of the hint it showed instead.
+    struct CommandOutcome
+    {
+        bool opened = false;
+        QString text;
+    };
+
+    /// Clicks the command's button, so that exactly what a click does happens, and tells how it
+    /// went. Call it only where CanTakeCommands.
+    ///
+    /// Example: form.Click(frmMain::Command::Next).text; // "https://example.com/img008.jpg"
+    CommandOutcome Click(Command command);
+
+    /// Replaces the whole text of the address box as if the user had typed it: Ctrl+Z in the
+    /// box brings the text before it back. Nothing is opened. Call it only where
+    /// CanTakeCommands.
+    ///
+    /// Example: form.TypeAddress("https://example.com/img001.jpg");
+    void TypeAddress(const QString &address);
+
 Q_SIGNALS:
     /// The window has closed for good, its settings stored: the program ends here, with status
     /// 0. Emitted from inside whatever event loop runs then, nested ones included.

@@ -1,30 +1,93 @@
 // Varnatel's start-up: one instance per user, then the main window drives everything.
 
 #include "activation_channel.h"
+#include "channel_client.h"
+#include "command_line.h"
 #include "component_loader.h"
 #include "frm_main.h"
 #include "interface_font.h"
 #include "platform_choice.h"
 #include "program_translations.h"
 #include "quit_requests.h"
+#include "remote_commands.h"
 #include "single_instance.h"
 #include "termination_signals.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 using namespace varnatel;
+
+namespace {
+
+/// Exit status of a command line that cannot be understood.
+constexpr int kMisuseStatus = 2;
+
+QStringList ArgumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return arguments;
+}
+
+void Print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+/// Runs report with the user's language in force. The application exists only for the
+/// translations and only where the program has something of its own to say, so that a silent
+/// later start stays as fast as ever.
+int InUserLanguage(int argc, char *argv[], const std::function<int()> &report)
+{
+    QCoreApplication app(argc, argv);
+    ProgramTranslations translations;
+    return report();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     // Nothing before the event loop is worth finishing: a request to end ends the start.
     TerminationSignals::EndAtOnceUntilHandled();
-    // Taken before anything else, so that a second start ends within milliseconds, silently.
+    // Read before anything else, so that the usage, the version and a misuse end at once.
+    const QStringList words = ArgumentsOf(argc, argv);
+    const CommandLine commandLine = ReadCommandLine(words);
+    switch (commandLine.action) {
+    case CommandLine::Action::ShowUsage:
+        return InUserLanguage(argc, argv, [] {
+            Print(stdout, UsageText());
+            return EXIT_SUCCESS;
+        });
+    case CommandLine::Action::ShowVersion:
+        Print(stdout, VersionText() + u'\n');
+        return EXIT_SUCCESS;
+    case CommandLine::Action::Misuse:
+        // Read again, so that the problem is told in the user's language too.
+        return InUserLanguage(argc, argv, [&words] {
+            Print(stderr, ReadCommandLine(words).problem + u'\n' + UsageText());
+            return kMisuseStatus;
+        });
+    case CommandLine::Action::Run:
+        break;
+    }
+    const ChannelRequest &request = commandLine.request;
+
+    // Taken before any window, so that a later start ends within milliseconds: silently when
+    // it has no arguments (the running window comes forward), otherwise with the running
+    // instance's answer.
     SingleInstance instance;
     if (!instance.IsFirst()) {
-        // Silent as ever, but the running instance's window comes forward.
-        ActivationChannel::AskToComeForward();
-        return EXIT_SUCCESS;
+        if (const std::optional<int> status = TellRunningInstance(request)) {
+            return *status;
+        }
+        return InUserLanguage(argc, argv, [&request] { return ReportUnanswered(request); });
     }
 
     // X11 through Xwayland first, Wayland as the fallback, unless the user chose a platform.
@@ -52,6 +115,11 @@ int main(int argc, char *argv[])
     };
 
     frmMain form(ApplicationObject::current(), services);
+    // Listening from the start, so that a command during the splash or a start-up error is
+    // answered at once with the reason instead of waiting unheard.
+    ActivationChannel channel(
+        [&form](const ChannelRequest &received) { return CarryOut(form, received); });
+    channel.Listen();
     // Every request to end takes one road, whatever state the program is in: a termination
     // signal, and the end of the desktop session, which Qt delivers as a request to quit (the
     // session's save request itself is no end: a checkpoint is followed by no end at all).
@@ -65,9 +133,15 @@ int main(int argc, char *argv[])
         return EXIT_FAILURE;
     }
     form.Load();
+    // This start's own command: an address replaces the stored one; a step runs once the
+    // window is shown, as a click would.
+    if (request.kind == ChannelRequest::Kind::Address) {
+        form.TypeAddress(request.address);
+    }
     form.show();
-    ActivationChannel channel;
-    QObject::connect(&channel, &ActivationChannel::Requested, &form, &frmMain::BringForward);
-    channel.Listen();
+    if (request.IsCommand() && request.kind != ChannelRequest::Kind::Address) {
+        QTimer::singleShot(0, &form,
+                           [&form, &request] { PrintAnswer(request, CarryOut(form, request)); });
+    }
     return app.exec();
 }

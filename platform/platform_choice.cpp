@@ -10,10 +10,27 @@ QByteArray PreferredPlatforms(const QByteArray &userChoice, const QByteArray &di
     return display.isEmpty() ? QByteArrayLiteral("wayland;xcb") : QByteArrayLiteral("xcb;wayland");
 }
 
+QByteArray CommandLinePlatform(int argc, const char *const *argv)
+{
+    QByteArray choice;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "-platform" || argument == "--platform") {
+            choice = argv[++i];
+        }
+    }
+    return choice;
+}
+
 PlatformArguments::PlatformArguments(int argc, char **argv)
 {
     m_values.assign(argv, argv + argc);
-    const QByteArray platforms = PreferredPlatforms(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"));
+    // A platform named on the command line wins over QT_QPA_PLATFORM, as it does for Qt.
+    QByteArray userChoice = CommandLinePlatform(argc, argv);
+    if (userChoice.isEmpty()) {
+        userChoice = qgetenv("QT_QPA_PLATFORM");
+    }
+    const QByteArray platforms = PreferredPlatforms(userChoice, qgetenv("DISPLAY"));
     if (!platforms.isEmpty()) {
         m_added = {QByteArrayLiteral("-platform"), platforms};
         for (QByteArray &argument : m_added) {

@@ -21,11 +21,20 @@ namespace varnatel {
 ///     PreferredPlatforms("wayland", ":0"); // "" (the user's own choice)
 QByteArray PreferredPlatforms(const QByteArray &userChoice, const QByteArray &display);
 
+/// The platform named on the command line with Qt's own option "-platform NAME" (or
+/// "--platform NAME"), or an empty text when none is; argv[0] is the program.
+///
+/// Example:
+///     const char *argv[] = {"varnatel", "-platform", "wayland", "--next"};
+///     CommandLinePlatform(4, argv); // "wayland"
+QByteArray CommandLinePlatform(int argc, const char *const *argv);
+
 /// The program's command line as QApplication is to see it: the arguments it was started
 /// with, and "-platform LIST" with the list of PreferredPlatforms when the user named no
-/// platform. The choice travels on the command line rather than in the environment, so that
-/// the programs started from this one (the browser among them) inherit none of it. Qt takes
-/// the two arguments off again when it builds the application.
+/// platform, neither on the command line nor in QT_QPA_PLATFORM. The choice travels on the command
+/// line rather than in the environment, so that the programs started from this one (the browser
+/// among them) inherit none of it. Qt takes the two arguments off again when it builds the
+/// application.
 ///
 /// The object must outlive the QApplication that is given its count and values.
 ///

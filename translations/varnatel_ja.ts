@@ -28,6 +28,46 @@
     </message>
 </context>
 <context>
+    <name>varnatel::ChannelClient</name>
+    <message>
+        <source>The address is too long to hand over (at most %1 bytes).</source>
+        <translation>アドレスが長すぎて渡せません（最大 %1 バイト）。</translation>
+    </message>
+    <message>
+        <source>Varnatel is running but did not answer within %1 seconds.</source>
+        <translation>Varnatel は起動していますが、%1 秒以内に応答がありませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::CommandLine</name>
+    <message>
+        <source>Only one address can be given.</source>
+        <translation>指定できるアドレスは一つだけです。</translation>
+    </message>
+    <message>
+        <source>Only one of --next, --back, --renew and an address can be given.</source>
+        <translation>--next、--back、--renew、アドレスのうち指定できるのは一つだけです。</translation>
+    </message>
+    <message>
+        <source>Usage: varnatel [--next | --back | --renew | ADDRESS]
+  --next         open the next address, as the NEXT button does
+  --back         open the previous address, as the BACK button does
+  --renew        open the address in the box again, as the RENEW button does
+  ADDRESS        put ADDRESS into the box and bring the window forward
+  -h, --help     show this text
+  -v, --version  show the version
+</source>
+        <translation>使い方: varnatel [--next | --back | --renew | ADDRESS]
+  --next         次のアドレスを開く（NEXT ボタンと同じ）
+  --back         前のアドレスを開く（BACK ボタンと同じ）
+  --renew        ボックスのアドレスをもう一度開く（RENEW ボタンと同じ）
+  ADDRESS        ADDRESS をボックスに入れ、ウィンドウを前面に出す
+  -h, --help     この説明を表示する
+  -v, --version  バージョンを表示する
+</translation>
+    </message>
+</context>
+<context>
     <name>varnatel::ProfileSettings</name>
     <message>
         <source>%1: %2; writing the settings without it</source>
@@ -39,6 +79,25 @@
     <message>
         <source>Qt&apos;s own translation %1 is missing from %2, so the edit menu stays English.</source>
         <translation>Qt の翻訳 %1 が %2 にないため、編集メニューは英語のままです。</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::RemoteCommands</name>
+    <message>
+        <source>Varnatel could not start; see its message.</source>
+        <translation>Varnatel は起動できませんでした。メッセージを確認してください。</translation>
+    </message>
+    <message>
+        <source>Varnatel is showing its version window; try again once it has closed.</source>
+        <translation>Varnatel はバージョン画面を表示中です。閉じてからもう一度実行してください。</translation>
+    </message>
+    <message>
+        <source>Varnatel is closing.</source>
+        <translation>Varnatel は終了中です。</translation>
+    </message>
+    <message>
+        <source>Varnatel is still starting; try again once its window shows.</source>
+        <translation>Varnatel は起動中です。ウィンドウが表示されてからもう一度実行してください。</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include "runtime_folder.h"
 
 #include <QFile>
+#include <QLocalSocket>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdio>
@@ -16,10 +17,10 @@ namespace varnatel {
 
 namespace {
 
-/// The one request there is, as a line.
-constexpr char kRequest[] = "forward\n";
-/// Second starts that may wait to be heard at the same time.
-constexpr int kBacklog = 8;
+/// Starts that may wait to be accepted at the same time.
+constexpr int kBacklog = 64;
+/// Connections taken in one go before the event loop gets its turn again.
+constexpr int kAcceptsPerTurn = 32;
 
 /// Whether the other end of a local connection runs as this user.
 bool PeerIsThisUser(int descriptor)
@@ -30,9 +31,27 @@ bool PeerIsThisUser(int descriptor)
            peer.uid == getuid();
 }
 
+/// Whether the other end has closed the connection; what it sent is read already.
+bool PeerHasHungUp(qintptr descriptor)
+{
+    char byte = 0;
+    return recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+/// Whether accept failed for want of descriptors or memory, which waiting may cure.
+bool OutOfResources(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
 } // namespace
 
-ActivationChannel::ActivationChannel(QObject *parent) : QObject(parent) {}
+ActivationChannel::ActivationChannel(Handler handler, QObject *parent)
+    : QObject(parent), m_handler(std::move(handler))
+{
+    m_pause.setSingleShot(true);
+    connect(&m_pause, &QTimer::timeout, this, [this] { m_incoming->setEnabled(true); });
+}
 
 ActivationChannel::~ActivationChannel()
 {
@@ -41,7 +60,7 @@ ActivationChannel::~ActivationChannel()
     }
     delete m_incoming;
     close(m_server);
-    // Gone with this instance, so that no second start knocks at a closed door.
+    // Gone with this instance, so that no later start knocks at a closed door.
     unlink(m_socketPath.constData());
 }
 
@@ -49,31 +68,6 @@ QString ActivationChannel::SocketPath()
 {
     const QString folder = RuntimeFolder::ForThisUser().path;
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/varnatel.socket");
-}
-
-bool ActivationChannel::AskToComeForward()
-{
-    const QByteArray path = QFile::encodeName(SocketPath());
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    struct stat status = {};
-    if (path.isEmpty() || std::size_t(path.size()) >= sizeof address.sun_path ||
-        lstat(path.constData(), &status) != 0 || !S_ISSOCK(status.st_mode) ||
-        status.st_uid != getuid()) {
-        return false;
-    }
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-    const int channel = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (channel < 0) {
-        return false;
-    }
-    // A stale socket refuses the connection at once; nothing here waits.
-    const bool sent =
-        ::connect(channel, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
-        send(channel, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL | MSG_DONTWAIT) ==
-            ssize_t(sizeof kRequest - 1);
-    close(channel);
-    return sent;
 }
 
 bool ActivationChannel::Listen()
@@ -113,29 +107,81 @@ bool ActivationChannel::Listen()
 
 void ActivationChannel::Accept()
 {
-    int connection = -1;
-    while ((connection = accept4(m_server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
-        if (!PeerIsThisUser(connection)) {
-            close(connection);
+    // Taken by hand rather than through QLocalServer, which closes its socket for good at the
+    // first failed accept (a process out of descriptors) and so would end the channel.
+    for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
+        const int connection = accept4(m_server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (connection >= 0) {
+            if (m_open >= kMaxConnections || !PeerIsThisUser(connection)) {
+                close(connection);
+            } else {
+                Serve(connection);
+            }
             continue;
         }
-        // The request is sent right after connecting; it is read as soon as it is there.
-        auto *readable = new QSocketNotifier(connection, QSocketNotifier::Read, this);
-        connect(readable, &QSocketNotifier::activated, this, [this, readable, connection] {
-            char request[sizeof kRequest] = {};
-            const ssize_t size = recv(connection, request, sizeof request - 1, MSG_DONTWAIT);
-            if (size < 0 && (errno == EAGAIN || errno == EINTR)) {
-                return;
-            }
-            readable->setEnabled(false);
-            readable->deleteLater();
-            close(connection);
-            if (size == ssize_t(sizeof kRequest - 1) &&
-                std::memcmp(request, kRequest, sizeof kRequest - 1) == 0) {
-                emit Requested();
-            }
-        });
+        if (errno == EINTR || errno == ECONNABORTED) {
+            continue;
+        }
+        if (OutOfResources(errno)) {
+            // The waiting connection stays readable: looking again at once would spin.
+            m_incoming->setEnabled(false);
+            m_pause.start(kPauseMilliseconds);
+        }
+        return;
     }
+}
+
+void ActivationChannel::Serve(int descriptor)
+{
+    auto *connection = new QLocalSocket(this);
+    if (!connection->setSocketDescriptor(descriptor)) {
+        close(descriptor);
+        delete connection;
+        return;
+    }
+    ++m_open;
+    connect(connection, &QObject::destroyed, this, [this] { --m_open; });
+    // A request longer than the limit is never read in whole: the deadline ends it.
+    connection->setReadBufferSize(kMaxRequestBytes + 1);
+    connect(connection, &QLocalSocket::readyRead, this, [this, connection] { Read(*connection); });
+    connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+    QTimer::singleShot(kConnectionMilliseconds, connection, [connection] {
+        connection->abort();
+        connection->deleteLater();
+    });
+    // Data that came with the connection is there already.
+    if (connection->bytesAvailable() > 0) {
+        Read(*connection);
+    }
+}
+
+void ActivationChannel::Read(QLocalSocket &connection)
+{
+    if (!connection.canReadLine()) {
+        if (connection.bytesAvailable() > kMaxRequestBytes) {
+            connection.abort();
+        }
+        return;
+    }
+    QByteArray line = connection.readLine(kMaxRequestBytes + 1);
+    if (!line.endsWith('\n')) {
+        connection.abort();
+        return;
+    }
+    line.chop(1);
+    const std::optional<ChannelRequest> request = ChannelRequest::Decoded(line);
+    // A start that gave up waiting (a hung instance that has come back) is gone: its command
+    // is not carried out after the start has said that nothing happened.
+    if (request && (connection.state() != QLocalSocket::ConnectedState ||
+                    PeerHasHungUp(connection.socketDescriptor()))) {
+        connection.abort();
+        return;
+    }
+    if (request) {
+        connection.write(m_handler(*request).Encoded());
+    }
+    // Sends what was written, then closes.
+    connection.disconnectFromServer();
 }
 
 } // namespace varnatel

@@ -1,55 +1,74 @@
 #pragma once
 
+#include "channel_request.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <functional>
 
+class QLocalSocket;
 class QSocketNotifier;
 
 namespace varnatel {
 
-/// The local channel through which a second start asks the running instance to bring its
-/// main window forward. The running instance listens on a socket in the runtime folder
-/// (RuntimeFolder: $XDG_RUNTIME_DIR where it is this user's alone, otherwise the private folder
-/// /tmp/varnatel-UID); the socket is for this user only. A second start sends one line and ends at
-/// once, whether anyone heard it or not: a missing or stale socket is no error.
+/// The local channel through which a later start reaches the running instance: to bring its
+/// window forward, or to carry out a command (--next, --back, --renew, an address) and say how
+/// it went. The running instance listens on a socket in the user's runtime folder
+/// ($XDG_RUNTIME_DIR, or the private folder /tmp/varnatel-UID where the session has none); the
+/// socket is for this user only, the channel is used only where that folder is this user's and
+/// closed to everyone else, and connections of other users are closed unheard.
+///
+/// Nothing on the channel can clog it: a request is one line of at most kMaxRequestBytes, which
+/// may come in pieces; each connection is given kConnectionMilliseconds to send it and is then
+/// closed; at most kMaxConnections are open at a time and any more are closed at once; when the
+/// process runs out of descriptors, the socket is left alone for kPauseMilliseconds instead of
+/// being looked at again and again.
 ///
 /// Example (the running instance):
-///     ActivationChannel channel;
-///     QObject::connect(&channel, &ActivationChannel::Requested, &form, &frmMain::BringForward);
+///     ActivationChannel channel([&form](const ChannelRequest &request) {
+///         return CarryOut(form, request);
+///     });
 ///     channel.Listen();
-/// Example (a second start, before QApplication exists):
-///     ActivationChannel::AskToComeForward();
+/// A later start speaks through AskRunningInstance (channel_client.h).
 class ActivationChannel : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ActivationChannel(QObject *parent = nullptr);
+    /// Carries out one request and tells how it went.
+    using Handler = std::function<ChannelAnswer(const ChannelRequest &)>;
+
+    /// Open connections at most; one more is closed at once.
+    static constexpr int kMaxConnections = 8;
+    /// How long a connection may take to send its request.
+    static constexpr int kConnectionMilliseconds = 300;
+    /// How long the socket is left alone when the process has no descriptor to spare.
+    static constexpr int kPauseMilliseconds = 200;
+
+    explicit ActivationChannel(Handler handler, QObject *parent = nullptr);
     ~ActivationChannel() override;
 
     /// Starts listening, replacing a socket that an ended instance left behind. Call it only
     /// in the instance that holds the single-instance lock. Returns false when the channel
-    /// cannot be set up; the program runs on without it.
+    /// cannot be set up (said on standard error); the program runs on without it.
     bool Listen();
-
-    /// Sends the request to the running instance without waiting for an answer. Needs no
-    /// QCoreApplication and takes well under a millisecond. Returns whether it was delivered.
-    static bool AskToComeForward();
 
     /// The socket's path, or an empty text where the folder is not private to this user.
     static QString SocketPath();
 
-signals:
-    /// A second start asked for the main window.
-    void Requested();
-
 private:
     void Accept();
+    void Serve(int descriptor);
+    void Read(QLocalSocket &connection);
 
+    Handler m_handler;
     int m_server = -1;
     QByteArray m_socketPath;
     QSocketNotifier *m_incoming = nullptr;
+    QTimer m_pause;
+    int m_open = 0;
 };
 
 } // namespace varnatel

@@ -129,6 +129,14 @@ void AddressHint::Withdraw()
     hide();
 }
 
+QString AddressHint::Text() const
+{
+    if (!m_waiting.isEmpty()) {
+        return m_waiting;
+    }
+    return isVisible() ? text() : QString();
+}
+
 void AddressHint::ShowNow()
 {
     const QString shown = m_waiting;

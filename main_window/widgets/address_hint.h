@@ -40,6 +40,8 @@ public:
     void Show(const QString &text, const QStringList &whole = {});
     /// Takes the hint away, a waiting one included.
     void Withdraw();
+    /// The text shown now, or waiting to be shown; empty when there is none.
+    QString Text() const;
 
     /// The text laid out in lines no wider than width: lines end only where the text may break
     /// (after a space, between two Japanese characters), never inside one of whole, and a piece

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <optional>
@@ -114,7 +115,25 @@ QString ProgramHome::Program()
     return QStringLiteral(E2E_VARNATEL_PROGRAM);
 }
 
-QProcess &ProgramHome::Start(const QString &program)
+QString ProgramHome::CopyOfProgram(const QTemporaryDir &tree, const QString &libraryName,
+                                   const QString &replacement)
+{
+    const QDir root(tree.path());
+    const QString program = root.filePath(QStringLiteral("bin/varnatel"));
+    const QString translations = QStringLiteral("share/varnatel/translations/varnatel_ja.qm");
+    const bool copied =
+        tree.isValid() && root.mkpath(QStringLiteral("bin")) &&
+        root.mkpath(QStringLiteral("lib/varnatel")) &&
+        root.mkpath(QStringLiteral("share/varnatel/translations")) &&
+        QFile::copy(Program(), program) &&
+        QFile::copy(QFileInfo(Program()).dir().filePath(QStringLiteral("../") + translations),
+                    root.filePath(translations)) &&
+        (replacement.isEmpty() ||
+         QFile::copy(replacement, root.filePath(QStringLiteral("lib/varnatel/") + libraryName)));
+    return copied ? program : QString();
+}
+
+QProcessEnvironment ProgramHome::ProgramEnvironment() const
 {
     const QDir root(m_folder.path());
     QProcessEnvironment environment = m_environment;
@@ -125,16 +144,47 @@ QProcess &ProgramHome::Start(const QString &program)
     for (auto variable = m_variables.cbegin(); variable != m_variables.cend(); ++variable) {
         environment.insert(variable.key(), variable.value());
     }
+    return environment;
+}
 
+QProcess &ProgramHome::Start(const QString &program, const QStringList &arguments)
+{
+    const QDir root(m_folder.path());
     QProcess *process = m_programs.emplace_back(new QProcess).get();
     DieWithTestProgram(*process);
-    process->setProcessEnvironment(environment);
+    process->setProcessEnvironment(ProgramEnvironment());
     process->setWorkingDirectory(root.path());
     process->setStandardOutputFile(root.filePath(kLogFile), QIODevice::Append);
     process->setStandardErrorFile(root.filePath(kLogFile), QIODevice::Append);
-    process->start(program, {});
+    process->start(program, arguments);
     process->waitForStarted();
     return *process;
+}
+
+ProgramHome::Run ProgramHome::RunToEnd(const QStringList &arguments, int timeoutMs) const
+{
+    QProcess process;
+    DieWithTestProgram(process);
+    process.setProcessEnvironment(ProgramEnvironment());
+    process.setWorkingDirectory(m_folder.path());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(Program(), arguments);
+    Run run;
+    run.ended = process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit;
+    run.milliseconds = clock.elapsed();
+    if (!run.ended) {
+        xtest::KillProcess(process);
+    }
+    run.exitCode = run.ended ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QString ProgramHome::SocketFile() const
+{
+    return QDir(m_folder.path()).filePath(kRuntimeFolder + QStringLiteral("/varnatel.socket"));
 }
 
 void ProgramHome::SetVariable(const QString &name, const QString &value)

@@ -49,12 +49,34 @@ public:
 
     /// The built program.
     static QString Program();
+    /// A copy of the built program in a tree of its own (bin/varnatel) with its translations,
+    /// whose component library (lib/varnatel/libraryName) is missing when replacement is empty
+    /// and is the file replacement otherwise. Empty when the copy failed.
+    static QString CopyOfProgram(const QTemporaryDir &tree, const QString &libraryName,
+                                 const QString &replacement);
 
     /// Starts the program (by default the built one) on the display with this
-    /// home's folders. Its output goes to the home's log (see Log). The home keeps the process
-    /// and kills it, if it still runs, when the home goes: a failed case's screenshot still
-    /// shows the program as it was.
-    QProcess &Start(const QString &program = Program());
+    /// home's folders and the given arguments. Its output goes to the home's log (see Log).
+    /// The home keeps the process and kills it, if it still runs, when the home goes: a failed
+    /// case's screenshot still shows the program as it was.
+    QProcess &Start(const QString &program = Program(), const QStringList &arguments = {});
+
+    /// How a run to the end went.
+    struct Run
+    {
+        bool ended = false; ///< it ended by itself within the time given
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+        qint64 milliseconds = 0; ///< from the start to the end
+    };
+    /// Runs the built program with the arguments in this home, as a user at a terminal or a
+    /// desktop shortcut would, and waits for its end, killing it after timeoutMs.
+    /// Example: RunToEnd({"--next"}, 5000).out == "https://example.com/img008.jpg\n"
+    Run RunToEnd(const QStringList &arguments, int timeoutMs) const;
+
+    /// The socket of the channel a later start speaks through.
+    QString SocketFile() const;
     /// Sets an environment variable for the programs started from now on, as a desktop sets
     /// SESSION_MANAGER for the programs of its session.
     void SetVariable(const QString &name, const QString &value);
@@ -84,6 +106,7 @@ public:
 
 private:
     bool CreateRecorder() const;
+    QProcessEnvironment ProgramEnvironment() const;
 
     QTemporaryDir m_folder;
     QProcessEnvironment m_environment;

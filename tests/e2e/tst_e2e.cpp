@@ -428,21 +428,7 @@ QString TestEndToEnd::ClipboardText() const
 // real library's file name. Empty when it failed.
 QString TestEndToEnd::CopyOfProgram(const QTemporaryDir &tree, const QString &library)
 {
-    const QDir root(tree.path());
-    const QString program = root.filePath(QStringLiteral("bin/varnatel"));
-    const QString translations = QStringLiteral("share/varnatel/translations/varnatel_ja.qm");
-    const bool copied =
-        tree.isValid() && root.mkpath(QStringLiteral("bin")) &&
-        root.mkpath(QStringLiteral("lib/varnatel")) &&
-        root.mkpath(QStringLiteral("share/varnatel/translations")) &&
-        QFile::copy(ProgramHome::Program(), program) &&
-        QFile::copy(
-            QFileInfo(ProgramHome::Program()).dir().filePath(QStringLiteral("../") + translations),
-            root.filePath(translations)) &&
-        (library.isEmpty() ||
-         QFile::copy(library, root.filePath(QStringLiteral("lib/varnatel/") +
-                                            QFileInfo(E2E_COMPONENT_LIBRARY).fileName())));
-    return copied ? program : QString();
+    return ProgramHome::CopyOfProgram(tree, QFileInfo(E2E_COMPONENT_LIBRARY).fileName(), library);
 }
 
 bool TestEndToEnd::ClickCloseButton(WindowId window) const

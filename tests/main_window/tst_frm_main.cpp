@@ -3,6 +3,7 @@
 
 #include "fake_components.h"
 #include "frm_main.h"
+#include "remote_commands.h"
 #include "startup_messages.h"
 
 #include <QAccessible>
@@ -26,6 +27,9 @@
 
 using namespace varnatel;
 using namespace varnatel::testing;
+
+Q_DECLARE_METATYPE(varnatel::ChannelRequest)
+Q_DECLARE_METATYPE(varnatel::ChannelAnswer)
 
 namespace {
 
@@ -161,6 +165,9 @@ private Q_SLOTS:
     void stepCanBeUndoneInTheBox();
     void stepKeepsTheNumberInSight_data();
     void stepKeepsTheNumberInSight();
+    void commandsFromOutsideAnswerAsClicks_data();
+    void commandsFromOutsideAnswerAsClicks();
+    void commandsFromOutsideRefusedWhileBusy();
     void everyFailureIsToldAtTheBox_data();
     void everyFailureIsToldAtTheBox();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data();
@@ -424,6 +431,99 @@ void FrmMainTest::stepKeepsTheNumberInSight()
              qPrintable(
                  QStringLiteral("caret at %1 in a box %2 wide").arg(caret.x()).arg(box->width())));
     QVERIFY(caret.left() - box->fontMetrics().horizontalAdvance(number) >= 0);
+}
+
+void FrmMainTest::commandsFromOutsideAnswerAsClicks_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("browserMissing");
+    QTest::addColumn<ChannelRequest>("request");
+    QTest::addColumn<ChannelAnswer>("answer");
+    QTest::addColumn<QString>("boxAfter");
+    QTest::addColumn<QStringList>("opened");
+
+    using Kind = ChannelRequest::Kind;
+    const QString numbered = QStringLiteral("http://e.com/p/a07.png");
+    const QString stepped = QStringLiteral("http://e.com/p/a08.png");
+    const QString noNumber =
+        QStringLiteral("BACK and NEXT step the number just before the file name's extension "
+                       "(img007.jpg); this address has none.");
+    QTest::newRow("NEXT") << numbered << false << ChannelRequest{Kind::Next, {}}
+                          << ChannelAnswer{true, stepped} << stepped
+                          << QStringList{"OpenAddress \"" + stepped + "\""};
+    QTest::newRow("BACK without a number")
+        << QStringLiteral("https://e.com/page/7") << false << ChannelRequest{Kind::Back, {}}
+        << ChannelAnswer{false, noNumber} << QStringLiteral("https://e.com/page/7")
+        << QStringList{};
+    QTest::newRow("RENEW of an empty box")
+        << QString() << false << ChannelRequest{Kind::Renew, {}}
+        << ChannelAnswer{false, QStringLiteral("The address box is empty.")} << QString()
+        << QStringList{"OpenAddress \"\""};
+    QTest::newRow("RENEW without a browser")
+        << numbered << true << ChannelRequest{Kind::Renew, {}}
+        << ChannelAnswer{false, QStringLiteral(
+                                    "The browser could not be started: xdg-open was not found.")}
+        << numbered << QStringList{"OpenAddress \"" + numbered + "\""};
+    QTest::newRow("an address") << numbered << false << ChannelRequest{Kind::Address, stepped}
+                                << ChannelAnswer{true, stepped} << stepped << QStringList{};
+}
+
+// A command from outside does what the click does (box, browser, hint) and answers with the
+// opened address or the hint's text; Ctrl+Z in the box takes back what it wrote.
+void FrmMainTest::commandsFromOutsideAnswerAsClicks()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, browserMissing);
+    QFETCH(ChannelRequest, request);
+    QFETCH(ChannelAnswer, answer);
+    QFETCH(QString, boxAfter);
+    QFETCH(QStringList, opened);
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), address}}, {},
+                    ComponentError::kCannotCreateComponent, false, {}, [&](FakeState &state) {
+                        if (browserMissing) {
+                            state.refuseAddress = address;
+                            state.refusal = QStringLiteral(
+                                "The browser could not be started: xdg-open was not found.");
+                            state.refusalNumber = ComponentError::kCannotCreateComponent;
+                        }
+                    });
+    started.LoadAndShow();
+    QCOMPARE(CarryOut(*started.form, request), answer);
+    QCOMPARE(started.Box()->text(), boxAfter);
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), opened);
+    const auto *hint = started.form->findChild<QLabel *>(QStringLiteral("addressHint"));
+    QCOMPARE(hint && hint->isVisible() ? hint->text() : QString(),
+             answer.done ? QString() : answer.text);
+
+    started.Box()->setFocus();
+    QTest::keyClick(started.Box(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(started.Box()->text(), address);
+}
+
+// Before the window is loaded and while the version window shows, a command is refused with
+// the reason and changes nothing; bringing the window forward is never refused.
+void FrmMainTest::commandsFromOutsideRefusedWhileBusy()
+{
+    const ChannelRequest next{ChannelRequest::Kind::Next, {}};
+    Started notLoaded;
+    QCOMPARE(CarryOut(*notLoaded.form, next),
+             (ChannelAnswer{false, QStringLiteral("Varnatel is still starting; try again once its "
+                                                  "window shows.")}));
+    QCOMPARE(CarryOut(*notLoaded.form, ChannelRequest{}), (ChannelAnswer{true, {}}));
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("http://e.com/p/a07.png")}});
+    started.LoadAndShow();
+    std::optional<ChannelAnswer> duringVersion;
+    WindowCloser versionCloser(QStringLiteral("frmLogo"),
+                               [&] { duringVersion = CarryOut(*started.form, next); });
+    started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
+    QTRY_COMPARE(versionCloser.closed, 1);
+    QCOMPARE(duringVersion,
+             (ChannelAnswer{false, QStringLiteral("Varnatel is showing its version window; try "
+                                                  "again once it has closed.")}));
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), QStringList());
+    QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/a07.png"));
 }
 
 void FrmMainTest::everyFailureIsToldAtTheBox_data()

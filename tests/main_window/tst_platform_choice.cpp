@@ -1,6 +1,7 @@
 #include "platform_choice.h"
 
 #include <QTest>
+#include <vector>
 
 using namespace varnatel;
 
@@ -49,17 +50,27 @@ void TestPlatformChoice::arguments_data()
 {
     QTest::addColumn<QByteArray>("userChoice");
     QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QList<QByteArray>>("given");
     QTest::addColumn<QList<QByteArray>>("expected");
 
+    const QList<QByteArray> plain{"varnatel", "-style", "fusion"};
     QTest::newRow("no choice: the list follows the program's own arguments")
-        << QByteArray() << QByteArray(":0")
+        << QByteArray() << QByteArray(":0") << plain
         << QList<QByteArray>{"varnatel", "-style", "fusion", "-platform", "xcb;wayland"};
     QTest::newRow("an empty choice counts as none, as for Qt")
-        << QByteArray("") << QByteArray()
+        << QByteArray("") << QByteArray() << plain
         << QList<QByteArray>{"varnatel", "-style", "fusion", "-platform", "wayland;xcb"};
     QTest::newRow("the user's choice: the arguments as they came")
-        << QByteArray("wayland") << QByteArray(":0")
-        << QList<QByteArray>{"varnatel", "-style", "fusion"};
+        << QByteArray("wayland") << QByteArray(":0") << plain << plain;
+    const QList<QByteArray> named{"varnatel", "-platform", "wayland", "--next"};
+    QTest::newRow("-platform on the command line wins")
+        << QByteArray() << QByteArray(":0") << named << named;
+    const QList<QByteArray> doubleDash{"varnatel", "--platform", "offscreen"};
+    QTest::newRow("--platform on the command line wins over QT_QPA_PLATFORM")
+        << QByteArray("xcb") << QByteArray(":0") << doubleDash << doubleDash;
+    QTest::newRow("-platform as the last word names nothing")
+        << QByteArray() << QByteArray(":0") << QList<QByteArray>{"varnatel", "-platform"}
+        << QList<QByteArray>{"varnatel", "-platform", "-platform", "xcb;wayland"};
 }
 
 // The command line QApplication gets: the program's arguments unchanged, the platform list
@@ -68,14 +79,18 @@ void TestPlatformChoice::arguments()
 {
     QFETCH(QByteArray, userChoice);
     QFETCH(QByteArray, display);
+    QFETCH(QList<QByteArray>, given);
     QFETCH(QList<QByteArray>, expected);
 
     SetEnvironment("QT_QPA_PLATFORM", userChoice);
     SetEnvironment("DISPLAY", display);
-    QByteArray name("varnatel"), option("-style"), value("fusion");
-    char *argv[] = {name.data(), option.data(), value.data(), nullptr};
+    std::vector<char *> argv;
+    for (QByteArray &argument : given) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
 
-    PlatformArguments arguments(3, argv);
+    PlatformArguments arguments(int(given.size()), argv.data());
     QList<QByteArray> seen;
     for (int i = 0; i < arguments.Count(); ++i) {
         seen.append(arguments.Values()[i]);

@@ -94,6 +94,14 @@ expect_valid_desktop_files() {
 
     [ "$(desktop_entry_value "$desktop" Icon)" = "$APP_ID" ] || fail "Icon is not $APP_ID"
     [ "$(desktop_entry_value "$desktop" Exec)" = varnatel ] || fail "Exec is not varnatel"
+    # Docks and launchers offer the three steps; each runs the program's own command.
+    [ "$(desktop_entry_value "$desktop" Actions)" = "Back;Next;Renew;" ] ||
+        fail "Actions is not Back;Next;Renew;"
+    local action
+    for action in Back Next Renew; do
+        [ "$(sed -n "/^\[Desktop Action $action\]\$/,/^\[/s/^Exec=//p" "$desktop")" = \
+            "varnatel --${action,,}" ] || fail "the action $action does not run varnatel --${action,,}"
+    done
     grep -q "<id>$APP_ID</id>" "$metainfo" || fail "the metainfo's id is not $APP_ID"
     grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
         fail "the metainfo does not launch $APP_ID.desktop"

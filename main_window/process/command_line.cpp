@@ -1,0 +1,132 @@
+#include "command_line.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <array>
+
+namespace varnatel {
+
+namespace {
+
+const QString kNext = QStringLiteral("next");
+const QString kBack = QStringLiteral("back");
+const QString kRenew = QStringLiteral("renew");
+const QString kHelp = QStringLiteral("help");
+const QString kVersion = QStringLiteral("version");
+
+/// Qt's own command-line options, which QApplication takes off the command line itself: the
+/// parser knows them only so that it does not call them unknown.
+QList<QCommandLineOption> QtOptions()
+{
+    static constexpr std::array kWithValue{"platform",
+                                           "platformpluginpath",
+                                           "platformtheme",
+                                           "plugin",
+                                           "qwindowgeometry",
+                                           "geometry",
+                                           "qwindowicon",
+                                           "icon",
+                                           "qwindowtitle",
+                                           "title",
+                                           "session",
+                                           "display",
+                                           "name",
+                                           "style",
+                                           "stylesheet",
+                                           "visual",
+                                           "ncols",
+                                           "cmap",
+                                           "qmljsdebugger"};
+    static constexpr std::array kFlags{"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    QList<QCommandLineOption> options;
+    for (const char *name : kWithValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        options.append(option);
+    }
+    for (const char *name : kFlags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        options.append(option);
+    }
+    return options;
+}
+
+} // namespace
+
+CommandLine ReadCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    // Qt's options take one dash ("-platform xcb"); so may ours.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({QCommandLineOption(kNext), QCommandLineOption(kBack),
+                       QCommandLineOption(kRenew),
+                       QCommandLineOption(QStringList{QStringLiteral("h"), kHelp}),
+                       QCommandLineOption(QStringList{QStringLiteral("v"), kVersion})});
+    parser.addOptions(QtOptions());
+
+    CommandLine line;
+    if (!parser.parse(arguments)) {
+        line.action = CommandLine::Action::Misuse;
+        line.problem = parser.errorText();
+        return line;
+    }
+    if (parser.isSet(kHelp)) {
+        line.action = CommandLine::Action::ShowUsage;
+        return line;
+    }
+    if (parser.isSet(kVersion)) {
+        line.action = CommandLine::Action::ShowVersion;
+        return line;
+    }
+
+    const QStringList addresses = parser.positionalArguments();
+    // Each time an option was given, "--next --next" twice.
+    const QStringList given = parser.optionNames();
+    qsizetype commands = addresses.size();
+    for (const auto &[name, kind] : {std::pair{kNext, ChannelRequest::Kind::Next},
+                                     std::pair{kBack, ChannelRequest::Kind::Back},
+                                     std::pair{kRenew, ChannelRequest::Kind::Renew}}) {
+        const qsizetype times = given.count(name);
+        commands += times;
+        if (times > 0) {
+            line.request.kind = kind;
+        }
+    }
+    if (addresses.size() == 1) {
+        line.request = {ChannelRequest::Kind::Address, addresses.constFirst()};
+    }
+    if (addresses.size() > 1) {
+        line.action = CommandLine::Action::Misuse;
+        line.problem =
+            QCoreApplication::translate("varnatel::CommandLine", "Only one address can be given.");
+    } else if (commands > 1) {
+        line.action = CommandLine::Action::Misuse;
+        line.problem = QCoreApplication::translate(
+            "varnatel::CommandLine",
+            "Only one of --next, --back, --renew and an address can be given.");
+    }
+    return line;
+}
+
+QString UsageText()
+{
+    return QCoreApplication::translate(
+        "varnatel::CommandLine",
+        "Usage: varnatel [--next | --back | --renew | ADDRESS]\n"
+        "  --next         open the next address, as the NEXT button does\n"
+        "  --back         open the previous address, as the BACK button does\n"
+        "  --renew        open the address in the box again, as the RENEW button does\n"
+        "  ADDRESS        put ADDRESS into the box and bring the window forward\n"
+        "  -h, --help     show this text\n"
+        "  -v, --version  show the version\n");
+}
+
+QString VersionText()
+{
+    return QStringLiteral(VARNATEL_PRODUCT_NAME " %1.%2")
+        .arg(VARNATEL_VERSION_MAJOR)
+        .arg(VARNATEL_VERSION_MINOR);
+}
+
+} // namespace varnatel

@@ -1,0 +1,655 @@
+// The command line against the real program: --next, --back, --renew and an address, answered by
+// the running instance on X11 and in a Wayland session (through Xwayland and natively), or
+// carried out by a start that finds none; --help, --version and misuses; the states in which a
+// command is refused; a hung instance, a stale socket and the desktop entry's actions; and a
+// channel that stray connections cannot clog.
+
+#include "child_process.h"
+#include "missing_tool.h"
+#include "program_home.h"
+#include "wall_clock_wait.h"
+#include "wayland_session.h"
+#include "x_session.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <csignal>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace varnatel;
+using namespace varnatel::e2e;
+using namespace varnatel::xtest;
+
+namespace {
+
+/// Deadline for a start: the splash alone takes 2.6 s.
+constexpr int kStartMs = 30000;
+/// Deadline for a command line to end: its own bound is about 2 s.
+constexpr int kRunMs = 15000;
+
+const QString kX11 = QStringLiteral("x11");
+const QString kXwayland = QStringLiteral("wayland-xwayland");
+const QString kWayland = QStringLiteral("wayland-native");
+
+const QString kGallery = QStringLiteral("https://example.com/gallery/");
+const QByteArray kStored =
+    QByteArrayLiteral("[SYSTEM]\nWEB-ADDRESS=https://example.com/gallery/img007.jpg\n");
+
+const QByteArray kStarting =
+    QByteArrayLiteral("Varnatel is still starting; try again once its window shows.\n");
+const QByteArray kNoAnswer =
+    QByteArrayLiteral("Varnatel is running but did not answer within 2 seconds.\n");
+
+constexpr QPoint kFreeArea{380, 95};
+constexpr QPoint kLogoBand{256, 64};
+constexpr int kLeftButton = 1;
+constexpr int kRightButton = 3;
+
+QString Picture(const char *name)
+{
+    return kGallery + QString::fromLatin1(name);
+}
+
+QByteArray Line(const char *name)
+{
+    return Picture(name).toUtf8() + '\n';
+}
+
+/// Processor time the process has used so far, in clock ticks.
+qint64 ProcessorTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    // The fields after the command's name, which ends with the last ")": utime is the 12th,
+    // stime the 13th.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+int OpenDescriptors(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files).size());
+}
+
+/// A connection to the channel from this test, bypassing the program: it sends what it is told.
+std::unique_ptr<QLocalSocket> Connect(const ProgramHome &home)
+{
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(home.SocketFile());
+    return socket->waitForConnected(kRunMs) ? std::move(socket) : nullptr;
+}
+
+} // namespace
+
+class TestCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void runningInstance_answersEachCommand_data();
+    void runningInstance_answersEachCommand();
+    void noInstance_startsAndCarriesOut_data();
+    void noInstance_startsAndCarriesOut();
+    void printsAndEnds_withOrWithoutInstance_data();
+    void printsAndEnds_withOrWithoutInstance();
+    void stepFromShortcut_focusStaysWithOtherWindow();
+    void versionWindow_refusesCommandsAtOnce();
+    void startupError_refusesCommandsAtOnce();
+    void hungInstance_answeredWithinDeadline();
+    void staleSocket_deadlineThenFreshStart();
+    void desktopActions_stepTheRunningInstance();
+    void silentConnections_closedAndRequestInPieces();
+    void outOfDescriptors_noSpinAndStillHeard();
+    void connectLoop_everyLaterStartHeard();
+
+private:
+    void AddSessionRows() const;
+    ProgramHome &NewHome(const QString &session);
+    QProcess &StartReady(ProgramHome &home, const QStringList &arguments = {});
+
+    XSession m_x;
+    WaylandSession m_wayland;
+    bool m_haveWayland = false;
+    std::unique_ptr<ProgramHome> m_home;
+};
+
+void TestCommands::initTestCase()
+{
+    const QStringList missing = XSession::MissingTools() + WaylandSession::MissingTools();
+    if (!missing.isEmpty()) {
+        SKIP_OR_FAIL_FOR_MISSING_TOOL(
+            QStringLiteral("Missing for the command-line tests: %1").arg(missing.join(u' ')));
+    }
+    QVERIFY2(QFileInfo(ProgramHome::Program()).isExecutable(), E2E_VARNATEL_PROGRAM);
+    const QString error = m_x.Start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString waylandError = m_wayland.Start();
+    QVERIFY2(waylandError.isEmpty(), qPrintable(waylandError));
+}
+
+void TestCommands::cleanupTestCase()
+{
+    m_wayland.Stop();
+    m_x.Stop();
+}
+
+void TestCommands::cleanup()
+{
+    if (QTest::currentTestFailed() && m_home) {
+        qWarning("Program output:\n%s", m_home->Log().constData());
+    }
+    m_home.reset();
+}
+
+void TestCommands::AddSessionRows() const
+{
+    QTest::addColumn<QString>("session");
+    for (const QString &session : {kX11, kXwayland, kWayland}) {
+        QTest::newRow(qPrintable(session)) << session;
+    }
+}
+
+ProgramHome &TestCommands::NewHome(const QString &session)
+{
+    m_home = std::make_unique<ProgramHome>(
+        session == kX11        ? m_x.Environment()
+        : session == kXwayland ? m_wayland.ProgramEnvironment(WaylandSession::WithXwayland)
+                               : m_wayland.ProgramEnvironment(WaylandSession::WithoutXwayland));
+    m_home->WriteSettings(kStored);
+    return *m_home;
+}
+
+// Starts the instance and returns once it takes commands: once it listens (before that, a
+// command would start an instance of its own), an address sent again and again is refused
+// while it starts and taken once its window shows (and opens nothing).
+QProcess &TestCommands::StartReady(ProgramHome &home, const QStringList &arguments)
+{
+    QProcess &program = home.Start(ProgramHome::Program(), arguments);
+    const bool ready =
+        WaitUntil([&] { return QFileInfo::exists(home.SocketFile()); }, kStartMs) &&
+        WaitUntil([&] { return home.RunToEnd({Picture("img007.jpg")}, kRunMs).exitCode == 0; },
+                  kStartMs);
+    if (!ready) {
+        qWarning("The program did not become ready for commands");
+    }
+    return program;
+}
+
+void TestCommands::runningInstance_answersEachCommand_data()
+{
+    AddSessionRows();
+}
+
+// Each command as a later start sends it, in one run: what it prints, its exit status, what
+// the browser receives and what the box holds at the end.
+void TestCommands::runningInstance_answersEachCommand()
+{
+    QFETCH(QString, session);
+    ProgramHome &home = NewHome(session);
+    QProcess &program = home.Start();
+
+    // Refused at once while the splash shows: never queued.
+    TRY_VERIFY_WITHIN(QFileInfo::exists(home.SocketFile()), kStartMs);
+    const ProgramHome::Run early = home.RunToEnd({QStringLiteral("--next")}, kRunMs);
+    QCOMPARE(early.exitCode, 1);
+    QCOMPARE(early.err, kStarting);
+    QCOMPARE(early.out, QByteArray());
+    TRY_VERIFY_WITHIN(home.RunToEnd({Picture("img007.jpg")}, kRunMs).exitCode == 0, kStartMs);
+
+    const struct
+    {
+        QStringList arguments;
+        int exitCode;
+        QByteArray out;
+        QByteArray err;
+        QString opened;
+    } steps[] = {
+        {{QStringLiteral("--next")}, 0, Line("img008.jpg"), {}, Picture("img008.jpg")},
+        {{QStringLiteral("--next")}, 0, Line("img009.jpg"), {}, Picture("img009.jpg")},
+        {{QStringLiteral("--back")}, 0, Line("img008.jpg"), {}, Picture("img008.jpg")},
+        {{QStringLiteral("--renew")}, 0, Line("img008.jpg"), {}, Picture("img008.jpg")},
+        {{Picture("cover.jpg")}, 0, {}, {}, {}},
+        {{QStringLiteral("--back")},
+         1,
+         {},
+         "BACK and NEXT step the number just before the file name's extension (img007.jpg); "
+         "this address has none.\n",
+         {}},
+        {{QStringLiteral("--renew")}, 0, Line("cover.jpg"), {}, Picture("cover.jpg")},
+        {{QStringLiteral("ftp://example.com/img1.jpg")}, 0, {}, {}, {}},
+        {{QStringLiteral("--next")}, 1, {}, "Only http and https addresses can be opened.\n", {}},
+        {{QString()}, 0, {}, {}, {}},
+        {{QStringLiteral("--renew")}, 1, {}, "The address box is empty.\n", {}},
+        {{QStringLiteral("--version")}, 0, "Varnatel 1.0\n", {}, {}},
+        {{Picture("img010.jpg")}, 0, {}, {}, {}},
+        {{}, 0, {}, {}, {}},
+        {{QStringLiteral("--next")}, 0, Line("img011.jpg"), {}, Picture("img011.jpg")},
+    };
+    QList<QStringList> opened;
+    for (const auto &step : steps) {
+        const ProgramHome::Run run = home.RunToEnd(step.arguments, kRunMs);
+        const QByteArray what = "varnatel " + step.arguments.join(u' ').toUtf8();
+        QVERIFY2(run.exitCode == step.exitCode,
+                 what + " ended with " + QByteArray::number(run.exitCode) + ": " + run.err);
+        QVERIFY2(run.out == step.out, what + " printed " + run.out);
+        QVERIFY2(run.err == step.err, what + " said " + run.err);
+        if (!step.opened.isEmpty()) {
+            opened.append({step.opened});
+        }
+        TRY_COMPARE_WITHIN(home.OpenedAddresses(), opened, kRunMs);
+    }
+
+    // The box holds what the commands left in it, as a click leaves it: stored at the close.
+    ::kill(pid_t(program.processId()), SIGTERM);
+    TRY_COMPARE_WITHIN(program.state(), QProcess::NotRunning, kRunMs);
+    QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")),
+             Picture("img011.jpg"));
+}
+
+void TestCommands::noInstance_startsAndCarriesOut_data()
+{
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("firstOpened");
+    QTest::addColumn<QString>("inBox");
+    for (const QString &session : {kX11, kXwayland, kWayland}) {
+        QTest::addRow("%s --next", qPrintable(session))
+            << session << QStringLiteral("--next") << Picture("img008.jpg")
+            << Picture("img008.jpg");
+        QTest::addRow("%s --back", qPrintable(session))
+            << session << QStringLiteral("--back") << Picture("img006.jpg")
+            << Picture("img006.jpg");
+        QTest::addRow("%s ADDRESS", qPrintable(session))
+            << session << Picture("img100.jpg") << QString() << Picture("img100.jpg");
+    }
+}
+
+// With no Varnatel running, the command starts it as usual: the splash, then the main window,
+// and the command once the window shows (an address replaces the stored one from the start).
+void TestCommands::noInstance_startsAndCarriesOut()
+{
+    QFETCH(QString, session);
+    QFETCH(QString, argument);
+    QFETCH(QString, firstOpened);
+    QFETCH(QString, inBox);
+
+    ProgramHome &home = NewHome(session);
+    QProcess &program = home.Start(ProgramHome::Program(), {argument});
+    TRY_VERIFY_WITHIN(QFileInfo::exists(home.SocketFile()), kStartMs);
+    // While it starts, nothing is opened yet.
+    QCOMPARE(home.RunToEnd({QStringLiteral("--renew")}, kRunMs).err, kStarting);
+    QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
+
+    if (!firstOpened.isEmpty()) {
+        TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{firstOpened}}, kStartMs);
+        QCOMPARE(program.state(), QProcess::Running);
+    }
+    // The box holds it: RENEW opens it.
+    TRY_VERIFY_WITHIN(home.RunToEnd({QStringLiteral("--renew")}, kRunMs).exitCode == 0, kStartMs);
+    TRY_COMPARE_WITHIN(home.OpenedAddresses().value(firstOpened.isEmpty() ? 0 : 1),
+                       QStringList{inBox}, kRunMs);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    TRY_COMPARE_WITHIN(program.state(), QProcess::NotRunning, kRunMs);
+    QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")), inBox);
+}
+
+void TestCommands::printsAndEnds_withOrWithoutInstance_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("usageOnOut");
+    QTest::addColumn<bool>("usageOnErr");
+
+    for (const bool running : {false, true}) {
+        const char *where = running ? "running" : "alone";
+        QTest::addRow("%s --help", where) << running << QStringList{"--help"} << 0 << true << false;
+        QTest::addRow("%s -h", where) << running << QStringList{"-h"} << 0 << true << false;
+        QTest::addRow("%s --version", where)
+            << running << QStringList{"--version"} << 0 << false << false;
+        QTest::addRow("%s unknown option", where)
+            << running << QStringList{"--forward"} << 2 << false << true;
+        QTest::addRow("%s two addresses", where)
+            << running << QStringList{Picture("a1.jpg"), Picture("a2.jpg")} << 2 << false << true;
+        QTest::addRow("%s two commands", where)
+            << running << QStringList{"--next", "--back"} << 2 << false << true;
+        QTest::addRow("%s a command and an address", where)
+            << running << QStringList{"--renew", Picture("a1.jpg")} << 2 << false << true;
+    }
+}
+
+// The usage (every option on a line of its own) and the version, or a misuse with the usage on
+// standard error: nothing else happens, whether Varnatel runs or not.
+void TestCommands::printsAndEnds_withOrWithoutInstance()
+{
+    QFETCH(bool, running);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(bool, usageOnOut);
+    QFETCH(bool, usageOnErr);
+
+    ProgramHome &home = NewHome(kX11);
+    if (running) {
+        StartReady(home);
+    }
+    const QByteArray files = home.Snapshot();
+    const ProgramHome::Run run = home.RunToEnd(arguments, kRunMs);
+    QCOMPARE(run.exitCode, exitCode);
+    const auto isUsage = [](const QByteArray &text) {
+        return text.contains("Usage: varnatel") && text.contains("\n  --next ") &&
+               text.contains("\n  --back ") && text.contains("\n  --renew ") &&
+               text.contains("\n  ADDRESS ") && text.contains("--help ") &&
+               text.contains("--version ");
+    };
+    QCOMPARE(isUsage(run.out), usageOnOut);
+    QCOMPARE(isUsage(run.err), usageOnErr);
+    if (arguments == QStringList{"--version"}) {
+        QCOMPARE(run.out, QByteArray("Varnatel 1.0\n"));
+    }
+    QCOMPARE(home.Snapshot(), files);
+    QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
+    QCOMPARE(m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                         QStringLiteral("^Varnatel")})
+                 .size(),
+             running ? 1 : 0);
+}
+
+// As a global shortcut runs it: another program's window (the browser's, here a stand-in) has
+// the focus and keeps it while the command steps the series; an address brings Varnatel forward.
+void TestCommands::stepFromShortcut_focusStaysWithOtherWindow()
+{
+    ProgramHome &home = NewHome(kX11);
+    const qint64 pid = StartReady(home).processId();
+    WindowId main = 0;
+    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
+
+    QProcess browser;
+    DieWithTestProgram(browser);
+    browser.setProcessEnvironment(m_x.Environment());
+    browser.start(QStringLiteral("xmessage"),
+                  {QStringLiteral("-title"), QStringLiteral("stand-in browser"),
+                   QStringLiteral("a page of the series")});
+    QVERIFY(browser.waitForStarted(kRunMs));
+    WindowId other = 0;
+    TRY_VERIFY_WITHIN(
+        (other = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                             QStringLiteral("^stand-in browser$")})
+                     .value(0)) != 0,
+        kRunMs);
+    TRY_VERIFY_WITHIN(m_x.Activate(other), kRunMs);
+    const auto active = [&] {
+        return m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
+    };
+    const QByteArray focused = active();
+    QCOMPARE(focused, QByteArray::number(other));
+
+    for (const char *option : {"--next", "--next", "--back"}) {
+        QCOMPARE(home.RunToEnd({QString::fromLatin1(option)}, kRunMs).exitCode, 0);
+    }
+    TRY_COMPARE_WITHIN(home.OpenedAddresses().size(), 3, kRunMs);
+    QCOMPARE(home.OpenedAddresses().constLast(), QStringList{Picture("img008.jpg")});
+    QTest::qWait(300);
+    QCOMPARE(active(), focused);
+
+    QCOMPARE(home.RunToEnd({Picture("img020.jpg")}, kRunMs).exitCode, 0);
+    TRY_COMPARE_WITHIN(active(), QByteArray::number(main), kRunMs);
+    KillProcess(browser);
+}
+
+// The version window showing: a command is refused at once with the reason; once it has
+// closed, the same command works.
+void TestCommands::versionWindow_refusesCommandsAtOnce()
+{
+    ProgramHome &home = NewHome(kX11);
+    const qint64 pid = StartReady(home).processId();
+    WindowId main = 0;
+    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
+    QVERIFY(m_x.Click(main, kFreeArea, kRightButton));
+    QTest::qWait(300);
+    QVERIFY(m_x.Key({QStringLiteral("Down"), QStringLiteral("Return")}));
+    WindowId logo = 0;
+    TRY_VERIFY_WITHIN((logo = m_x.LogoWindowOf(pid)) != 0, kRunMs);
+
+    const ProgramHome::Run refused = home.RunToEnd({QStringLiteral("--next")}, kRunMs);
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.err,
+             QByteArray("Varnatel is showing its version window; try again once it has closed.\n"));
+    QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
+
+    QVERIFY(m_x.Click(logo, kLogoBand, kLeftButton));
+    TRY_VERIFY_WITHIN(m_x.LogoWindowOf(pid) == 0, kRunMs);
+    TRY_VERIFY_WITHIN(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode == 0, kRunMs);
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img008.jpg")}}, kRunMs);
+}
+
+// A start-up error's message box showing: a command is refused at once with the reason.
+void TestCommands::startupError_refusesCommandsAtOnce()
+{
+    QTemporaryDir tree;
+    const QString withoutLibrary =
+        ProgramHome::CopyOfProgram(tree, QFileInfo(E2E_COMPONENT_LIBRARY).fileName(), QString());
+    QVERIFY(!withoutLibrary.isEmpty());
+    ProgramHome &home = NewHome(kX11);
+    QProcess &program = home.Start(withoutLibrary);
+    TRY_VERIFY_WITHIN(QFileInfo::exists(home.SocketFile()), kStartMs);
+
+    ProgramHome::Run run;
+    TRY_VERIFY_WITHIN((run = home.RunToEnd({QStringLiteral("--next")}, kRunMs)).err != kStarting,
+                      kStartMs);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QByteArray("Varnatel could not start; see its message.\n"));
+    QCOMPARE(program.state(), QProcess::Running);
+}
+
+// A hung instance: the command says so and ends within about 2 s; its command is not carried
+// out later when the instance comes back, and the next one is.
+void TestCommands::hungInstance_answeredWithinDeadline()
+{
+    ProgramHome &home = NewHome(kX11);
+    const qint64 pid = StartReady(home).processId();
+    // The time an answered command takes in this run bounds the overhead of starting one.
+    const ProgramHome::Run answered = home.RunToEnd({Picture("img007.jpg")}, kRunMs);
+    QCOMPARE(answered.exitCode, 0);
+
+    ::kill(pid_t(pid), SIGSTOP);
+    const ProgramHome::Run hung = home.RunToEnd({QStringLiteral("--next")}, kRunMs);
+    ::kill(pid_t(pid), SIGCONT);
+    QCOMPARE(hung.exitCode, 1);
+    QCOMPARE(hung.err, kNoAnswer);
+    QVERIFY2(hung.milliseconds >= 1900 &&
+                 hung.milliseconds <= 2000 + 3 * answered.milliseconds + 1000,
+             qPrintable(QStringLiteral("ended after %1 ms; an answered command took %2 ms")
+                            .arg(hung.milliseconds)
+                            .arg(answered.milliseconds)));
+
+    const ProgramHome::Run back = home.RunToEnd({QStringLiteral("--back")}, kRunMs);
+    QCOMPARE(back.exitCode, 0);
+    QCOMPARE(back.out, Line("img006.jpg"));
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img006.jpg")}}, kRunMs);
+}
+
+// A killed instance leaves its socket behind. While something else holds the lock, a command
+// finds nobody listening and says so within about 2 s; once the lock is free, the command starts
+// Varnatel as usual, which replaces the stale socket and carries the command out.
+void TestCommands::staleSocket_deadlineThenFreshStart()
+{
+    ProgramHome &home = NewHome(kX11);
+    QProcess &killed = StartReady(home);
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    TRY_COMPARE_WITHIN(killed.state(), QProcess::NotRunning, kRunMs);
+    QVERIFY(QFileInfo::exists(home.SocketFile()));
+
+    QProcess holder;
+    DieWithTestProgram(holder);
+    // flock itself holds the lock (-o: not the command it runs), so it ends with flock.
+    holder.start(QStringLiteral("flock"),
+                 {QStringLiteral("-x"), QStringLiteral("-o"), home.LockFile(),
+                  QStringLiteral("sleep"), QStringLiteral("60")});
+    QVERIFY(holder.waitForStarted(kRunMs));
+    TRY_VERIFY_WITHIN(home.RunToEnd({}, kRunMs).exitCode == 0 &&
+                          home.RunToEnd({QStringLiteral("--next")}, kRunMs).err == kNoAnswer,
+                      kRunMs);
+    KillProcess(holder);
+    QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
+
+    QProcess &fresh = home.Start(ProgramHome::Program(), {QStringLiteral("--next")});
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img008.jpg")}},
+                       kStartMs);
+    QCOMPARE(fresh.state(), QProcess::Running);
+    QCOMPARE(home.RunToEnd({QStringLiteral("--next")}, kRunMs).out, Line("img009.jpg"));
+}
+
+// The desktop entry's actions, run as a dock runs them, step the running instance.
+void TestCommands::desktopActions_stepTheRunningInstance()
+{
+    QFile entry(QStringLiteral(E2E_DESKTOP_ENTRY));
+    QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(entry.readAll());
+    const QRegularExpression actionsLine(QStringLiteral("^Actions=(.*)$"),
+                                         QRegularExpression::MultilineOption);
+    const QStringList actions = actionsLine.match(text).captured(1).split(u';', Qt::SkipEmptyParts);
+    QCOMPARE(actions, (QStringList{"Back", "Next", "Renew"}));
+
+    ProgramHome &home = NewHome(kX11);
+    StartReady(home);
+    const QMap<QString, QString> expected{{QStringLiteral("Back"), Picture("img006.jpg")},
+                                          {QStringLiteral("Next"), Picture("img007.jpg")},
+                                          {QStringLiteral("Renew"), Picture("img007.jpg")}};
+    QList<QStringList> opened;
+    for (const QString &action : actions) {
+        const QRegularExpression execLine(
+            QStringLiteral(R"(^\[Desktop Action %1\]\n(?:[^[].*\n)*?Exec=(.*)$)").arg(action),
+            QRegularExpression::MultilineOption);
+        QStringList command = execLine.match(text).captured(1).split(u' ');
+        QCOMPARE(command.takeFirst(), QStringLiteral("varnatel"));
+        const ProgramHome::Run run = home.RunToEnd(command, kRunMs);
+        QVERIFY2(run.exitCode == 0, qPrintable(action + u' ' + QString::fromUtf8(run.err)));
+        opened.append({expected.value(action)});
+        TRY_COMPARE_WITHIN(home.OpenedAddresses(), opened, kRunMs);
+    }
+}
+
+// Connections that never send are closed after a short while and never block a later start;
+// a request that comes in two pieces is heard.
+void TestCommands::silentConnections_closedAndRequestInPieces()
+{
+    ProgramHome &home = NewHome(kX11);
+    const qint64 pid = StartReady(home).processId();
+    const int descriptors = OpenDescriptors(pid);
+
+    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    for (int i = 0; i < 200; ++i) {
+        if (auto socket = Connect(home)) {
+            silent.push_back(std::move(socket));
+        }
+    }
+    QVERIFY(!silent.empty());
+    const ProgramHome::Run heard = home.RunToEnd({QStringLiteral("--renew")}, kRunMs);
+    QCOMPARE(heard.exitCode, 0);
+    const auto allClosed = [&] {
+        return std::all_of(silent.begin(), silent.end(), [](const auto &socket) {
+            socket->waitForReadyRead(0);
+            return socket->state() == QLocalSocket::UnconnectedState;
+        });
+    };
+    TRY_VERIFY_WITHIN(allClosed(), kRunMs);
+    TRY_VERIFY_WITHIN(OpenDescriptors(pid) <= descriptors, kRunMs);
+
+    std::unique_ptr<QLocalSocket> pieces = Connect(home);
+    QVERIFY(pieces);
+    pieces->write("ne");
+    QVERIFY(pieces->waitForBytesWritten(kRunMs));
+    QTest::qWait(100);
+    pieces->write("xt\n");
+    QVERIFY(pieces->waitForBytesWritten(kRunMs));
+    TRY_VERIFY_WITHIN(pieces->canReadLine() || pieces->waitForReadyRead(50), kRunMs);
+    QCOMPARE(pieces->readLine(), "0 " + Picture("img008.jpg").toUtf8().toBase64() + '\n');
+}
+
+// The instance runs out of descriptors under a flood of silent connections: it does not spin,
+// answers again once the flood is gone, and still stores its settings at the end.
+void TestCommands::outOfDescriptors_noSpinAndStillHeard()
+{
+    ProgramHome &home = NewHome(kX11);
+    QProcess &program = StartReady(home);
+    const qint64 pid = program.processId();
+    QVERIFY(home.RunToEnd({Picture("img020.jpg")}, kRunMs).exitCode == 0);
+    const int limit = OpenDescriptors(pid) + 4;
+    QProcess prlimit;
+    prlimit.start(QStringLiteral("prlimit"), {QStringLiteral("--pid"), QString::number(pid),
+                                              QStringLiteral("--nofile=%1:%1").arg(limit)});
+    QVERIFY(prlimit.waitForFinished(kRunMs) && prlimit.exitCode() == 0);
+
+    std::vector<std::unique_ptr<QLocalSocket>> flood;
+    for (int i = 0; i < 60; ++i) {
+        if (auto socket = Connect(home)) {
+            flood.push_back(std::move(socket));
+        }
+    }
+    // Over two seconds a spinning program uses all of one processor; this one hardly any.
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    const qint64 before = ProcessorTicks(pid);
+    QTest::qWait(2000);
+    const qint64 used = ProcessorTicks(pid) - before;
+    QVERIFY2(used < ticksPerSecond,
+             qPrintable(QStringLiteral("%1 ticks of %2 per second").arg(used).arg(ticksPerSecond)));
+    flood.clear();
+
+    TRY_VERIFY_WITHIN(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode == 0, kRunMs);
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img021.jpg")}}, kRunMs);
+    ::kill(pid_t(pid), SIGTERM);
+    TRY_COMPARE_WITHIN(program.state(), QProcess::NotRunning, kRunMs);
+    QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")),
+             Picture("img021.jpg"));
+}
+
+// While another process connects and closes in a loop, every later start is still heard.
+void TestCommands::connectLoop_everyLaterStartHeard()
+{
+    ProgramHome &home = NewHome(kX11);
+    StartReady(home);
+
+    const QByteArray path = QFile::encodeName(home.SocketFile());
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    QVERIFY(std::size_t(path.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    std::atomic<bool> stop = false;
+    std::thread hammer([&] {
+        while (!stop) {
+            const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ::connect(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+            close(descriptor);
+        }
+    });
+    int answered = 0;
+    constexpr int kStarts = 20;
+    for (int i = 0; i < kStarts; ++i) {
+        answered += home.RunToEnd({QStringLiteral("--renew")}, kRunMs).exitCode == 0 ? 1 : 0;
+    }
+    stop = true;
+    hammer.join();
+    QCOMPARE(answered, kStarts);
+    TRY_COMPARE_WITHIN(home.OpenedAddresses().size(), kStarts, kRunMs);
+}
+
+QTEST_GUILESS_MAIN(TestCommands)
+
+#include "tst_commands.moc"
