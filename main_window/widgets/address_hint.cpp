@@ -134,7 +134,8 @@ QString AddressHint::Text() const
     if (!m_waiting.isEmpty()) {
         return m_waiting;
     }
-    return isVisible() ? text() : QString();
+    // The label holds the text broken into lines; its accessible name keeps it whole.
+    return isVisible() ? accessibleName() : QString();
 }
 
 void AddressHint::ShowNow()

@@ -40,7 +40,8 @@ public:
     void Show(const QString &text, const QStringList &whole = {});
     /// Takes the hint away, a waiting one included.
     void Withdraw();
-    /// The text shown now, or waiting to be shown; empty when there is none.
+    /// The text shown now, or waiting to be shown, whole (not broken into lines); empty when
+    /// there is none.
     QString Text() const;
 
     /// The text laid out in lines no wider than width: lines end only where the text may break

@@ -493,7 +493,8 @@ void FrmMainTest::commandsFromOutsideAnswerAsClicks()
     QCOMPARE(started.Box()->text(), boxAfter);
     QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), opened);
     const auto *hint = started.form->findChild<QLabel *>(QStringLiteral("addressHint"));
-    QCOMPARE(hint && hint->isVisible() ? hint->text() : QString(),
+    // The answer is the hint's whole text, not the lines the window breaks it into.
+    QCOMPARE(hint && hint->isVisible() ? hint->accessibleName() : QString(),
              answer.done ? QString() : answer.text);
 
     started.Box()->setFocus();
