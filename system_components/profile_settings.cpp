@@ -32,12 +32,11 @@ bool HasPathSeparator(const QString &name)
 }
 
 /// One line on standard error: a write goes ahead without the companion lock.
-void SayWritingWithoutLock(const QString &lockPath, const char *reason)
+void SayWritingWithoutLock(const QString &lockPath, const QString &reason)
 {
     qWarning("%s", qPrintable(QCoreApplication::translate("varnatel::ProfileSettings",
                                                           "%1: %2; writing the settings without it")
-                                  .arg(QDir::toNativeSeparators(lockPath),
-                                       QString::fromLocal8Bit(reason))));
+                                  .arg(QDir::toNativeSeparators(lockPath), reason)));
 }
 
 /// The companion lock files that stayed unavailable for a whole wait of this process. A close
@@ -110,7 +109,7 @@ public:
             case LockTry::NotPermitted:
                 return;
             case LockTry::Failed:
-                SayWritingWithoutLock(lockPath, std::strerror(m_error));
+                SayWritingWithoutLock(lockPath, QString::fromLocal8Bit(std::strerror(m_error)));
                 return;
             case LockTry::Unavailable:
                 break;
@@ -118,9 +117,13 @@ public:
             if (deadline.hasExpired()) {
                 if (!waitedBefore) {
                     Outwaited().Add(lockPath);
-                    SayWritingWithoutLock(lockPath, m_error == EWOULDBLOCK
-                                                        ? "held by another process for too long"
-                                                        : "no regular file that can be locked");
+                    SayWritingWithoutLock(
+                        lockPath,
+                        m_error == EWOULDBLOCK
+                            ? QCoreApplication::translate("varnatel::ProfileSettings",
+                                                          "held by another process for too long")
+                            : QCoreApplication::translate("varnatel::ProfileSettings",
+                                                          "no regular file that can be locked"));
                 }
                 return;
             }

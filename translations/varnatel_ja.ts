@@ -73,6 +73,14 @@
         <source>%1: %2; writing the settings without it</source>
         <translation>%1: %2。ロックせずに設定を書き込みます</translation>
     </message>
+    <message>
+        <source>held by another process for too long</source>
+        <translation>別のプロセスが長く保持しています</translation>
+    </message>
+    <message>
+        <source>no regular file that can be locked</source>
+        <translation>ロックできる通常のファイルではありません</translation>
+    </message>
 </context>
 <context>
     <name>varnatel::ProgramTranslations</name>
