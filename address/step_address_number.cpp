@@ -137,58 +137,132 @@ bool ReplaceRun(std::u16string &address, std::size_t runBegin, std::size_t runEn
     }
 }
 
-} // namespace
-
-bool StepAddressNumber(std::u16string &strAddress, std::int32_t lngStep) noexcept
+/// The first digit of the run whose digits (less those of an escape) run from begin on: begin
+/// itself, or later when the run starts inside a percent escape; end when every digit is the
+/// escape's.
+std::size_t DigitsBegin(const std::u16string &address, std::size_t begin, std::size_t end)
 {
-    // The last "." or "/" from the end: when it is a "/", the file name behind it has no ".".
-    const auto separator = std::find_if(strAddress.rbegin(), strAddress.rend(), IsSeparator);
-    if (separator == strAddress.rend() || *separator != u'.')
-        return false;
-    const auto dot = static_cast<std::size_t>(strAddress.rend() - separator) - 1;
+    return std::min(end, begin + DigitsOfEscape(address, begin));
+}
 
-    // The run of digits in front of the "."; it cannot reach across a "/", which is no digit.
-    std::size_t runBegin = dot;
-    while (runBegin > 0 && IsDigit(strAddress[runBegin - 1]))
-        --runBegin;
-    // Digits that finish a percent escape are part of the head, never of the number.
-    runBegin = std::min(dot, runBegin + DigitsOfEscape(strAddress, runBegin));
-    if (runBegin == dot)
-        return false;
+/// Adds step to the run [runBegin, runEnd) and writes the sum back: at least as many digits as
+/// the run had, zero-filled, with a "-" in front when it is negative. Returns the end of the new
+/// number, or nothing when memory ran out and address is unchanged.
+std::optional<std::size_t> StepRun(std::u16string &address, std::size_t runBegin,
+                                   std::size_t runEnd, std::int32_t step) noexcept
+{
+    char16_t *const first = address.data() + runBegin;
+    char16_t *const last = address.data() + runEnd;
+    const std::size_t width = runEnd - runBegin;
 
-    char16_t *const first = strAddress.data() + runBegin;
-    char16_t *const last = strAddress.data() + dot;
-    const std::size_t width = dot - runBegin;
-
-    if (lngStep >= 0) {
-        const auto amount = static_cast<std::uint64_t>(lngStep);
+    if (step >= 0) {
+        const auto amount = static_cast<std::uint64_t>(step);
         const std::uint64_t carry = CarryOfAdding(first, last, amount);
         if (carry == 0) {
             AddInPlace(first, last, amount);
-            return true;
+            return runEnd;
         }
         // The sum has more digits than the run: the carry's digits go in front of it.
         const std::size_t carryDigits = CountDigits(carry);
-        return ReplaceRun(strAddress, runBegin, dot, carryDigits + width, [&](char16_t *number) {
-            std::copy(first, last, number + carryDigits);
-            AddInPlace(number + carryDigits, number + carryDigits + width, amount);
-            WriteDigits(carry, number + carryDigits);
-        });
+        const bool replaced =
+            ReplaceRun(address, runBegin, runEnd, carryDigits + width, [&](char16_t *number) {
+                std::copy(first, last, number + carryDigits);
+                AddInPlace(number + carryDigits, number + carryDigits + width, amount);
+                WriteDigits(carry, number + carryDigits);
+            });
+        return replaced ? std::optional(runEnd + carryDigits) : std::nullopt;
     }
 
-    const auto amount = static_cast<std::uint64_t>(-static_cast<std::int64_t>(lngStep));
+    const auto amount = static_cast<std::uint64_t>(-static_cast<std::int64_t>(step));
     const std::optional<std::uint64_t> value = ValueIfBelow(first, last, amount);
     if (!value) {
         SubtractInPlace(last, amount);
-        return true;
+        return runEnd;
     }
     // The sum is negative: a "-" in front of its magnitude, zero-filled to the run's width.
     const std::uint64_t magnitude = amount - *value;
     const std::size_t digits = std::max(width, CountDigits(magnitude));
-    return ReplaceRun(strAddress, runBegin, dot, 1 + digits, [&](char16_t *number) {
+    const bool replaced = ReplaceRun(address, runBegin, runEnd, 1 + digits, [&](char16_t *number) {
         number[0] = u'-';
         WriteDigits(magnitude, number + 1 + digits);
     });
+    return replaced ? std::optional(runBegin + 1 + digits) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<DigitRun> FindClassicRun(const std::u16string &address)
+{
+    // The last "." or "/" from the end: when it is a "/", the file name behind it has no ".".
+    const auto separator = std::find_if(address.rbegin(), address.rend(), IsSeparator);
+    if (separator == address.rend() || *separator != u'.')
+        return std::nullopt;
+    const auto dot = static_cast<std::size_t>(address.rend() - separator) - 1;
+
+    // The run of digits in front of the "."; it cannot reach across a "/", which is no digit.
+    std::size_t runBegin = dot;
+    while (runBegin > 0 && IsDigit(address[runBegin - 1]))
+        --runBegin;
+    // Digits that finish a percent escape are part of the head, never of the number.
+    runBegin = DigitsBegin(address, runBegin, dot);
+    if (runBegin == dot)
+        return std::nullopt;
+    return DigitRun{runBegin, dot};
+}
+
+std::vector<DigitRun> FindDigitRuns(const std::u16string &address, std::size_t from,
+                                    std::size_t to)
+{
+    to = std::min(to, address.size());
+    std::vector<DigitRun> runs;
+    if (from >= to)
+        return runs;
+    // Back to the beginning of the digits that from stands in.
+    std::size_t begin = from;
+    while (begin > 0 && IsDigit(address[begin - 1]))
+        --begin;
+    while (begin < to) {
+        if (!IsDigit(address[begin])) {
+            ++begin;
+            continue;
+        }
+        std::size_t end = begin;
+        while (end < address.size() && IsDigit(address[end]))
+            ++end;
+        const std::size_t digitsBegin = DigitsBegin(address, begin, end);
+        if (digitsBegin < end && end > from && digitsBegin < to)
+            runs.push_back({digitsBegin, end});
+        begin = end;
+    }
+    return runs;
+}
+
+std::optional<DigitRun> StepDigitRun(std::u16string &strAddress, std::size_t lngPosition,
+                                     std::int32_t lngStep) noexcept
+{
+    if (lngPosition >= strAddress.size() || !IsDigit(strAddress[lngPosition]))
+        return std::nullopt;
+    std::size_t begin = lngPosition;
+    while (begin > 0 && IsDigit(strAddress[begin - 1]))
+        --begin;
+    std::size_t end = lngPosition;
+    while (end < strAddress.size() && IsDigit(strAddress[end]))
+        ++end;
+    begin = DigitsBegin(strAddress, begin, end);
+    if (lngPosition < begin)
+        return std::nullopt; // a digit of a percent escape
+    const std::optional<std::size_t> numberEnd = StepRun(strAddress, begin, end, lngStep);
+    if (!numberEnd)
+        return std::nullopt;
+    // A "-" written in front of the digits belongs to what stands before the run.
+    const std::size_t digitsBegin = strAddress[begin] == u'-' ? begin + 1 : begin;
+    return DigitRun{digitsBegin, *numberEnd};
+}
+
+bool StepAddressNumber(std::u16string &strAddress, std::int32_t lngStep) noexcept
+{
+    const std::optional<DigitRun> run = FindClassicRun(strAddress);
+    return run && StepRun(strAddress, run->begin, run->end, lngStep).has_value();
 }
 
 } // namespace varnatel

@@ -12,7 +12,11 @@
 #include <string_view>
 #include <vector>
 
+using varnatel::DigitRun;
+using varnatel::FindClassicRun;
+using varnatel::FindDigitRuns;
 using varnatel::StepAddressNumber;
+using varnatel::StepDigitRun;
 
 namespace {
 
@@ -110,6 +114,42 @@ QString Digits(char digit, int count)
     return QString(count, QLatin1Char(digit));
 }
 
+/// An address with its runs of digits marked by "[" and "]", read into the address and the
+/// runs' places. Example: "a/[12]/b" gives "a/12/b" and {2, 4}.
+struct MarkedAddress
+{
+    QString address;
+    QList<QPair<qsizetype, qsizetype>> runs;
+};
+
+MarkedAddress ReadMarks(const QString &marked)
+{
+    MarkedAddress read;
+    for (const QChar character : marked) {
+        if (character == u'[') {
+            read.runs.append({read.address.size(), -1});
+        } else if (character == u']') {
+            read.runs.last().second = read.address.size();
+        } else {
+            read.address += character;
+        }
+    }
+    return read;
+}
+
+QList<QPair<qsizetype, qsizetype>> Places(const std::vector<DigitRun> &runs)
+{
+    QList<QPair<qsizetype, qsizetype>> places;
+    for (const DigitRun &run : runs)
+        places.append({qsizetype(run.begin), qsizetype(run.end)});
+    return places;
+}
+
+void AddRunRow(const char *name, const QString &address, int step, const QString &expected)
+{
+    QTest::newRow(name) << address << step << expected;
+}
+
 } // namespace
 
 class TestStepAddressNumber : public QObject
@@ -126,6 +166,10 @@ private slots:
     void otherScriptsAreOrdinaryCharacters_data();
     void otherScriptsAreOrdinaryCharacters() { VerifyStepRow(); }
     void generatedAddressesChangeOnlyTheRun();
+    void stepsTheRunAtAPosition_data();
+    void stepsTheRunAtAPosition();
+    void findsRuns_data();
+    void findsRuns();
 };
 
 void TestStepAddressNumber::stepsAndFailures_data()
@@ -364,6 +408,15 @@ void TestStepAddressNumber::generatedAddressesChangeOnlyTheRun()
             QVERIFY2(text == original, qPrintable(what));
         }
 
+        // The run that the classic rule finds, given by its place, steps the same.
+        std::u16string byPlace = original;
+        std::u16string classically = original;
+        const std::optional<DigitRun> classic = FindClassicRun(original);
+        QVERIFY2(classic && classic->begin == before.front.size(), qPrintable(what));
+        QVERIFY2(StepDigitRun(byPlace, classic->end - 1, step) &&
+                     StepAddressNumber(classically, step) && byPlace == classically,
+                 qPrintable(what));
+
         // NEXT then BACK gives the original back whenever NEXT did not widen the run.
         std::u16string walked = original;
         QVERIFY2(StepAddressNumber(walked, kNext), qPrintable(what));
@@ -374,6 +427,135 @@ void TestStepAddressNumber::generatedAddressesChangeOnlyTheRun()
     }
     // The generator must really exercise stepping, not mostly failures.
     QVERIFY(stepped > 1000);
+}
+
+void TestStepAddressNumber::stepsTheRunAtAPosition_data()
+{
+    // address: "^" stands in front of the character whose run is stepped; expected: the
+    // stepped address with the new number's digits in "[" and "]", or empty when nothing is
+    // stepped and the address stays as it was.
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("expected");
+
+    AddRunRow("a page number at the end of the path", "https://example.com/gallery/page/^7", kNext,
+              "https://example.com/gallery/page/[8]");
+    AddRunRow("a number in the query", "https://example.com/view.php?id=^41&size=800", kNext,
+              "https://example.com/view.php?id=[42]&size=800");
+    AddRunRow("the last digit of a run steps the whole run",
+              "https://example.com/view.php?id=4^1&size=800", kBack,
+              "https://example.com/view.php?id=[40]&size=800");
+    AddRunRow("a later number in the query", "https://example.com/view.php?id=41&size=^800",
+              kBack, "https://example.com/view.php?id=41&size=[799]");
+    AddRunRow("a month in the path keeps its width", "https://example.com/2024/^05/img007.jpg",
+              kNext, "https://example.com/2024/[06]/img007.jpg");
+    AddRunRow("a chapter in a folder's name", "https://example.com/ch^12/p03.png", kNext,
+              "https://example.com/ch[13]/p03.png");
+    AddRunRow("a number in the host", "https://cdn^9.example.com/a.jpg", kNext,
+              "https://cdn[10].example.com/a.jpg");
+    AddRunRow("a port", "http://127.0.0.1:^8080/a", kNext, "http://127.0.0.1:[8081]/a");
+    AddRunRow("a number in the fragment", "https://example.com/doc.html#sec^9", kNext,
+              "https://example.com/doc.html#sec[10]");
+    AddRunRow("the classic run, given by its place", "dir/img^009.jpg", kNext,
+              "dir/img[010].jpg");
+    AddRunRow("digits after the extension's dot", "dir/img.^009", kNext, "dir/img.[010]");
+
+    AddRunRow("behind an escaped space, the carry stays out of it", "dir/photo%20^99.jpg", kNext,
+              "dir/photo%20[100].jpg");
+    AddRunRow("a run that begins inside an escape, chosen by an escape digit",
+              "dir/photo%2^099.jpg", kNext, "");
+    AddRunRow("behind an escape of a letter and a digit", "q=%E3^9&p", kBack, "q=%E3[8]&p");
+    AddRunRow("a digit of an escape alone", "dir/photo%^20.jpg", kNext, "");
+    AddRunRow("the second digit of an escape", "a%4^1b", kNext, "");
+    AddRunRow("the digit of an escape that begins with a letter", "a%E^3b", kNext, "");
+    AddRunRow("a number in front of a percent sign", "^100%25", kNext, "[101]%25");
+    AddRunRow("a percent sign two letters back is an ordinary character", "%AB^9", kNext,
+              "%AB[10]");
+
+    AddRunRow("40 nines widen to 41 digits", "https://e.com/?n=^" + Digits('9', 40) + "#x",
+              kNext, "https://e.com/?n=[1" + Digits('0', 40) + "]#x");
+    AddRunRow("40 digits borrow through all of them", "https://e.com/^1" + Digits('0', 39) + "/a",
+              kBack, "https://e.com/[0" + Digits('9', 39) + "]/a");
+    AddRunRow("40 zeros, back crosses zero", "h/" + Digits('0', 39) + "^0/x", kBack,
+              "h/-[" + Digits('0', 39) + "1]/x");
+
+    AddRunRow("back reaches zero", "page/^1", kBack, "page/[0]");
+    AddRunRow("back below zero writes a minus sign in front of the run", "page/^0", kBack,
+              "page/-[1]");
+    AddRunRow("the minus sign does not count towards the width", "page/^000?a=1", kBack,
+              "page/-[001]?a=1");
+    AddRunRow("a minus sign in front belongs to what stands before the run", "page/-^001",
+              kBack, "page/-[000]");
+    AddRunRow("a large step below zero", "y=^2024", -2025, "y=-[0001]");
+    AddRunRow("the smallest step", "p^0", kMinStep, "p-[2147483648]");
+    AddRunRow("the largest step widens", "p^9x", kMaxStep, "p[2147483656]x");
+    AddRunRow("step zero", "p^7", 0, "p[7]");
+
+    AddRunRow("a letter", "^page/7", kNext, "");
+    AddRunRow("a dot between two numbers", "1^.2", kNext, "");
+    AddRunRow("the end of the address", "page/7^", kNext, "");
+    AddRunRow("an empty address", "^", kNext, "");
+    AddRunRow("a full-width digit is no digit", "a^９", kNext, "");
+}
+
+void TestStepAddressNumber::stepsTheRunAtAPosition()
+{
+    QFETCH(QString, address);
+    QFETCH(int, step);
+    QFETCH(QString, expected);
+
+    const qsizetype position = address.indexOf(u'^');
+    address.remove(position, 1);
+    std::u16string text = address.toStdU16String();
+    const std::optional<DigitRun> run = StepDigitRun(text, std::size_t(position), step);
+    if (expected.isEmpty()) {
+        QVERIFY(!run);
+        QCOMPARE(QString::fromStdU16String(text), address);
+        return;
+    }
+    const MarkedAddress stepped = ReadMarks(expected);
+    QVERIFY(run);
+    QCOMPARE(QString::fromStdU16String(text), stepped.address);
+    QCOMPARE((QPair<qsizetype, qsizetype>(qsizetype(run->begin), qsizetype(run->end))),
+             stepped.runs.first());
+}
+
+void TestStepAddressNumber::findsRuns_data()
+{
+    // runs: the address with the runs expected in [from, to) in "[" and "]".
+    QTest::addColumn<QString>("runs");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to"); // -1: to the end
+
+    QTest::newRow("host, path, query and fragment")
+        << "https://cdn[2].example.com/[2024]/[05]/img[007].jpg?w=[800]#p[3]" << 0 << -1;
+    QTest::newRow("a range finds the runs it touches, whole")
+        << "a/2024/[05]/img[007].jpg" << 8 << 14;
+    QTest::newRow("a range inside a run") << "a/[2024]/05" << 4 << 5;
+    QTest::newRow("a range that ends where a run begins") << "ab12" << 0 << 2;
+    QTest::newRow("a range that begins where a run ends") << "12ab" << 2 << -1;
+    QTest::newRow("an empty range") << "a/1" << 2 << 2;
+    QTest::newRow("a range beyond the end") << "a/1" << 5 << 9;
+    QTest::newRow("the digits of escapes belong to no run")
+        << "photo%20[99]%E3%2F%41%A1x%E3[9]" << 0 << -1;
+    QTest::newRow("a range over an escape's digits alone") << "photo%2099" << 6 << 8;
+    QTest::newRow("a range over an escape's digits and the run behind them")
+        << "photo%20[99]" << 6 << 9;
+    QTest::newRow("full-width and other scripts' digits are no digits") << "a９٣𝟗[1]" << 0 << -1;
+    QTest::newRow("40 digits") << "n=[" + Digits('4', 40) + "]" << 0 << -1;
+}
+
+void TestStepAddressNumber::findsRuns()
+{
+    QFETCH(QString, runs);
+    QFETCH(int, from);
+    QFETCH(int, to);
+
+    const MarkedAddress expected = ReadMarks(runs);
+    const std::u16string address = expected.address.toStdU16String();
+    QCOMPARE(Places(FindDigitRuns(address, std::size_t(from),
+                                  to < 0 ? std::u16string::npos : std::size_t(to))),
+             expected.runs);
 }
 
 QTEST_APPLESS_MAIN(TestStepAddressNumber)

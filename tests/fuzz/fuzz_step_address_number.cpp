@@ -1,11 +1,16 @@
-// Feeds StepAddressNumber arbitrary addresses and steps and checks what it promises: true
-// changes only the run of digits in front of the extension, into the exact sum zero-filled to
-// the run's width; false changes nothing; nothing is thrown (an exception leaving the noexcept
-// routine ends the program, which the fuzzer reports as a crash).
+// Feeds StepAddressNumber and StepDigitRun arbitrary addresses, steps and positions and checks
+// what they promise: StepAddressNumber's true changes only the run of digits in front of the
+// extension, into the exact sum zero-filled to the run's width; StepDigitRun changes only the
+// run at the position, the same way, and gives StepAddressNumber's result for the run in front
+// of the extension; FindDigitRuns finds that run at the position; a failure changes nothing;
+// nothing is thrown (an exception leaving the noexcept routines ends the program, which the
+// fuzzer reports as a crash).
 //
-// Input: the first four bytes are the step, little-endian. The rest is the address, one byte
-// per character, except that the byte 0xFF takes the next two bytes as one UTF-16 code unit
-// (little-endian), so that any code unit can appear while text inputs stay readable.
+// Input: the first four bytes are the step, little-endian, the next two the position,
+// little-endian, taken modulo the address's length plus two (so that places at and beyond its
+// end come too). The rest is the address, one byte per character, except that the byte 0xFF
+// takes the next two bytes as one UTF-16 code unit (little-endian), so that any code unit can
+// appear while text inputs stay readable.
 
 #include "step_address_number.h"
 
@@ -16,6 +21,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +92,27 @@ std::optional<RunPlace> FindRun(const std::u16string &address)
     return RunPlace{begin, dot};
 }
 
+/// Where the run that holds position lies, read plainly: the digits around it, less the digits
+/// of a percent escape in front of them. Nothing when position holds no digit of a run.
+std::optional<RunPlace> RunAround(const std::u16string &address, std::size_t position)
+{
+    if (position >= address.size() || !IsAsciiDigit(address[position]))
+        return std::nullopt;
+    std::size_t begin = position;
+    while (begin > 0 && IsAsciiDigit(address[begin - 1]))
+        --begin;
+    std::size_t end = position + 1;
+    while (end < address.size() && IsAsciiDigit(address[end]))
+        ++end;
+    if (begin >= 1 && address[begin - 1] == u'%')
+        begin += 2;
+    else if (begin >= 2 && address[begin - 2] == u'%' && IsHexLetter(address[begin - 1]))
+        begin += 1;
+    if (position < begin)
+        return std::nullopt;
+    return RunPlace{begin, end};
+}
+
 /// The value of digits with at most 18 significant ones; nothing for longer ones.
 std::optional<std::int64_t> SmallValue(const std::u16string &digits)
 {
@@ -118,15 +145,57 @@ void CheckNumber(const std::u16string &number, const std::u16string &run, std::i
     }
 }
 
+/// StepDigitRun at position: only the run around it changes, the same way StepAddressNumber
+/// changes its run; the run it returns is where the new digits lie.
+void CheckStepAt(const std::u16string &original, std::size_t position, std::int32_t step,
+                 const std::optional<RunPlace> &classic)
+{
+    const std::optional<RunPlace> run = RunAround(original, position);
+    const std::vector<varnatel::DigitRun> found =
+        varnatel::FindDigitRuns(original, position, position + 1);
+    Require(run ? found.size() == 1 && found[0].begin == run->begin && found[0].end == run->dot
+                : found.empty(),
+            "FindDigitRuns finds the run that holds the position");
+
+    std::u16string address = original;
+    const std::optional<varnatel::DigitRun> stepped =
+        varnatel::StepDigitRun(address, position, step);
+    Require(stepped.has_value() == run.has_value(), "steps exactly the positions in a run");
+    if (!stepped) {
+        Require(address == original, "nothing stepped leaves the address untouched");
+        return;
+    }
+    const std::u16string front = original.substr(0, run->begin);
+    const std::u16string back = original.substr(run->dot);
+    Require(address.size() >= front.size() + back.size() &&
+                address.compare(0, front.size(), front) == 0 &&
+                address.compare(address.size() - back.size(), back.size(), back) == 0,
+            "only the run at the position changes");
+    const std::size_t numberEnd = address.size() - back.size();
+    CheckNumber(address.substr(front.size(), numberEnd - front.size()),
+                original.substr(run->begin, run->dot - run->begin), step);
+    Require(stepped->end == numberEnd &&
+                stepped->begin == front.size() + (address[front.size()] == u'-' ? 1 : 0),
+            "the run returned is where the new digits lie");
+
+    if (classic && classic->begin == run->begin) {
+        std::u16string classicAddress = original;
+        Require(varnatel::StepAddressNumber(classicAddress, step) && classicAddress == address,
+                "the run in front of the extension steps as StepAddressNumber steps it");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    if (size < 4)
+    if (size < 6)
         return 0;
     const std::int32_t step = DecodeStep(data);
-    const std::u16string original = DecodeAddress(data + 4, size - 4);
+    const std::size_t positionBits = data[4] | data[5] << 8;
+    const std::u16string original = DecodeAddress(data + 6, size - 6);
     const std::optional<RunPlace> run = FindRun(original);
+    CheckStepAt(original, positionBits % (original.size() + 2), step, run);
 
     std::u16string address = original;
     const bool stepped = varnatel::StepAddressNumber(address, step);
