@@ -210,8 +210,7 @@ std::optional<DigitRun> FindClassicRun(const std::u16string &address)
     return DigitRun{runBegin, dot};
 }
 
-std::vector<DigitRun> FindDigitRuns(const std::u16string &address, std::size_t from,
-                                    std::size_t to)
+std::vector<DigitRun> FindDigitRuns(const std::u16string &address, std::size_t from, std::size_t to)
 {
     to = std::min(to, address.size());
     std::vector<DigitRun> runs;

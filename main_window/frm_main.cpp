@@ -1,6 +1,7 @@
 #include "frm_main.h"
 
 #include "accessible_roles.h"
+#include "address_box.h"
 #include "address_drop.h"
 #include "address_hint.h"
 #include "box_text.h"
@@ -118,7 +119,7 @@ void frmMain::CreateControls()
     lblName->adjustSize();
     SetTwipsGeometry(*lblName, {150, 120, TwipsOf(lblName->width()), TwipsOf(lblName->height())});
 
-    txtAddress = new QLineEdit(HomePageAddress(), this);
+    txtAddress = new AddressBox(HomePageAddress(), this);
     txtAddress->setObjectName(QStringLiteral("txtAddress"));
     txtAddress->setFont(AddressFont());
     // The label names the box for screen readers; its caption has no mnemonic, so it stays as
@@ -171,8 +172,8 @@ void frmMain::CreateControls()
                 [this, index] { cmdButton_Click(index); });
         cmdButton[index] = button;
     }
-    new StepPreview(*txtAddress, *cmdButton[kBack], -1);
-    new StepPreview(*txtAddress, *cmdButton[kNext], +1);
+    m_stepPreviews = {new StepPreview(*cmdButton[kBack], -1),
+                      new StepPreview(*cmdButton[kNext], +1)};
 
     // Focus runs from the address box to BACK, RENEW and NEXT; the label takes none.
     setTabOrder(txtAddress, cmdButton[kBack]);
@@ -189,6 +190,7 @@ void frmMain::CreateControls()
             Qt::QueuedConnection);
 
     CreateKeyboardCommands();
+    CreateRunChoice();
 }
 
 void frmMain::CreateKeyboardCommands()
@@ -619,21 +621,18 @@ void frmMain::cmdButton_Click(int index)
     m_hint->Withdraw();
     QString address = txtAddress->text();
     if (index == kBack || index == kNext) {
-        std::u16string text = address.toStdU16String();
-        if (!StepAddressNumber(text, index == kBack ? -1 : +1)) {
+        const std::optional<qsizetype> numberEnd = StepNumber(address, index == kBack ? -1 : +1);
+        if (!numberEnd) {
             m_hint->Show(address.trimmed().isEmpty()
                              ? tr("The address box is empty.")
                              : tr("BACK and NEXT step the number just before the file name's "
-                                  "extension (img007.jpg); this address has none."));
+                                  "extension (img007.jpg); this address has none. Select the "
+                                  "number to step."));
             return;
         }
-        address = QString::fromStdU16String(text);
-    }
-
-    // Written as an edit of the box, so that Ctrl+Z in the box takes a step back, with the
-    // caret right behind the new number (the extension's "." is the address's last) in sight.
-    if (txtAddress->text() != address) {
-        ReplaceBoxText(*txtAddress, address, address.lastIndexOf(u'.'));
+        // Written as an edit of the box, so that Ctrl+Z in the box takes a step back, with the
+        // caret right behind the new number in sight.
+        ReplaceBoxText(*txtAddress, address, *numberEnd);
     }
 
     try {
@@ -641,6 +640,111 @@ void frmMain::cmdButton_Click(int index)
     } catch (const ComponentError &refused) {
         m_hint->Show(address.trimmed().isEmpty() ? tr("The address box is empty.")
                                                  : refused.description());
+    }
+}
+
+std::optional<qsizetype> frmMain::StepNumber(QString &address, std::int32_t step)
+{
+    std::u16string text = address.toStdU16String();
+    if (!m_chosenRun) {
+        if (!StepAddressNumber(text, step)) {
+            return std::nullopt;
+        }
+        address = QString::fromStdU16String(text);
+        // The number ends at the extension's ".", the address's last.
+        return address.lastIndexOf(u'.');
+    }
+    const std::optional<DigitRun> stepped = StepDigitRun(text, m_chosenRun->run.begin, step);
+    if (!stepped) {
+        return std::nullopt;
+    }
+    address = QString::fromStdU16String(text);
+    // The new digits are the chosen run of the address the box is about to hold.
+    m_chosenRun = ChosenRun{address, *stepped};
+    return qsizetype(stepped->end);
+}
+
+void frmMain::CreateRunChoice()
+{
+    // Through the object that is no control, as the commands are (see CreateControls).
+    connect(txtAddress, &AddressBox::selectedByUser, m_commands,
+            [this](int start, int length) { txtAddress_SelectedByUser(start, length); });
+    connect(txtAddress, &QLineEdit::textChanged, m_commands,
+            [this](const QString &text) { txtAddress_TextChanged(text); });
+    const auto moveOnKey = [this](const QKeySequence &keys, int direction) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, direction] { MoveChosenRun(direction); });
+    };
+    moveOnKey(QKeySequence(Qt::ALT | Qt::Key_Up), -1);
+    moveOnKey(QKeySequence(Qt::ALT | Qt::Key_Down), +1);
+    ShowChosenRun();
+}
+
+void frmMain::txtAddress_SelectedByUser(int start, int length)
+{
+    // A selection that holds digits of exactly one run chooses that run, whole; one that holds
+    // none or several chooses nothing.
+    const std::vector<DigitRun> runs =
+        FindDigitRuns(txtAddress->text().toStdU16String(), std::size_t(start),
+                      std::size_t(start) + std::size_t(length));
+    Choose(runs.size() == 1 ? std::optional(runs.front()) : std::nullopt);
+}
+
+void frmMain::txtAddress_TextChanged(const QString &text)
+{
+    // Only a step writes the address the choice was made for: any other change ends it.
+    if (m_chosenRun && m_chosenRun->address != text) {
+        m_chosenRun.reset();
+    }
+    ShowChosenRun();
+}
+
+void frmMain::MoveChosenRun(int direction)
+{
+    const std::u16string text = txtAddress->text().toStdU16String();
+    std::optional<DigitRun> run;
+    if (!m_chosenRun) {
+        // The first press takes the run that BACK and NEXT step now, else the address's last.
+        run = FindClassicRun(text);
+        if (!run) {
+            const std::vector<DigitRun> runs = FindDigitRuns(text);
+            if (!runs.empty()) {
+                run = runs.back();
+            }
+        }
+    } else {
+        const DigitRun current = m_chosenRun->run;
+        const std::vector<DigitRun> runs = direction < 0 ? FindDigitRuns(text, 0, current.begin)
+                                                         : FindDigitRuns(text, current.end);
+        run = runs.empty() ? current : direction < 0 ? runs.back() : runs.front();
+    }
+    if (!run) {
+        m_hint->Show(tr("This address has no number to choose."));
+        return;
+    }
+    Choose(run);
+    PutCaretInSight(*txtAddress, qsizetype(run->end));
+}
+
+void frmMain::Choose(const std::optional<DigitRun> &run)
+{
+    if (run) {
+        m_chosenRun = ChosenRun{txtAddress->text(), *run};
+    } else {
+        m_chosenRun.reset();
+    }
+    ShowChosenRun();
+}
+
+void frmMain::ShowChosenRun()
+{
+    const std::optional<DigitRun> run =
+        m_chosenRun ? std::optional(m_chosenRun->run) : std::nullopt;
+    txtAddress->MarkRange(run ? qsizetype(run->begin) : 0,
+                          run ? qsizetype(run->end - run->begin) : 0);
+    for (StepPreview *preview : m_stepPreviews) {
+        preview->Update(txtAddress->text(), run);
     }
 }
 

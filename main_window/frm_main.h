@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application_object.h"
+#include "step_address_number.h"
 #include "system_component_library.h"
 
 #include <QWidget>
@@ -8,18 +9,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QMessageBox;
 class QScreen;
 
 namespace varnatel {
 
+class AddressBox;
 class AddressHint;
 class PictureButton;
+class StepPreview;
 class frmLogo;
 
 /// The main window: the program's start-up object and its only working window. It holds one
@@ -177,6 +180,14 @@ private:
                           std::int32_t lngMarginY);
 
     void cmdButton_Click(int index);
+    std::optional<qsizetype> StepNumber(QString &address, std::int32_t step);
+
+    void CreateRunChoice();
+    void txtAddress_SelectedByUser(int start, int length);
+    void txtAddress_TextChanged(const QString &text);
+    void MoveChosenRun(int direction);
+    void Choose(const std::optional<DigitRun> &run);
+    void ShowChosenRun();
     void txtAddress_GotFocus();
     void txtAddress_FocusChanged(const QEvent &event);
     void popVersion_Click();
@@ -192,12 +203,13 @@ private:
     std::int32_t lngCaptionHeight = 0;
 
     QLabel *lblName = nullptr;
-    QLineEdit *txtAddress = nullptr;
+    AddressBox *txtAddress = nullptr;
     std::array<PictureButton *, 3> cmdButton{};
     QMenu *StdPopUp = nullptr;
     QAction *popVersion = nullptr;
 
     AddressHint *m_hint = nullptr;
+    std::array<StepPreview *, 2> m_stepPreviews{};
     QObject *m_commands = nullptr;
     bool m_settingsReadFailed = false;
 
@@ -212,6 +224,18 @@ private:
     /// screen survives a run on a smaller one.
     QString m_storedWidth;
     bool m_widthBoundByScreen = false;
+
+    /// The run of digits that the user chose for BACK and NEXT to step instead of the one in
+    /// front of the file name's extension, with the address it is a run of: the box's text
+    /// for as long as the choice lasts. Chosen by a selection the user makes in the box or by
+    /// Alt+Up and Alt+Down; a step moves it onto the new digits; any other change of the
+    /// box's text, or a selection of the user's that chooses no run, ends it. Never stored.
+    struct ChosenRun
+    {
+        QString address;
+        DigitRun run;
+    };
+    std::optional<ChosenRun> m_chosenRun;
 
     /// The box still holds the window's focus while a popup menu or another window has the
     /// keyboard: the focus coming back is no focus change inside the window.

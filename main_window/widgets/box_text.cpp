@@ -39,6 +39,11 @@ void ReplaceBoxText(QLineEdit &box, const QString &text, qsizetype caret)
         box.setSelection(int(front), int(old.size() - back - front));
         box.insert(text.mid(front, text.size() - back - front));
     }
+    PutCaretInSight(box, caret);
+}
+
+void PutCaretInSight(QLineEdit &box, qsizetype caret)
+{
     // The box scrolls only as far as the caret needs when it paints, so a caret moved left from
     // the end of a long text would stand at the left edge with what comes before it hidden.
     // Painted once from the start, the box then scrolls right up to the caret: what stands in
@@ -47,7 +52,7 @@ void ReplaceBoxText(QLineEdit &box, const QString &text, qsizetype caret)
         box.setCursorPosition(0);
         box.repaint();
     }
-    box.setCursorPosition(int(std::clamp<qsizetype>(caret, 0, text.size())));
+    box.setCursorPosition(int(std::clamp<qsizetype>(caret, 0, box.text().size())));
 }
 
 } // namespace varnatel

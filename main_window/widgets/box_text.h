@@ -29,4 +29,8 @@ TextDifference DifferenceOf(const QString &before, const QString &after);
 ///     ReplaceBoxText(box, QStringLiteral(".../img010.jpg"), 10);
 void ReplaceBoxText(QLineEdit &box, const QString &text, qsizetype caret);
 
+/// Moves the caret of box to caret, in sight with as much as fits of what stands in front of
+/// it. Example: PutCaretInSight(box, 25); // the caret behind a chosen number
+void PutCaretInSight(QLineEdit &box, qsizetype caret);
+
 } // namespace varnatel

@@ -4,7 +4,6 @@
 #include "step_address_number.h"
 
 #include <QAbstractButton>
-#include <QLineEdit>
 #include <algorithm>
 #include <string>
 
@@ -36,18 +35,17 @@ QString ShortenedBack(const QString &text)
 
 } // namespace
 
-StepPreview::StepPreview(QLineEdit &box, QAbstractButton &button, std::int32_t step)
+StepPreview::StepPreview(QAbstractButton &button, std::int32_t step)
     : QObject(&button), m_button(button), m_step(step), m_ownToolTip(button.toolTip())
 {
-    connect(&box, &QLineEdit::textChanged, this, &StepPreview::Update);
-    Update(box.text());
 }
 
-bool StepPreview::Split(const QString &address, std::int32_t step, Parts &parts)
+bool StepPreview::Split(const QString &address, std::int32_t step,
+                        const std::optional<DigitRun> &run, Parts &parts)
 {
     parts = {};
     std::u16string text = address.toStdU16String();
-    if (!StepAddressNumber(text, step)) {
+    if (run ? !StepDigitRun(text, run->begin, step) : !StepAddressNumber(text, step)) {
         return false;
     }
     const QString stepped = QString::fromStdU16String(text);
@@ -58,10 +56,10 @@ bool StepPreview::Split(const QString &address, std::int32_t step, Parts &parts)
     return true;
 }
 
-void StepPreview::Update(const QString &address)
+void StepPreview::Update(const QString &address, const std::optional<DigitRun> &run)
 {
     Parts parts;
-    if (!Split(address, m_step, parts)) {
+    if (!Split(address, m_step, run, parts)) {
         const QString none = tr("no number");
         m_button.setToolTip(QStringLiteral("<qt>%1<br>%2</qt>")
                                 .arg(m_ownToolTip.toHtmlEscaped(), none.toHtmlEscaped()));

@@ -445,8 +445,8 @@ void TestStepAddressNumber::stepsTheRunAtAPosition_data()
     AddRunRow("the last digit of a run steps the whole run",
               "https://example.com/view.php?id=4^1&size=800", kBack,
               "https://example.com/view.php?id=[40]&size=800");
-    AddRunRow("a later number in the query", "https://example.com/view.php?id=41&size=^800",
-              kBack, "https://example.com/view.php?id=41&size=[799]");
+    AddRunRow("a later number in the query", "https://example.com/view.php?id=41&size=^800", kBack,
+              "https://example.com/view.php?id=41&size=[799]");
     AddRunRow("a month in the path keeps its width", "https://example.com/2024/^05/img007.jpg",
               kNext, "https://example.com/2024/[06]/img007.jpg");
     AddRunRow("a chapter in a folder's name", "https://example.com/ch^12/p03.png", kNext,
@@ -456,8 +456,7 @@ void TestStepAddressNumber::stepsTheRunAtAPosition_data()
     AddRunRow("a port", "http://127.0.0.1:^8080/a", kNext, "http://127.0.0.1:[8081]/a");
     AddRunRow("a number in the fragment", "https://example.com/doc.html#sec^9", kNext,
               "https://example.com/doc.html#sec[10]");
-    AddRunRow("the classic run, given by its place", "dir/img^009.jpg", kNext,
-              "dir/img[010].jpg");
+    AddRunRow("the classic run, given by its place", "dir/img^009.jpg", kNext, "dir/img[010].jpg");
     AddRunRow("digits after the extension's dot", "dir/img.^009", kNext, "dir/img.[010]");
 
     AddRunRow("behind an escaped space, the carry stays out of it", "dir/photo%20^99.jpg", kNext,
@@ -472,8 +471,8 @@ void TestStepAddressNumber::stepsTheRunAtAPosition_data()
     AddRunRow("a percent sign two letters back is an ordinary character", "%AB^9", kNext,
               "%AB[10]");
 
-    AddRunRow("40 nines widen to 41 digits", "https://e.com/?n=^" + Digits('9', 40) + "#x",
-              kNext, "https://e.com/?n=[1" + Digits('0', 40) + "]#x");
+    AddRunRow("40 nines widen to 41 digits", "https://e.com/?n=^" + Digits('9', 40) + "#x", kNext,
+              "https://e.com/?n=[1" + Digits('0', 40) + "]#x");
     AddRunRow("40 digits borrow through all of them", "https://e.com/^1" + Digits('0', 39) + "/a",
               kBack, "https://e.com/[0" + Digits('9', 39) + "]/a");
     AddRunRow("40 zeros, back crosses zero", "h/" + Digits('0', 39) + "^0/x", kBack,
@@ -484,8 +483,8 @@ void TestStepAddressNumber::stepsTheRunAtAPosition_data()
               "page/-[1]");
     AddRunRow("the minus sign does not count towards the width", "page/^000?a=1", kBack,
               "page/-[001]?a=1");
-    AddRunRow("a minus sign in front belongs to what stands before the run", "page/-^001",
-              kBack, "page/-[000]");
+    AddRunRow("a minus sign in front belongs to what stands before the run", "page/-^001", kBack,
+              "page/-[000]");
     AddRunRow("a large step below zero", "y=^2024", -2025, "y=-[0001]");
     AddRunRow("the smallest step", "p^0", kMinStep, "p-[2147483648]");
     AddRunRow("the largest step widens", "p^9x", kMaxStep, "p[2147483656]x");

@@ -230,7 +230,7 @@ void TestCommands::runningInstance_answersEachCommand()
          1,
          {},
          "BACK and NEXT step the number just before the file name's extension (img007.jpg); "
-         "this address has none.\n",
+         "this address has none. Select the number to step.\n",
          {}},
         {{QStringLiteral("--renew")}, 0, Line("cover.jpg"), {}, Picture("cover.jpg")},
         {{QStringLiteral("ftp://example.com/img1.jpg")}, 0, {}, {}, {}},

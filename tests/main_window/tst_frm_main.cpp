@@ -1,6 +1,7 @@
 // The main window against a recording fake component library: start-up and closing order,
 // start-up errors, the commands, the popup menu, the focus and the version display.
 
+#include "address_box.h"
 #include "fake_components.h"
 #include "frm_main.h"
 #include "remote_commands.h"
@@ -96,6 +97,53 @@ private:
     QTimer m_timer;
 };
 
+/// An address with one stretch in "[" and "]" (a selection, or the chosen run), read into the
+/// address and that stretch's start and length (-1 and 0 when it has none).
+struct Marked
+{
+    QString address;
+    int start = -1;
+    int length = 0;
+};
+
+Marked ReadMarked(QString text)
+{
+    Marked read;
+    read.start = int(text.indexOf(u'['));
+    if (read.start >= 0) {
+        text.remove(read.start, 1);
+        const auto end = int(text.indexOf(u']'));
+        text.remove(end, 1);
+        read.length = end - read.start;
+    }
+    read.address = text;
+    return read;
+}
+
+/// The box's text with the stretch it marks in "[" and "]".
+QString MarkedText(const AddressBox &box)
+{
+    QString text = box.text();
+    if (box.MarkLength() > 0) {
+        text.insert(box.MarkStart() + box.MarkLength(), u']');
+        text.insert(box.MarkStart(), u'[');
+    }
+    return text;
+}
+
+/// Selects length characters from start the way a user does with the keyboard: the caret to
+/// start, then Shift+Right.
+void SelectWithKeys(QLineEdit &box, int start, int length)
+{
+    box.setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(box.hasFocus());
+    QCoreApplication::processEvents(); // the selection that the focus-in asked for is done
+    box.setCursorPosition(start);
+    for (int i = 0; i < length; ++i) {
+        QTest::keyClick(&box, Qt::Key_Right, Qt::ShiftModifier);
+    }
+}
+
 } // namespace
 
 class FrmMainTest : public QObject
@@ -152,6 +200,14 @@ private:
             return form->findChild<QAbstractButton *>(QStringLiteral("cmdButton%1").arg(index));
         }
         QMenu *Popup() const { return form->findChild<QMenu *>(QStringLiteral("StdPopUp")); }
+        AddressBox *MarkingBox() const { return qobject_cast<AddressBox *>(Box()); }
+        /// Selects the stretch in "[" and "]" of marked, the box's text, with the keyboard.
+        void Select(const QString &marked)
+        {
+            const Marked selection = ReadMarked(marked);
+            QCOMPARE(Box()->text(), selection.address);
+            SelectWithKeys(*Box(), selection.start, selection.length);
+        }
     };
 
 private Q_SLOTS:
@@ -163,6 +219,12 @@ private Q_SLOTS:
     void commands_data();
     void commands();
     void stepCanBeUndoneInTheBox();
+    void chosenRunIsStepped_data();
+    void chosenRunIsStepped();
+    void choiceLastsUntilAnEditOrAnotherSelection_data();
+    void choiceLastsUntilAnEditOrAnotherSelection();
+    void keysMoveTheChoice_data();
+    void keysMoveTheChoice();
     void stepKeepsTheNumberInSight_data();
     void stepKeepsTheNumberInSight();
     void commandsFromOutsideAnswerAsClicks_data();
@@ -392,6 +454,240 @@ void FrmMainTest::stepCanBeUndoneInTheBox()
     QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/a7.png"));
 }
 
+void FrmMainTest::chosenRunIsStepped_data()
+{
+    // selected: the stored address with the user's selection in "[" and "]"; commands: B and N
+    // click BACK and NEXT, b and n are --back and --next from outside; boxes: the box after each
+    // command, the chosen run in "[" and "]" (none: nothing is chosen).
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<QStringList>("boxes");
+
+    QTest::newRow("a page number at the end of the path")
+        << "https://example.com/gallery/page/[7]"
+        << "NNB"
+        << QStringList{"https://example.com/gallery/page/[8]",
+                       "https://example.com/gallery/page/[9]",
+                       "https://example.com/gallery/page/[8]"};
+    QTest::newRow("a digit inside a number in the query chooses the whole number")
+        << "https://example.com/view.php?id=4[1]&size=800"
+        << "NN"
+        << QStringList{"https://example.com/view.php?id=[42]&size=800",
+                       "https://example.com/view.php?id=[43]&size=800"};
+    QTest::newRow("the month instead of the file's number, and back again")
+        << "https://example.com/2024/[05]/img007.jpg"
+        << "NNBBBBBBB" << QStringList{"https://example.com/2024/[06]/img007.jpg",
+                                      "https://example.com/2024/[07]/img007.jpg",
+                                      "https://example.com/2024/[06]/img007.jpg",
+                                      "https://example.com/2024/[05]/img007.jpg",
+                                      "https://example.com/2024/[04]/img007.jpg",
+                                      "https://example.com/2024/[03]/img007.jpg",
+                                      "https://example.com/2024/[02]/img007.jpg",
+                                      "https://example.com/2024/[01]/img007.jpg",
+                                      "https://example.com/2024/[00]/img007.jpg"};
+    QTest::newRow("a selection with letters around one number")
+        << "https://example.com/[ch12/p]03.png"
+        << "N" << QStringList{"https://example.com/ch[13]/p03.png"};
+    QTest::newRow("below zero the sign stands in front of the chosen digits, as in the head")
+        << "https://e.com/p/[0]/a.png"
+        << "BBNN"
+        << QStringList{"https://e.com/p/-[1]/a.png", "https://e.com/p/-[0]/a.png",
+                       "https://e.com/p/-[1]/a.png", "https://e.com/p/-[2]/a.png"};
+    QTest::newRow("a number that grows wider stays chosen whole")
+        << "https://e.com/s/[9]9/x.png"
+        << "NB" << QStringList{"https://e.com/s/[100]/x.png", "https://e.com/s/[099]/x.png"};
+    QTest::newRow("commands from outside step the chosen run")
+        << "https://example.com/ch[1]2/p03.png"
+        << "nnb"
+        << QStringList{"https://example.com/ch[13]/p03.png", "https://example.com/ch[14]/p03.png",
+                       "https://example.com/ch[13]/p03.png"};
+    QTest::newRow("the number behind an escape, chosen from the escape on")
+        << "https://e.com/a[%2099].jpg"
+        << "N" << QStringList{"https://e.com/a%20[100].jpg"};
+    QTest::newRow("a selection of two numbers chooses none")
+        << "https://example.com/2024/[05/img007].jpg"
+        << "N" << QStringList{"https://example.com/2024/05/img008.jpg"};
+    QTest::newRow("a selection inside an escape chooses none")
+        << "https://e.com/a%[20]99.jpg"
+        << "N" << QStringList{"https://e.com/a%20100.jpg"};
+    QTest::newRow("a selection without digits chooses none")
+        << "https://e.com/[img]007.jpg"
+        << "B" << QStringList{"https://e.com/img006.jpg"};
+}
+
+// A selection the user makes chooses the run it holds; BACK and NEXT, clicked or from outside,
+// step that run, which stays chosen and marked; the buttons' previews show where they go.
+void FrmMainTest::chosenRunIsStepped()
+{
+    QFETCH(QString, selected);
+    QFETCH(QString, commands);
+    QFETCH(QStringList, boxes);
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), ReadMarked(selected).address}});
+    started.LoadAndShow();
+    started.Select(selected);
+    QStringList opened;
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        const QChar command = commands.at(i);
+        const QString expected = ReadMarked(boxes.at(i)).address;
+        QCOMPARE(started.Button(command.toLower() == u'b' ? 1 : 2)->accessibleDescription(),
+                 expected);
+        if (command.isUpper()) {
+            QTest::mouseClick(started.Button(command == u'B' ? 1 : 2), Qt::LeftButton);
+        } else {
+            const ChannelRequest request{
+                command == u'b' ? ChannelRequest::Kind::Back : ChannelRequest::Kind::Next, {}};
+            QCOMPARE(CarryOut(*started.form, request), (ChannelAnswer{true, expected}));
+        }
+        QCOMPARE(MarkedText(*started.MarkingBox()), boxes.at(i));
+        opened.append("OpenAddress \"" + expected + "\"");
+    }
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), opened);
+    // The new number is in sight, the caret right behind it.
+    const Marked last = ReadMarked(boxes.last());
+    QCOMPARE(started.Box()->cursorPosition(),
+             last.start < 0 ? last.address.lastIndexOf(u'.') : last.start + last.length);
+}
+
+void FrmMainTest::choiceLastsUntilAnEditOrAnotherSelection_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("boxAfterNext");
+
+    const QString month = QStringLiteral("https://e.com/2024/[06]/img007.jpg");
+    const QString classic = QStringLiteral("https://e.com/2024/05/img008.jpg");
+    QTest::newRow("the caret moves") << "caret" << month;
+    QTest::newRow("the focus goes to a button and comes back with Tab") << "focus" << month;
+    QTest::newRow("the window goes inactive and comes back") << "window" << month;
+    QTest::newRow("a selection of the same run") << "same" << month;
+    QTest::newRow("a character typed")
+        << "type" << QStringLiteral("https://e.com/2024/05/img008.jpgx");
+    QTest::newRow("Ctrl+Z") << "undo" << classic;
+    QTest::newRow("another address from outside")
+        << "address" << QStringLiteral("https://e.com/2024/05/img010.jpg");
+    QTest::newRow("a selection of another run")
+        << "other" << QStringLiteral("https://e.com/[2025]/05/img007.jpg");
+    QTest::newRow("a selection of no run") << "letters" << classic;
+}
+
+// The chosen run lasts through caret moves, the focus leaving and coming back (which selects the
+// whole address) and a selection of the same run; an edit, another address or a selection that
+// chooses another run or none ends it.
+void FrmMainTest::choiceLastsUntilAnEditOrAnotherSelection()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, boxAfterNext);
+
+    const QString address = QStringLiteral("https://e.com/2024/05/img007.jpg");
+    Started started({{QStringLiteral("WEB-ADDRESS"), address}});
+    started.LoadAndShow();
+    QLineEdit *box = started.Box();
+    started.Select(QStringLiteral("https://e.com/2024/[05]/img007.jpg"));
+    QCOMPARE(MarkedText(*started.MarkingBox()),
+             QStringLiteral("https://e.com/2024/[05]/img007.jpg"));
+
+    if (what == u"caret") {
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Left);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    } else if (what == u"focus") {
+        started.Button(1)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(started.Button(1)->hasFocus());
+        box->setFocus(Qt::BacktabFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        QTRY_COMPARE(box->selectedText(), address);
+    } else if (what == u"window") {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+        started.form->activateWindow();
+        QTRY_VERIFY(started.form->isActiveWindow());
+    } else if (what == u"same") {
+        SelectWithKeys(*box, 19, 1);
+    } else if (what == u"type") {
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClicks(box, QStringLiteral("x"));
+    } else if (what == u"undo") {
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClicks(box, QStringLiteral("x"));
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box->text(), address);
+    } else if (what == u"address") {
+        started.form->TypeAddress(QStringLiteral("https://e.com/2024/05/img009.jpg"));
+    } else if (what == u"other") {
+        SelectWithKeys(*box, 14, 2);
+    } else if (what == u"letters") {
+        SelectWithKeys(*box, 22, 3);
+    }
+    // Marked whether or not the box has the focus, until the choice ends.
+    const bool chosen = boxAfterNext.contains(u'[');
+    QCOMPARE(started.MarkingBox()->MarkLength() > 0, chosen);
+
+    QTest::mouseClick(started.Button(2), Qt::LeftButton);
+    QCOMPARE(MarkedText(*started.MarkingBox()), boxAfterNext);
+}
+
+void FrmMainTest::keysMoveTheChoice_data()
+{
+    // keys: U for Alt+Up, D for Alt+Down, pressed in turn; marked: the chosen run after each.
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("marked");
+
+    QTest::newRow("the first press takes the classic run, then the runs in front of it")
+        << "https://e.com/2024/05/img007.jpg"
+        << "UUUUDD"
+        << QStringList{"https://e.com/2024/05/img[007].jpg", "https://e.com/2024/[05]/img007.jpg",
+                       "https://e.com/[2024]/05/img007.jpg", "https://e.com/[2024]/05/img007.jpg",
+                       "https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/05/img[007].jpg"};
+    QTest::newRow("without a classic run the first press takes the last run")
+        << "https://e.com/view.php?id=41&size=800#p3"
+        << "DUU"
+        << QStringList{"https://e.com/view.php?id=41&size=800#p[3]",
+                       "https://e.com/view.php?id=41&size=[800]#p3",
+                       "https://e.com/view.php?id=[41]&size=800#p3"};
+    QTest::newRow("the digits of an escape are passed over")
+        << "https://e.com/a%2099/b7"
+        << "DUD"
+        << QStringList{"https://e.com/a%2099/b[7]", "https://e.com/a%20[99]/b7",
+                       "https://e.com/a%2099/b[7]"};
+    QTest::newRow("an address without a number") << "https://e.com/a/"
+                                                 << "D" << QStringList{"https://e.com/a/"};
+}
+
+// Alt+Up and Alt+Down move the choice to the run in front or behind, and bring it in sight;
+// an address without a run says so.
+void FrmMainTest::keysMoveTheChoice()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, keys);
+    QFETCH(QStringList, marked);
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), address}});
+    started.LoadAndShow();
+    started.Button(0)->setFocus();
+    QTRY_VERIFY(started.Button(0)->hasFocus());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QTest::keyClick(started.form->windowHandle(),
+                        keys.at(i) == u'U' ? Qt::Key_Up : Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(MarkedText(*started.MarkingBox()), marked.at(i));
+    }
+    const Marked last = ReadMarked(marked.last());
+    auto *hint = started.form->findChild<QLabel *>(QStringLiteral("addressHint"));
+    if (last.start < 0) {
+        QTRY_VERIFY(hint->isVisible());
+        QCOMPARE(hint->accessibleName(), QStringLiteral("This address has no number to choose."));
+        return;
+    }
+    QVERIFY(!hint->isVisible());
+    QCOMPARE(started.Box()->cursorPosition(), last.start + last.length);
+    // The buttons' previews follow the choice.
+    std::u16string stepped = address.toStdU16String();
+    QVERIFY(StepDigitRun(stepped, std::size_t(last.start), +1));
+    QCOMPARE(started.Button(2)->accessibleDescription(), QString::fromStdU16String(stepped));
+}
+
 void FrmMainTest::stepKeepsTheNumberInSight_data()
 {
     QTest::addColumn<QString>("address");
@@ -447,7 +743,7 @@ void FrmMainTest::commandsFromOutsideAnswerAsClicks_data()
     const QString stepped = QStringLiteral("http://e.com/p/a08.png");
     const QString noNumber =
         QStringLiteral("BACK and NEXT step the number just before the file name's extension "
-                       "(img007.jpg); this address has none.");
+                       "(img007.jpg); this address has none. Select the number to step.");
     QTest::newRow("NEXT") << numbered << false << ChannelRequest{Kind::Next, {}}
                           << ChannelAnswer{true, stepped} << stepped
                           << QStringList{"OpenAddress \"" + stepped + "\""};
@@ -557,18 +853,19 @@ void FrmMainTest::everyFailureIsToldAtTheBox_data()
         << ""
         << "https://e.com/view.php?id=41" << 2
         << "BACK and NEXT step the number just before the file name's extension (img007.jpg); this "
-           "address has none."
+           "address has none. Select the number to step."
         << QStringList{};
     QTest::newRow("BACK on a number without extension")
         << ""
         << "https://e.com/page/7" << 1
         << "BACK and NEXT step the number just before the file name's extension (img007.jpg); this "
-           "address has none."
+           "address has none. Select the number to step."
         << QStringList{};
     QTest::newRow("NEXT on a folder") << ""
                                       << "https://e.com/gallery/" << 2
                                       << "BACK and NEXT step the number just before the file "
-                                         "name's extension (img007.jpg); this address has none."
+                                         "name's extension (img007.jpg); this address has none. "
+                                         "Select the number to step."
                                       << QStringList{};
     QTest::newRow("RENEW on an empty box")
         << ""

@@ -115,30 +115,46 @@ void TestWindowWidgets::previewMarksTheDigitsThatChange_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("step");
+    QTest::addColumn<int>("runBegin"); // -1: no chosen run, the classic rule
+    QTest::addColumn<int>("runEnd");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QStringList>("parts");
 
-    QTest::newRow("next carries") << "https://e.example/img009.jpg" << 1 << true
+    QTest::newRow("next carries") << "https://e.example/img009.jpg" << 1 << -1 << -1 << true
                                   << QStringList{"https://e.example/img0", "10", ".jpg"};
-    QTest::newRow("back") << "https://e.example/img010.jpg" << -1 << true
+    QTest::newRow("back") << "https://e.example/img010.jpg" << -1 << -1 << -1 << true
                           << QStringList{"https://e.example/img0", "09", ".jpg"};
-    QTest::newRow("no number") << "https://e.example/page/7" << 1 << false
+    QTest::newRow("no number") << "https://e.example/page/7" << 1 << -1 << -1 << false
                                << QStringList{"", "", ""};
     QTest::newRow("a long address shortened on both sides")
-        << "https://e.example/" + QString(100, u'a') + "/img1.jpg?" + QString(100, u'q') << 1
-        << true
+        << "https://e.example/" + QString(100, u'a') + "/img1.jpg?" + QString(100, u'q') << 1 << -1
+        << -1 << true
         << QStringList{"https://e.example/aaaaaa" + QString(kEllipsis) + QString(36, u'a') + "/img",
                        "2", ".jpg?" + QString(35, u'q') + kEllipsis};
+    QTest::newRow("a chosen month instead of the file's number")
+        << "https://e.example/2024/05/img009.jpg" << 1 << 23 << 25 << true
+        << QStringList{"https://e.example/2024/0", "6", "/img009.jpg"};
+    QTest::newRow("a chosen number where the classic rule finds none")
+        << "https://e.example/page/7" << 1 << 23 << 24 << true
+        << QStringList{"https://e.example/page/", "8", ""};
+    QTest::newRow("a chosen number below zero")
+        << "https://e.example/page/0" << -1 << 23 << 24 << true
+        << QStringList{"https://e.example/page/", "-1", ""};
 }
 
 void TestWindowWidgets::previewMarksTheDigitsThatChange()
 {
     QFETCH(QString, address);
     QFETCH(int, step);
+    QFETCH(int, runBegin);
+    QFETCH(int, runEnd);
     QFETCH(bool, result);
     QFETCH(QStringList, parts);
+    const std::optional<DigitRun> run =
+        runBegin < 0 ? std::nullopt
+                     : std::optional(DigitRun{std::size_t(runBegin), std::size_t(runEnd)});
     StepPreview::Parts split;
-    QCOMPARE(StepPreview::Split(address, step, split), result);
+    QCOMPARE(StepPreview::Split(address, step, run, split), result);
     QCOMPARE((QStringList{split.before, split.changed, split.after}), parts);
 }
 

@@ -1,0 +1,107 @@
+#include "address_box.h"
+
+#include "long_address_view.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <cstdlib>
+
+namespace varnatel {
+
+namespace {
+
+/// Beyond this many characters from the caret the mark is out of sight in any box.
+constexpr qsizetype kFarFromCaret = 2048;
+
+} // namespace
+
+void AddressBox::MarkRange(qsizetype start, qsizetype length)
+{
+    if (start == m_markStart && length == m_markLength) {
+        return;
+    }
+    m_markStart = start;
+    m_markLength = length;
+    update();
+}
+
+template <typename Handle> void AddressBox::TellSelectionAfter(Handle handle)
+{
+    const int startBefore = selectionStart();
+    const int lengthBefore = selectionLength();
+    handle();
+    if (hasSelectedText() &&
+        (selectionStart() != startBefore || selectionLength() != lengthBefore)) {
+        Q_EMIT selectedByUser(selectionStart(), selectionLength());
+    }
+}
+
+void AddressBox::keyPressEvent(QKeyEvent *event)
+{
+    TellSelectionAfter([&] { QLineEdit::keyPressEvent(event); });
+}
+
+void AddressBox::mousePressEvent(QMouseEvent *event)
+{
+    TellSelectionAfter([&] { QLineEdit::mousePressEvent(event); });
+}
+
+void AddressBox::mouseMoveEvent(QMouseEvent *event)
+{
+    TellSelectionAfter([&] { QLineEdit::mouseMoveEvent(event); });
+}
+
+void AddressBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    TellSelectionAfter([&] { QLineEdit::mouseDoubleClickEvent(event); });
+}
+
+void AddressBox::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    PaintMark();
+}
+
+void AddressBox::PaintMark()
+{
+    const QString shown = text();
+    // An extremely long text is painted by the long-address view, which draws no mark.
+    if (m_markLength <= 0 || m_markStart + m_markLength > shown.size() ||
+        shown.size() >= LongAddressView::kLongTextLength) {
+        return;
+    }
+    // The box's own caret rectangle is the one place where its scrolled text is known to stand:
+    // its right edge is the caret's x. The mark lies as far from it as the text between them
+    // is wide.
+    const int caret = cursorPosition();
+    if (std::abs(m_markStart - caret) > kFarFromCaret) {
+        return;
+    }
+    const QFontMetricsF metrics(font());
+    const auto xOf = [&](qsizetype position) {
+        const qreal caretX = cursorRect().right();
+        return position >= caret
+                   ? caretX + metrics.horizontalAdvance(shown.mid(caret, position - caret))
+                   : caretX - metrics.horizontalAdvance(shown.mid(position, caret - position));
+    };
+    const qreal left = xOf(m_markStart);
+    const qreal right = xOf(m_markStart + m_markLength);
+
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+                               .marginsRemoved(textMargins());
+    const QRect line = cursorRect();
+    QPainter painter(this);
+    painter.setClipRect(contents);
+    QColor tint = palette().color(QPalette::Highlight);
+    tint.setAlpha(48);
+    painter.fillRect(QRectF(left, line.top(), right - left, line.height()), tint);
+    painter.fillRect(QRectF(left, line.bottom() - 1, right - left, 2),
+                     palette().color(QPalette::Highlight));
+}
+
+} // namespace varnatel
