@@ -238,6 +238,8 @@ private slots:
     void step_leavesCaretBehindNewNumber();
     void step_leavesPercentEscapesAlone_data();
     void step_leavesPercentEscapesAlone();
+    void chosenRun_steppedByClicksKeysAndCommands_data();
+    void chosenRun_steppedByClicksKeysAndCommands();
     void scaleFactor_keepsPlaceAndCtrlQStores_data();
     void scaleFactor_keepsPlaceAndCtrlQStores();
     void manySteps_onLongAddress_costNoMemory();
@@ -1288,6 +1290,68 @@ void TestEndToEnd::step_leavesPercentEscapesAlone()
     QVERIFY(m_x.Activate(main));
     QVERIFY(m_x.Key({keys}));
     TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{opened}}, kAnswerMs);
+}
+
+void TestEndToEnd::chosenRun_steppedByClicksKeysAndCommands_data()
+{
+    QTest::addColumn<QString>("scale");
+    QTest::newRow("1") << "1";
+    QTest::newRow("2") << "2";
+}
+
+// The month selected with Shift+Right is the number BACK and NEXT step, by click, key and
+// command line, marked in the box; the focus coming back to the box keeps it; Alt+Up moves the
+// choice; an edit ends it and the classic rule steps again.
+void TestEndToEnd::chosenRun_steppedByClicksKeysAndCommands()
+{
+    QFETCH(QString, scale);
+    const int factor = scale.toInt();
+    const auto at = [factor](QPoint logical) { return logical * factor; };
+    ProgramHome &home =
+        NewHomeWith("[SYSTEM]\nWEB-ADDRESS=https://example.com/2024/05/img007.jpg\n");
+    home.SetVariable(QStringLiteral("QT_SCALE_FACTOR"), scale);
+    const WindowId main = StartMain(home);
+    QVERIFY(main != 0);
+    const auto month = [](const char *number) {
+        return QStringLiteral("https://example.com/2024/%1/img007.jpg").arg(QLatin1String(number));
+    };
+    QList<QStringList> opened;
+    const auto expectOpened = [&](const QString &address) {
+        opened.append({address});
+        return WaitUntil([&] { return home.OpenedAddresses() == opened; }, kAnswerMs);
+    };
+
+    // The caret in front of "05", then Shift+Right twice.
+    QVERIFY(m_x.Click(main, at(kAddressBox), kLeftButton));
+    QVERIFY(m_x.Key({QStringLiteral("Home")}));
+    QVERIFY(m_x.Key(QStringList(25, QStringLiteral("Right"))));
+    QVERIFY(m_x.Key({QStringLiteral("shift+Right"), QStringLiteral("shift+Right")}));
+    QVERIFY(m_x.Click(main, at(kNextButton), kLeftButton));
+    QVERIFY2(expectOpened(month("06")), home.Log().constData());
+    QTest::qWait(kSettleMs);
+    WindowImage(main, QStringLiteral("marked"));
+    QVERIFY(m_x.Click(main, at(kNextButton), kLeftButton));
+    QVERIFY(expectOpened(month("07")));
+    QVERIFY(m_x.Key({QStringLiteral("alt+Left")}));
+    QVERIFY(expectOpened(month("06")));
+    const ProgramHome::Run next = home.RunToEnd({QStringLiteral("--next")}, kStartMs);
+    QCOMPARE(next.out, (month("07") + u'\n').toUtf8());
+    QVERIFY(expectOpened(month("07")));
+    // A click into the box selects the whole address, which chooses nothing new.
+    QVERIFY(m_x.Click(main, at(kAddressBox), kLeftButton));
+    QVERIFY(m_x.Key({QStringLiteral("alt+Right")}));
+    QVERIFY(expectOpened(month("08")));
+
+    // An edit ends the choice: the number in front of the extension steps again.
+    QVERIFY(m_x.Key({QStringLiteral("End")}));
+    QVERIFY(m_x.Type(QStringLiteral("?a")));
+    QVERIFY(m_x.Click(main, at(kNextButton), kLeftButton));
+    QVERIFY(expectOpened(QStringLiteral("https://example.com/2024/08/img008.jpg?a")));
+    // Alt+Up takes that number first, then the one in front of it.
+    QVERIFY(m_x.Activate(main));
+    QVERIFY(
+        m_x.Key({QStringLiteral("alt+Up"), QStringLiteral("alt+Up"), QStringLiteral("alt+Left")}));
+    QVERIFY(expectOpened(QStringLiteral("https://example.com/2024/07/img008.jpg?a")));
 }
 
 void TestEndToEnd::scaleFactor_keepsPlaceAndCtrlQStores_data()
