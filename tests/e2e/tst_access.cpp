@@ -381,7 +381,8 @@ void TestAccess::secondStart_bringsMinimisedWindowForward()
 
 // The tree a screen reader walks: the main window is a frame named by its caption with the
 // label, the box named and labelled by it, and BACK, RENEW, NEXT in that order. Pressing NEXT
-// through AT-SPI hands the stepped address to xdg-open; a hint is an alert named by its text.
+// through AT-SPI hands the stepped address to xdg-open; a hint is an alert named by its text;
+// the buttons' descriptions follow a number the user chose.
 void TestAccess::screenReader_namesControlsPressesNextAndHearsHints()
 {
     ProgramHome &home = NewHome("https://example.com/p/img05.jpg");
@@ -433,6 +434,28 @@ void TestAccess::screenReader_namesControlsPressesNextAndHearsHints()
                       kAnswerMs * 2);
     Shot(QStringLiteral("hint"));
     QCOMPARE(home.OpenedAddresses().size(), 1);
+
+    // The number selected with Shift+Left is chosen: the descriptions tell its steps, NEXT
+    // steps it, and they follow it onto the new digits.
+    const auto frameDescriptions = [&] {
+        return Descriptions(ChildrenWithRole(Tree(pid), QStringLiteral("frame")).value(0));
+    };
+    QVERIFY(m_x.Click(main, kAddressBox, 1));
+    QVERIFY(m_x.Key(
+        {QStringLiteral("End"), QStringLiteral("shift+Left"), QStringLiteral("shift+Left")}));
+    TRY_COMPARE_WITHIN(frameDescriptions(),
+                       (QStringList{QString(), QString(), "https://example.com/view.php?id=40",
+                                    "Renew (F5)", "https://example.com/view.php?id=42"}),
+                       kAnswerMs * 2);
+    QVERIFY(Probe({QStringLiteral("press"), QString::number(pid), QStringLiteral("Next")}));
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(),
+                       (QList<QStringList>{{"https://example.com/p/img06.jpg"},
+                                           {"https://example.com/view.php?id=42"}}),
+                       kAnswerMs);
+    TRY_COMPARE_WITHIN(frameDescriptions(),
+                       (QStringList{QString(), QString(), "https://example.com/view.php?id=41",
+                                    "Renew (F5)", "https://example.com/view.php?id=43"}),
+                       kAnswerMs * 2);
 }
 
 // The version window is a dialog named by the product; a screen reader hears the product, the
@@ -546,6 +569,9 @@ void TestAccess::sessionLanguage_speaksToTheUser()
         Describe(OnlyWindowWithRole(pid, QStringLiteral("frame"))).contains("alert " + hint),
         kAnswerMs * 2);
     Shot(QStringLiteral("2-hint"));
+    // The hint's three lines reach over the box; a click takes it away, before the right-click
+    // that follows it reaches the box.
+    QVERIFY(m_x.Click(main, kAddressBox, 1));
 
     // The address box's edit menu, Qt's own. A popup menu is in no accessible tree: its items
     // are heard as the keyboard moves the focus onto them.
