@@ -57,6 +57,19 @@ constexpr QRect kLogoMessage{67, 40, 83, 13};
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 3;
 
+/// How many pixels of the image have the address box's highlight colour.
+int HighlightPixels(const QImage &image)
+{
+    const QRgb highlight = qRgb(0, 90, 160);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += (image.pixel(x, y) & 0xFFFFFF) == (highlight & 0xFFFFFF) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 bool IsDark(QRgb pixel)
 {
     return qGray(pixel) < 100;
@@ -1329,7 +1342,9 @@ void TestEndToEnd::chosenRun_steppedByClicksKeysAndCommands()
     QVERIFY(m_x.Click(main, at(kNextButton), kLeftButton));
     QVERIFY2(expectOpened(month("06")), home.Log().constData());
     QTest::qWait(kSettleMs);
-    WindowImage(main, QStringLiteral("marked"));
+    // The mark's underline is the one thing in the window in the box's highlight colour while
+    // the focus is on a button.
+    QVERIFY(HighlightPixels(WindowImage(main, QStringLiteral("marked"))) > 0);
     QVERIFY(m_x.Click(main, at(kNextButton), kLeftButton));
     QVERIFY(expectOpened(month("07")));
     QVERIFY(m_x.Key({QStringLiteral("alt+Left")}));
@@ -1347,6 +1362,8 @@ void TestEndToEnd::chosenRun_steppedByClicksKeysAndCommands()
     QVERIFY(m_x.Type(QStringLiteral("?a")));
     QVERIFY(m_x.Click(main, at(kNextButton), kLeftButton));
     QVERIFY(expectOpened(QStringLiteral("https://example.com/2024/08/img008.jpg?a")));
+    QTest::qWait(kSettleMs);
+    QCOMPARE(HighlightPixels(WindowImage(main, QStringLiteral("unmarked"))), 0);
     // Alt+Up takes that number first, then the one in front of it.
     QVERIFY(m_x.Activate(main));
     QVERIFY(

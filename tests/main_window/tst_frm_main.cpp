@@ -223,6 +223,7 @@ private Q_SLOTS:
     void chosenRunIsStepped();
     void choiceLastsUntilAnEditOrAnotherSelection_data();
     void choiceLastsUntilAnEditOrAnotherSelection();
+    void mouseSelectionsChoose();
     void keysMoveTheChoice_data();
     void keysMoveTheChoice();
     void stepKeepsTheNumberInSight_data();
@@ -626,6 +627,36 @@ void FrmMainTest::choiceLastsUntilAnEditOrAnotherSelection()
 
     QTest::mouseClick(started.Button(2), Qt::LeftButton);
     QCOMPARE(MarkedText(*started.MarkingBox()), boxAfterNext);
+}
+
+// A double-click on a number and a drag across one choose it, as a selection with the keys does.
+void FrmMainTest::mouseSelectionsChoose()
+{
+    const QString address = QStringLiteral("https://e.com/2024/05/img007.jpg");
+    Started started({{QStringLiteral("WEB-ADDRESS"), address}});
+    started.LoadAndShow();
+    QLineEdit *box = started.Box();
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QCoreApplication::processEvents();
+    // Where the caret stands in front of the character at position.
+    const auto pointAt = [box](int position) {
+        box->setCursorPosition(position);
+        return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    };
+    const QPoint five = pointAt(20) + QPoint(2, 0);
+    QTest::mouseDClick(box, Qt::LeftButton, {}, five);
+    QCOMPARE(MarkedText(*started.MarkingBox()),
+             QStringLiteral("https://e.com/2024/[05]/img007.jpg"));
+
+    const QPoint from = pointAt(15);
+    const QPoint to = pointAt(18);
+    QTest::mousePress(box, Qt::LeftButton, {}, from);
+    QTest::mouseMove(box, to);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, to);
+    QCOMPARE(box->selectedText(), QStringLiteral("024"));
+    QCOMPARE(MarkedText(*started.MarkingBox()),
+             QStringLiteral("https://e.com/[2024]/05/img007.jpg"));
 }
 
 void FrmMainTest::keysMoveTheChoice_data()
