@@ -1,4 +1,5 @@
-// Time per call of StepAddressNumber on the addresses it meets and on long ones.
+// Time per call of StepAddressNumber on the addresses it meets and on long ones, and of
+// StepDigitRun and FindDigitRuns, which step and find a number the user chose.
 
 #include "step_address_number.h"
 
@@ -65,6 +66,30 @@ void Run40DigitsBorrowingThroughAll(benchmark::State &state)
 {
     StepBackAndForth(state, u"https://www.example.com/ids/1" + std::u16string(39, u'0') + u".jpg",
                      -1);
+}
+
+/// StepDigitRun on the run of "2023" in the typical address, back and forth.
+void ChosenRunTypicalAddress(benchmark::State &state)
+{
+    std::u16string address = kTypicalAddress;
+    const std::size_t year = address.find(u"2023");
+    std::int32_t step = +1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(varnatel::StepDigitRun(address, year, step));
+        benchmark::ClobberMemory();
+        step = -step;
+    }
+}
+
+/// What a selection of the user's costs: the runs of a stretch of 20 characters in the middle
+/// of an address of the given length. It does not grow with the length.
+void RunsOfASelection(benchmark::State &state)
+{
+    const std::u16string address = AddressWithLongQuery(static_cast<std::size_t>(state.range(0)));
+    const std::size_t middle = address.size() / 2;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(varnatel::FindDigitRuns(address, middle, middle + 20));
+    }
 }
 
 void LongPath(benchmark::State &state)
@@ -135,6 +160,8 @@ BENCHMARK(TypicalAddress);
 BENCHMARK(Run40Digits);
 BENCHMARK(Run40DigitsBorrowingThroughAll);
 BENCHMARK(LongPath)->Arg(2000);
+BENCHMARK(ChosenRunTypicalAddress);
+BENCHMARK(RunsOfASelection)->Arg(2000)->Arg(1 << 20);
 BENCHMARK(LongQuery)->RangeMultiplier(4)->Range(64, 16384)->Arg(2000)->Complexity(benchmark::oN);
 BENCHMARK(WideningStep)->RangeMultiplier(4)->Range(64, 16384)->Arg(2000)->Complexity(benchmark::oN);
 
