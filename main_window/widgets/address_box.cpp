@@ -67,7 +67,7 @@ void AddressBox::paintEvent(QPaintEvent *event)
 void AddressBox::PaintMark()
 {
     const QString shown = text();
-    // An extremely long text is painted by the long-address view, which draws no mark.
+    // An extremely long text is painted by the long-address view, which draws the mark itself.
     if (m_markLength <= 0 || m_markStart + m_markLength > shown.size() ||
         shown.size() >= LongAddressView::kLongTextLength) {
         return;
@@ -94,14 +94,19 @@ void AddressBox::PaintMark()
     const QRect contents = style()
                                ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
                                .marginsRemoved(textMargins());
-    const QRect line = cursorRect();
     QPainter painter(this);
     painter.setClipRect(contents);
-    QColor tint = palette().color(QPalette::Highlight);
+    PaintRunMark(painter, palette(), left, right, cursorRect());
+}
+
+void PaintRunMark(QPainter &painter, const QPalette &palette, qreal left, qreal right,
+                  const QRect &line)
+{
+    QColor tint = palette.color(QPalette::Highlight);
     tint.setAlpha(48);
     painter.fillRect(QRectF(left, line.top(), right - left, line.height()), tint);
     painter.fillRect(QRectF(left, line.bottom() - 1, right - left, 2),
-                     palette().color(QPalette::Highlight));
+                     palette.color(QPalette::Highlight));
 }
 
 } // namespace varnatel

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+class QPainter;
+
 namespace varnatel {
 
 /// The address box: a line edit that tells the selections the user makes apart from those the
@@ -50,5 +52,11 @@ private:
     qsizetype m_markStart = 0;
     qsizetype m_markLength = 0;
 };
+
+/// Paints the mark of a chosen run over the stretch from left to right of a line of text whose
+/// top and height line gives: a light tint of the highlight colour with an underline in it.
+/// Example: PaintRunMark(painter, box.palette(), 40, 56, QRect(2, 3, 300, 18));
+void PaintRunMark(QPainter &painter, const QPalette &palette, qreal left, qreal right,
+                  const QRect &line);
 
 } // namespace varnatel

@@ -1,5 +1,7 @@
 #include "long_address_view.h"
 
+#include "address_box.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -110,11 +112,33 @@ void LongAddressView::PaintBeginning()
     drawPart(0, start, false);
     drawPart(start, end, true);
     drawPart(end, shownLength, false);
+    PaintMark(painter, shown, first, contents.x(),
+              QRect(contents.x(), top, contents.width(), metrics.height()));
 
     if (m_box.hasFocus() && cursor - first <= shownLength) {
         const int cursorX = contents.x() + metrics.horizontalAdvance(shown.left(cursor - first));
         painter.fillRect(QRect(cursorX, top, 1, metrics.height()), palette.text());
     }
+}
+
+void LongAddressView::PaintMark(QPainter &painter, const QString &shown, qsizetype first, int x,
+                                const QRect &line) const
+{
+    // The chosen run's part of the shown stretch, where the box marks one.
+    const auto *box = qobject_cast<const AddressBox *>(&m_box);
+    if (!box || box->MarkLength() <= 0) {
+        return;
+    }
+    const qsizetype from = std::clamp<qsizetype>(box->MarkStart() - first, 0, shown.size());
+    const qsizetype to =
+        std::clamp<qsizetype>(box->MarkStart() + box->MarkLength() - first, 0, shown.size());
+    if (from >= to) {
+        return;
+    }
+    const QFontMetrics metrics = m_box.fontMetrics();
+    const int left = x + metrics.horizontalAdvance(shown.left(from));
+    PaintRunMark(painter, m_box.palette(), left,
+                 left + metrics.horizontalAdvance(shown.mid(from, to - from)), line);
 }
 
 void LongAddressView::KeepCaretSteadyWhileLong(const QString &text)

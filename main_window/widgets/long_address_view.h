@@ -3,6 +3,8 @@
 #include <QObject>
 
 class QLineEdit;
+class QPainter;
+class QRect;
 
 namespace varnatel {
 
@@ -11,8 +13,8 @@ namespace varnatel {
 /// takes seconds for a text of megabytes; while the text is that long this view paints the
 /// box itself, from the text's beginning or, when the caret stands beyond what that shows, the
 /// stretch that ends at the caret, and keeps the caret from blinking, so nothing the user did
-/// not ask for measures the whole line again. The text itself stays whole in the box. It owns
-/// itself through the box.
+/// not ask for measures the whole line again. The text itself stays whole in the box. The run
+/// an AddressBox marks is marked here too. It owns itself through the box.
 ///
 /// Example:
 ///     new LongAddressView(*txtAddress);
@@ -34,6 +36,8 @@ protected:
 
 private:
     void PaintBeginning();
+    void PaintMark(QPainter &painter, const QString &shown, qsizetype first, int x,
+                   const QRect &line) const;
     void KeepCaretSteadyWhileLong(const QString &text);
 
     QLineEdit &m_box;

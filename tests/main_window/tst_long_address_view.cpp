@@ -1,6 +1,7 @@
 // The address box with an extremely long text: the caret blinks only while the text is
-// short, and painting the box leaves its text whole.
+// short, painting the box leaves its text whole, and a chosen run is marked there too.
 
+#include "address_box.h"
 #include "long_address_view.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@ private slots:
     void caretBlinksOnlyWhileShort_data();
     void caretBlinksOnlyWhileShort();
     void paintingKeepsTheTextWhole();
+    void markedRunIsPaintedWhenLong();
 
 private:
     int m_platformFlashTime = 0;
@@ -85,6 +87,40 @@ void TestLongAddressView::paintingKeepsTheTextWhole()
     }
     QVERIFY2(colours.size() > 3, qPrintable(QString::number(colours.size())));
     QCOMPARE(box.text(), address);
+}
+
+void TestLongAddressView::markedRunIsPaintedWhenLong()
+{
+    AddressBox box;
+    box.setMaxLength(std::numeric_limits<int>::max());
+    QPalette colours = box.palette();
+    const QColor highlight(0, 90, 160);
+    colours.setColor(QPalette::Highlight, highlight);
+    box.setPalette(colours);
+    new LongAddressView(box);
+    const QString address = QStringLiteral("http://example.com/") +
+                            QString(int(LongAddressView::kLongTextLength), u'a') +
+                            QStringLiteral("/img01.jpg");
+    box.setText(address);
+    box.resize(370, 25);
+    const auto highlightPixels = [&] {
+        const QImage picture = box.grab().toImage();
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                count += picture.pixelColor(x, y) == highlight ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    QCOMPARE(highlightPixels(), 0);
+
+    // "01", in sight at the end, where the caret stands.
+    box.MarkRange(address.size() - 6, 2);
+    QVERIFY(highlightPixels() > 0);
+    // Out of sight, at the beginning: nothing marked in the stretch shown.
+    box.MarkRange(7, 11);
+    QCOMPARE(highlightPixels(), 0);
 }
 
 QTEST_MAIN(TestLongAddressView)
