@@ -29,4 +29,11 @@ TextDifference DifferenceOf(const QString &before, const QString &after);
 ///     ReplaceBoxText(box, QStringLiteral(".../img010.jpg"), 10);
 void ReplaceBoxText(QLineEdit &box, const QString &text, qsizetype caret);
 
+/// The one line that a text brought into the box by a paste or a drop gives: a text with line
+/// breaks gives its first line that is not blank, trimmed of white space; a text of one line
+/// gives itself. The box never holds a line break, and the lines are never glued together.
+///
+/// Example: OneLineOf("\n http://a/1.jpg \r\nhttp://b/2.jpg\n") gives "http://a/1.jpg".
+QString OneLineOf(const QString &text);
+
 } // namespace varnatel
