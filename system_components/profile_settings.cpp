@@ -290,7 +290,12 @@ bool UpdateProfile(const QString &file, const QList<ProfileChange> &changes,
         return false;
     }
     std::string text = bytes->toStdString();
+    const ProfileData stored = ParseProfile(text);
     for (const ProfileChange &change : changes) {
+        // The very text the file gives already: its bytes stay, whatever their encoding.
+        if (ProfileValue(stored, change.section, change.key) == change.value) {
+            continue;
+        }
         std::optional<std::string> edited =
             SetProfileValue(text, change.section.toStdString(), change.key.toStdString(),
                             change.value.toStdString());
@@ -298,6 +303,9 @@ bool UpdateProfile(const QString &file, const QList<ProfileChange> &changes,
             return false;
         }
         text = std::move(*edited);
+    }
+    if (QByteArrayView(text) == QByteArrayView(*bytes) && info.exists()) {
+        return true;
     }
     return WriteWholeFile(file, text) && SyncProfileFolder(file);
 }
