@@ -2,8 +2,8 @@
 
 #include "accessible_roles.h"
 #include "address_drop.h"
-#include "address_paste.h"
 #include "address_hint.h"
+#include "address_paste.h"
 #include "box_text.h"
 #include "built_in_settings.h"
 #include "component_error.h"

@@ -32,8 +32,9 @@ LockFileTry TryLockFile(const QString &path, LockFileOwner owner)
             return {Result::OtherUsersFile};
         }
     }
-    const int descriptor = ::open(
-        name.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    const int descriptor =
+        ::open(name.constData(),
+               O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     if (descriptor < 0) {
         return {Result::OpenFailed, -1, errno};
     }

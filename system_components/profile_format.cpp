@@ -139,8 +139,8 @@ LineMeaning ReadLine(std::string_view line)
         meaning.valueBegin = equals + 1;
         // "KEY = value", as other editors write it: the value starts after the blanks.
         if (IsBlank(line[equals - 1])) {
-            meaning.spacedKeyEnd = std::size_t(meaning.name.data() - line.data()) +
-                                   meaning.name.size();
+            meaning.spacedKeyEnd =
+                std::size_t(meaning.name.data() - line.data()) + meaning.name.size();
             while (meaning.valueBegin < line.size() && IsBlank(line[meaning.valueBegin])) {
                 ++meaning.valueBegin;
             }

@@ -18,11 +18,6 @@ const QString kVersion = QStringLiteral("version");
 /// without its dashes is taken for a forgotten option, never for an address.
 const std::array kOwnOptions{kNext, kBack, kRenew, kHelp, kVersion};
 
-QString Translated(const char *text)
-{
-    return QCoreApplication::translate("varnatel::CommandLine", text);
-}
-
 /// The unknown option as the user wrote it ("--bogus", "-x"), without a value given to it.
 QString AsWritten(const QStringList &arguments, const QString &name)
 {
@@ -44,12 +39,14 @@ QString WhyNoAddress(const QString &address)
 {
     for (const QString &option : kOwnOptions) {
         if (address.compare(option, Qt::CaseInsensitive) == 0) {
-            return Translated("'%1' is not an address; did you mean '--%2'?")
+            return QCoreApplication::translate("varnatel::CommandLine",
+                                               "'%1' is not an address; did you mean '--%2'?")
                 .arg(address, option);
         }
     }
     if (address.contains(u'\n') || address.contains(u'\r')) {
-        return Translated("an address cannot hold a line break; give one address");
+        return QCoreApplication::translate("varnatel::CommandLine",
+                                           "an address cannot hold a line break; give one address");
     }
     return QString();
 }
@@ -109,10 +106,11 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     if (!parser.parse(arguments)) {
         line.action = CommandLine::Action::Misuse;
         // A missing or unexpected value is told in Qt's own words.
-        line.problem = parser.unknownOptionNames().isEmpty()
-                           ? parser.errorText()
-                           : Translated("unknown option '%1'")
-                                 .arg(AsWritten(arguments, parser.unknownOptionNames().first()));
+        line.problem =
+            parser.unknownOptionNames().isEmpty()
+                ? parser.errorText()
+                : QCoreApplication::translate("varnatel::CommandLine", "unknown option '%1'")
+                      .arg(AsWritten(arguments, parser.unknownOptionNames().first()));
         return line;
     }
     if (parser.isSet(kHelp)) {
@@ -153,11 +151,13 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     }
     if (addresses.size() > 1) {
         line.action = CommandLine::Action::Misuse;
-        line.problem = Translated("only one address can be given");
+        line.problem =
+            QCoreApplication::translate("varnatel::CommandLine", "only one address can be given");
     } else if (commands > 1) {
         line.action = CommandLine::Action::Misuse;
-        line.problem =
-            Translated("only one of --next, --back, --renew and an address can be given");
+        line.problem = QCoreApplication::translate(
+            "varnatel::CommandLine",
+            "only one of --next, --back, --renew and an address can be given");
     }
     return line;
 }
@@ -165,7 +165,9 @@ CommandLine ReadCommandLine(const QStringList &arguments)
 QString MisuseText(const QString &problem)
 {
     return QStringLiteral("varnatel: ") + problem + u'\n' +
-           Translated("Try 'varnatel --help' for more information.") + u'\n';
+           QCoreApplication::translate("varnatel::CommandLine",
+                                       "Try 'varnatel --help' for more information.") +
+           u'\n';
 }
 
 QString UsageText()

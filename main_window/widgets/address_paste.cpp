@@ -25,8 +25,8 @@ void AddressPaste::Paste(QClipboard::Mode mode)
         return;
     }
     const QString old = m_box.text();
-    const qsizetype start = m_box.hasSelectedText() ? m_box.selectionStart()
-                                                    : m_box.cursorPosition();
+    const qsizetype start =
+        m_box.hasSelectedText() ? m_box.selectionStart() : m_box.cursorPosition();
     const qsizetype length = m_box.hasSelectedText() ? m_box.selectedText().size() : 0;
     ReplaceBoxText(m_box, old.left(start) + piece + old.mid(start + length), start + piece.size());
 }
@@ -36,7 +36,8 @@ void AddressPaste::ShowEditMenu(const QPoint &globalPosition)
     // The box's own edit menu, in the user's language, with its Paste taking this road. Qt
     // names the item only by its text ("&Paste", then a tab and the key), in Qt's own words.
     QMenu *menu = m_box.createStandardContextMenu();
-    const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
+    static const char *const kQtPasteText = "&Paste";
+    const QString pasteText = QCoreApplication::translate("QLineEdit", kQtPasteText);
     for (QAction *action : menu->actions()) {
         if (action->text().section(u'\t', 0, 0) == pasteText) {
             action->setObjectName(QStringLiteral("edit-paste"));

@@ -68,9 +68,10 @@ void TestCommandLine::read_data()
     misuse("Back without its dashes", {"Back"}, "'Back' is not an address; did you mean '--back'?");
     misuse("renew without its dashes, after --", {"--", "renew"},
            "'renew' is not an address; did you mean '--renew'?");
-    misuse("help without its dashes", {" help "}, "'help' is not an address; did you mean '--help'?");
-    misuse("two addresses in one argument",
-           {"http://a/1.jpg\nhttp://b/2.jpg"}, "an address cannot hold a line break; give one address");
+    misuse("help without its dashes", {" help "},
+           "'help' is not an address; did you mean '--help'?");
+    misuse("two addresses in one argument", {"http://a/1.jpg\nhttp://b/2.jpg"},
+           "an address cannot hold a line break; give one address");
     misuse("two addresses", {address, address}, "only one address can be given");
     misuse("the same command twice", {"--next", "--next"},
            "only one of --next, --back, --renew and an address can be given");

@@ -12,9 +12,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 
@@ -156,21 +156,25 @@ void TestWindowWidgets::previewMarksTheDigitsThatChange()
 void TestWindowWidgets::pasteBringsOneLineAsOneUndoStep_data()
 {
     QTest::addColumn<QString>("way");
-    QTest::addColumn<QString>("before");    // typed into the box
-    QTest::addColumn<bool>("selectAll");    // otherwise the caret stands at the end
+    QTest::addColumn<QString>("before"); // typed into the box
+    QTest::addColumn<bool>("selectAll"); // otherwise the caret stands at the end
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("after");
 
     for (const char *way : {"Ctrl+V", "Shift+Insert", "edit menu"}) {
         QTest::addRow("%s: two links give the first", way)
-            << way << "old" << true << "http://a/1.jpg\nhttp://b/2.jpg" << "http://a/1.jpg";
+            << way << "old" << true << "http://a/1.jpg\nhttp://b/2.jpg"
+            << "http://a/1.jpg";
         QTest::addRow("%s: a line copied with its line end", way)
-            << way << "http://x/" << false << "img 1.jpg\r\n" << "http://x/img 1.jpg";
+            << way << "http://x/" << false << "img 1.jpg\r\n"
+            << "http://x/img 1.jpg";
     }
     QTest::newRow("blank lines before, blanks around")
-        << "Ctrl+V" << "old" << true << "\r\n \t\n  http://a/1.jpg  \r\nzzz"
+        << "Ctrl+V"
+        << "old" << true << "\r\n \t\n  http://a/1.jpg  \r\nzzz"
         << "http://a/1.jpg";
-    QTest::newRow("one line goes in as it is") << "Ctrl+V" << "http://x/" << false << " a b "
+    QTest::newRow("one line goes in as it is") << "Ctrl+V"
+                                               << "http://x/" << false << " a b "
                                                << "http://x/ a b ";
 }
 

@@ -344,9 +344,8 @@ void TestBrowserHandOff::realBrowserIsAskedForTheAddressAsWritten()
 {
     QFETCH(QString, typed);
     QFETCH(QString, direct);
-    if (const QStringList missing =
-            XDisplay::MissingPrograms(QStringList{QStringLiteral("xdotool")} +
-                                      RealBrowser::MissingPrograms());
+    if (const QStringList missing = XDisplay::MissingPrograms(
+            QStringList{QStringLiteral("xdotool")} + RealBrowser::MissingPrograms());
         !missing.isEmpty()) {
         SKIP_OR_FAIL_FOR_MISSING_TOOL(
             QStringLiteral("needs %1").arg(missing.join(QStringLiteral(", "))));

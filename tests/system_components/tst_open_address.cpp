@@ -141,43 +141,41 @@ void TestOpenAddress::onlyWebAddressesReachTheBrowser_data()
     QTest::newRow("file") << "file:///etc/passwd" << refused << notWeb;
     QTest::newRow("local path") << "/etc/passwd" << refused << notWeb;
     QTest::newRow("javascript") << "javascript:alert(1)" << refused << notWeb;
-    QTest::newRow("javascript, mixed case and blanks") << " JaVaScRiPt:alert(1)" << refused
-                                                       << notWeb;
+    QTest::newRow("javascript, mixed case and blanks")
+        << " JaVaScRiPt:alert(1)" << refused << notWeb;
     QTest::newRow("data") << "data:text/html,<script>alert(1)</script>" << refused << notWeb;
     QTest::newRow("vbscript") << "vbscript:msgbox(1)" << refused << notWeb;
     QTest::newRow("ftp") << "ftp://example.com/a.jpg" << refused << notWeb;
     QTest::newRow("ftp host without scheme") << "ftp.example.com/a.jpg" << refused << notWeb;
     QTest::newRow("mailto") << "mailto:a@example.com" << refused << notWeb;
     QTest::newRow("about") << "about:blank" << refused << notWeb;
-    QTest::newRow("user:password@ without scheme") << "user:password@example.com" << refused
-                                                   << notWeb;
+    QTest::newRow("user:password@ without scheme")
+        << "user:password@example.com" << refused << notWeb;
     QTest::newRow("home path") << "~/.ssh/id_rsa" << refused << notValid;
     QTest::newRow("Windows share") << "\\\\server\\share\\a.jpg" << refused << notValid;
     QTest::newRow("leading dash") << "-example.com" << refused << notValid;
     QTest::newRow("leading double dash") << "--help" << refused << notValid;
     QTest::newRow("option after the scheme") << "http://--help" << refused << notValid;
     QTest::newRow("blank in the host") << "http://exa mple.com/1.jpg" << refused << notValid;
-    QTest::newRow("blank in the host without scheme") << "exa mple.com/1.jpg" << refused
-                                                      << notValid;
-    QTest::newRow("port out of range") << "http://example.com:99999/1.jpg" << refused
-                                       << notValid;
+    QTest::newRow("blank in the host without scheme")
+        << "exa mple.com/1.jpg" << refused << notValid;
+    QTest::newRow("port out of range") << "http://example.com:99999/1.jpg" << refused << notValid;
     QTest::newRow("port not a number") << "https://example.com:8o/1.jpg" << refused << notValid;
     QTest::newRow("no host") << "http:///a.jpg" << refused << notValid;
     QTest::newRow("scheme only") << "https://" << refused << notValid;
     QTest::newRow("host missing, path given") << "http:example.com" << refused << notValid;
     QTest::newRow("line feed inside") << "http://example.com/a\n.jpg" << refused << notValid;
-    QTest::newRow("carriage return inside") << "http://example.com/\ra.jpg" << refused
-                                            << notValid;
+    QTest::newRow("carriage return inside") << "http://example.com/\ra.jpg" << refused << notValid;
     QTest::newRow("tab") << "http://example.com/\ta.jpg" << refused << notValid;
     QTest::newRow("NUL") << QStringLiteral("http://example.com/a") + QChar(0) + "b" << refused
                          << notValid;
     QTest::newRow("escape") << "http://example.com/\x1B[2J" << refused << notValid;
     QTest::newRow("DEL") << "http://example.com/\x7F" << refused << notValid;
     QTest::newRow("C1 control") << "http://example.com/\u0085a" << refused << notValid;
-    QTest::newRow("100,000 characters without a scheme") << QString(100000, u'-') << refused
-                                                         << notValid;
-    const QString tooLong = QStringLiteral(
-        "This address is too long to open: %L1 bytes, and at most %L2 can be handed to the browser.");
+    QTest::newRow("100,000 characters without a scheme")
+        << QString(100000, u'-') << refused << notValid;
+    const QString tooLong = QStringLiteral("This address is too long to open: %L1 bytes, and at "
+                                           "most %L2 can be handed to the browser.");
     QTest::newRow("131,072 bytes: one too many")
         << longest + u'a' << refused << tooLong.arg(131072).arg(131071);
     const qsizetype characters = (131072 - start.size() + 2) / 3;

@@ -107,8 +107,9 @@ void TestProfileFormat::handEditedFiles_data()
         << QByteArrayList{"S", "KEY", "2", "S", "key", "1", "s", "KEY", "3"};
     QTest::newRow("KEY = value: the blanks after = belong to the separator")
         << QByteArray("[SYSTEM]\nWEB-ADDRESS = http://x/a.jpg\nTEXT-WIDTH \t=\t 6000\nE = \n")
-        << QByteArrayList{"SYSTEM", "E", "", "SYSTEM", "TEXT-WIDTH", "6000", "SYSTEM",
-                          "WEB-ADDRESS", "http://x/a.jpg"};
+        << QByteArrayList{"SYSTEM", "E",           "",
+                          "SYSTEM", "TEXT-WIDTH",  "6000",
+                          "SYSTEM", "WEB-ADDRESS", "http://x/a.jpg"};
     QTest::newRow("blanks around headers and keys are ignored")
         << QByteArray("  [S]\t \n\t KEY \t=v\n") << QByteArrayList{"S", "KEY", "v"};
     QTest::newRow("blanks inside a section name are kept")
@@ -284,11 +285,10 @@ void TestProfileFormat::writtenValuesReadBack()
         text = Set(text, section, "TEXT-WIDTH", "5500");
         text = Set(text, section, "TEXT-WIDTH", value);
     }
-    QCOMPARE(
-        Flatten(ParseProfile(View(text))),
-        (QByteArrayList{" [odd] section ", "TEXT-WIDTH", value, " [odd] section ", "WEB-ADDRESS",
-                        value, "SPACED", "WEB-ADDRESS", value, "SYSTEM", "TEXT-WIDTH", value,
-                        "SYSTEM", "WEB-ADDRESS", value}));
+    QCOMPARE(Flatten(ParseProfile(View(text))),
+             (QByteArrayList{" [odd] section ", "TEXT-WIDTH", value, " [odd] section ",
+                             "WEB-ADDRESS", value, "SPACED", "WEB-ADDRESS", value, "SYSTEM",
+                             "TEXT-WIDTH", value, "SYSTEM", "WEB-ADDRESS", value}));
 }
 
 void TestProfileFormat::unwritableNamesAreRefused_data()
