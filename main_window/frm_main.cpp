@@ -4,6 +4,7 @@
 #include "address_box.h"
 #include "address_drop.h"
 #include "address_hint.h"
+#include "address_paste.h"
 #include "box_text.h"
 #include "built_in_settings.h"
 #include "component_error.h"
@@ -14,7 +15,6 @@
 #include "picture_button.h"
 #include "picture_paths.h"
 #include "settings_access.h"
-#include "single_line_validator.h"
 #include "startup_messages.h"
 #include "step_address_number.h"
 #include "step_preview.h"
@@ -51,10 +51,6 @@ const QString kSection = QStringLiteral("SYSTEM");
 const QString kTextWidthKey = QStringLiteral("TEXT-WIDTH");
 const QString kWebAddressKey = QStringLiteral("WEB-ADDRESS");
 const QString kDefaultTextWidth = QStringLiteral("5500");
-
-constexpr int kRenew = 0;
-constexpr int kBack = 1;
-constexpr int kNext = 2;
 
 /// Margin in twips that the window leaves to the right of and below its lowest, rightmost
 /// control, the same as the address box stands from the left edge.
@@ -130,7 +126,6 @@ void frmMain::CreateControls()
     QPalette focusColours = txtAddress->palette();
     focusColours.setColor(QPalette::Highlight, QColor(0, 90, 160));
     txtAddress->setPalette(focusColours);
-    txtAddress->setValidator(new SingleLineValidator(txtAddress));
     // Whatever address is stored comes back whole: no cut at Qt's default 32767 characters.
     txtAddress->setMaxLength(std::numeric_limits<int>::max());
     txtAddress->installEventFilter(this);
@@ -141,26 +136,27 @@ void frmMain::CreateControls()
     m_commands = new QObject(this);
     new LongAddressView(*txtAddress);
     new AddressDrop(*txtAddress);
+    new AddressPaste(*txtAddress);
 
     struct ButtonDesign
     {
-        int index;
+        Command command;
         const char *picture;
         const char *accessibleName;
         const char *key;
         TwipsRect place;
     };
     // Created as they stand from left to right, so that a screen reader lists them in that
-    // order; each keeps its index.
+    // order; each keeps its command's index in cmdButton.
     const std::array<ButtonDesign, 3> designs{{
-        {kBack, pictures::kBack, QT_TR_NOOP("Back"), "Alt+Left", {150, 900, 1650, 450}},
-        {kRenew, pictures::kRenew, QT_TR_NOOP("Renew"), "F5", {2400, 900, 1875, 450}},
-        {kNext, pictures::kNext, QT_TR_NOOP("Next"), "Alt+Right", {4050, 900, 1650, 450}},
+        {Command::Back, pictures::kBack, QT_TR_NOOP("Back"), "Alt+Left", {150, 900, 1650, 450}},
+        {Command::Renew, pictures::kRenew, QT_TR_NOOP("Renew"), "F5", {2400, 900, 1875, 450}},
+        {Command::Next, pictures::kNext, QT_TR_NOOP("Next"), "Alt+Right", {4050, 900, 1650, 450}},
     }};
     for (const ButtonDesign &design : designs) {
-        const int index = design.index;
+        const Command command = design.command;
         auto *button = new PictureButton(QString::fromLatin1(design.picture), this);
-        button->setObjectName(QStringLiteral("cmdButton%1").arg(index));
+        button->setObjectName(QStringLiteral("cmdButton%1").arg(static_cast<int>(command)));
         button->setAccessibleName(tr(design.accessibleName));
         // The key as the desktop names it, in the user's language ("Alt+→" in Japanese).
         button->setToolTip(
@@ -169,16 +165,16 @@ void frmMain::CreateControls()
                                                     .toString(QKeySequence::NativeText)));
         SetTwipsGeometry(*button, design.place);
         connect(button, &QAbstractButton::clicked, m_commands,
-                [this, index] { cmdButton_Click(index); });
-        cmdButton[index] = button;
+                [this, command] { cmdButton_Click(command); });
+        cmdButton[static_cast<std::size_t>(command)] = button;
     }
-    m_stepPreviews = {new StepPreview(*cmdButton[kBack], -1),
-                      new StepPreview(*cmdButton[kNext], +1)};
+    m_stepPreviews = {new StepPreview(*Button(Command::Back), -1),
+                      new StepPreview(*Button(Command::Next), +1)};
 
     // Focus runs from the address box to BACK, RENEW and NEXT; the label takes none.
-    setTabOrder(txtAddress, cmdButton[kBack]);
-    setTabOrder(cmdButton[kBack], cmdButton[kRenew]);
-    setTabOrder(cmdButton[kRenew], cmdButton[kNext]);
+    setTabOrder(txtAddress, Button(Command::Back));
+    setTabOrder(Button(Command::Back), Button(Command::Renew));
+    setTabOrder(Button(Command::Renew), Button(Command::Next));
 
     StdPopUp = new QMenu(QStringLiteral("StdPopUp"), this);
     StdPopUp->setObjectName(QStringLiteral("StdPopUp"));
@@ -196,18 +192,18 @@ void frmMain::CreateControls()
 void frmMain::CreateKeyboardCommands()
 {
     // Each key does exactly what its button does, by clicking it.
-    const auto clickOnKey = [this](const QKeySequence &keys, int index) {
+    const auto clickOnKey = [this](const QKeySequence &keys, Command command) {
         auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, cmdButton[index], &QAbstractButton::click);
+        connect(shortcut, &QShortcut::activated, Button(command), &QAbstractButton::click);
     };
-    clickOnKey(QKeySequence(Qt::ALT | Qt::Key_Left), kBack);
-    clickOnKey(QKeySequence(Qt::ALT | Qt::Key_Right), kNext);
-    clickOnKey(QKeySequence(Qt::Key_F5), kRenew);
+    clickOnKey(QKeySequence(Qt::ALT | Qt::Key_Left), Command::Back);
+    clickOnKey(QKeySequence(Qt::ALT | Qt::Key_Right), Command::Next);
+    clickOnKey(QKeySequence(Qt::Key_F5), Command::Renew);
     // Closes the window as any close does: the settings are stored.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
             &QWidget::close);
     connect(txtAddress, &QLineEdit::returnPressed, m_commands,
-            [this] { cmdButton[kRenew]->click(); });
+            [this] { Button(Command::Renew)->click(); });
 
     // The Menu key and Shift+F10 ask for the focused control's menu: the address box's own
     // edit menu, or over a button the window's popup.
@@ -345,7 +341,7 @@ void frmMain::Load()
     txtAddress->setText(ReadSetting(kWebAddressKey, HomePageAddress()));
     ReportSettingsAccess();
     ArrangeButtons();
-    FitFormToControl(*this, *cmdButton[kNext], kFormMargin, kFormMargin);
+    FitFormToControl(*this, *Button(Command::Next), kFormMargin, kFormMargin);
 
     QVariant placementResult;
     std::int32_t mode = 4;
@@ -438,18 +434,18 @@ void frmMain::LayOutForScreen(const QScreen *display)
 {
     SizeAddressBox(display);
     ArrangeButtons();
-    FitFormToControl(*this, *cmdButton[kNext], kFormMargin, kFormMargin);
+    FitFormToControl(*this, *Button(Command::Next), kFormMargin, kFormMargin);
 }
 
 void frmMain::ArrangeButtons()
 {
     const TwipsRect box = GetTwipsGeometry(*txtAddress);
-    const TwipsRect back = GetTwipsGeometry(*cmdButton[kBack]);
+    const TwipsRect back = GetTwipsGeometry(*Button(Command::Back));
     const layout::ButtonLefts lefts = layout::ArrangeButtons(
-        box.Left, box.Width, back.Left, back.Width, GetTwipsGeometry(*cmdButton[kRenew]).Width,
-        GetTwipsGeometry(*cmdButton[kNext]).Width);
-    SetTwipsLeft(*cmdButton[kNext], lefts.NextLeft);
-    SetTwipsLeft(*cmdButton[kRenew], lefts.RenewLeft);
+        box.Left, box.Width, back.Left, back.Width, GetTwipsGeometry(*Button(Command::Renew)).Width,
+        GetTwipsGeometry(*Button(Command::Next)).Width);
+    SetTwipsLeft(*Button(Command::Next), lefts.NextLeft);
+    SetTwipsLeft(*Button(Command::Renew), lefts.RenewLeft);
 }
 
 void frmMain::FitFormToControl(QWidget &frmTarget, const QWidget &ctlTarget,
@@ -532,9 +528,14 @@ void frmMain::BringForward()
     activateWindow();
 }
 
+PictureButton *frmMain::Button(Command command) const
+{
+    return cmdButton[static_cast<std::size_t>(command)];
+}
+
 frmMain::CommandOutcome frmMain::Click(Command command)
 {
-    cmdButton[static_cast<int>(command)]->click();
+    Button(command)->click();
     // The command withdraws any earlier hint first: a hint now is this command's.
     const QString hint = m_hint->Text();
     return hint.isEmpty() ? CommandOutcome{true, txtAddress->text()} : CommandOutcome{false, hint};
@@ -615,13 +616,14 @@ void frmMain::txtAddress_GotFocus()
     }
 }
 
-void frmMain::cmdButton_Click(int index)
+void frmMain::cmdButton_Click(Command command)
 {
     // A hint belongs to the command that caused it; the next one starts afresh.
     m_hint->Withdraw();
     QString address = txtAddress->text();
-    if (index == kBack || index == kNext) {
-        const std::optional<qsizetype> numberEnd = StepNumber(address, index == kBack ? -1 : +1);
+    if (command == Command::Back || command == Command::Next) {
+        const std::optional<qsizetype> numberEnd =
+            StepNumber(address, command == Command::Back ? -1 : +1);
         if (!numberEnd) {
             m_hint->Show(address.trimmed().isEmpty()
                              ? tr("The address box is empty.")
@@ -766,6 +768,11 @@ void frmMain::popVersion_Click()
         hide();
     }
     QCoreApplication::processEvents();
+    // A close (a termination signal, the session's end) taken in while the window hid has
+    // stored and closed it: the program is ending, and no version window shows.
+    if (m_stage != Stage::VersionDisplay) {
+        return;
+    }
 
     Logo().ShowVersion();
     if (stayInPlace) {

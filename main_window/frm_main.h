@@ -179,7 +179,9 @@ private:
     void FitFormToControl(QWidget &frmTarget, const QWidget &ctlTarget, std::int32_t lngMarginX,
                           std::int32_t lngMarginY);
 
-    void cmdButton_Click(int index);
+    /// The button of the command in cmdButton.
+    PictureButton *Button(Command command) const;
+    void cmdButton_Click(Command command);
     std::optional<qsizetype> StepNumber(QString &address, std::int32_t step);
 
     void CreateRunChoice();

@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Misuse:
         // Read again, so that the problem is told in the user's language too.
         return InUserLanguage(argc, argv, [&words] {
-            Print(stderr, ReadCommandLine(words).problem + u'\n' + UsageText());
+            Print(stderr, MisuseText(ReadCommandLine(words).problem));
             return kMisuseStatus;
         });
     case CommandLine::Action::Run:

@@ -1,5 +1,7 @@
 #include "browser_launch.h"
 
+#include "lock_file.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
@@ -112,7 +114,7 @@ QString BrowserLaunch::Start(const QByteArray &address)
     }
     if (error != 0) {
         return tr("%1 could not be started (%2)")
-            .arg(QString::fromLatin1(kOpener), QString::fromLocal8Bit(std::strerror(error)));
+            .arg(QString::fromLatin1(kOpener), ErrorText(error));
     }
     Watch(pid);
     return QString();

@@ -48,6 +48,16 @@ public:
     /// The program that Start runs, looked up on PATH.
     static constexpr const char *kOpener = "xdg-open";
 
+    /// The most bytes one argument of a program may take, its terminating zero included: Linux
+    /// refuses a longer one (MAX_ARG_STRLEN, 32 pages of 4 KiB) with E2BIG.
+    static constexpr qsizetype kMaxArgumentBytes = 131072;
+    /// Whether the address fits into one argument of the opener.
+    /// Example: FitsOneArgument(QByteArray(131071, 'a')) is true; one byte more is not.
+    static bool FitsOneArgument(const QByteArray &address)
+    {
+        return address.size() + 1 <= kMaxArgumentBytes;
+    }
+
 private:
     struct Child
     {

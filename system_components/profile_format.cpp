@@ -104,6 +104,9 @@ struct LineMeaning
     std::string_view name;
     /// Where an entry's value begins in the line.
     std::size_t valueBegin = 0;
+    /// For an entry written "KEY = value" (a blank before "="): where its key ends in the line.
+    /// The blanks after "=" then belong to the separator, not to the value.
+    std::optional<std::size_t> spacedKeyEnd;
     /// Whether the line is blank or a comment.
     bool isBlankOrComment = false;
 };
@@ -134,6 +137,14 @@ LineMeaning ReadLine(std::string_view line)
     if (!meaning.name.empty()) {
         meaning.kind = LineMeaning::Entry;
         meaning.valueBegin = equals + 1;
+        // "KEY = value", as other editors write it: the value starts after the blanks.
+        if (IsBlank(line[equals - 1])) {
+            meaning.spacedKeyEnd =
+                std::size_t(meaning.name.data() - line.data()) + meaning.name.size();
+            while (meaning.valueBegin < line.size() && IsBlank(line[meaning.valueBegin])) {
+                ++meaning.valueBegin;
+            }
+        }
     }
     return meaning;
 }
@@ -143,6 +154,8 @@ struct KeyPlace
 {
     /// The value on the key's last line in the section, as [first, second) in the text.
     std::optional<std::pair<std::size_t, std::size_t>> value;
+    /// Where the key ends on that line when it is written "KEY = value".
+    std::optional<std::size_t> spacedKeyEnd;
     /// The last line of the section's last block that is no blank line or comment: a new key
     /// goes after it.
     std::optional<LinePlace> sectionEnd;
@@ -168,6 +181,10 @@ KeyPlace FindKey(std::string_view text, std::size_t begin, std::string_view sect
         }
         if (inSection && meaning.kind == LineMeaning::Entry && meaning.name == key) {
             place.value = {line.begin + meaning.valueBegin, line.end};
+            place.spacedKeyEnd.reset();
+            if (meaning.spacedKeyEnd) {
+                place.spacedKeyEnd = line.begin + *meaning.spacedKeyEnd;
+            }
         }
         if (place.firstLineEnd.empty()) {
             place.firstLineEnd = text.substr(line.end, line.next - line.end);
@@ -222,7 +239,13 @@ std::optional<std::string> SetProfileValue(std::string_view text, std::string_vi
     std::string out;
     out.reserve(text.size() + section.size() + key.size() + value.size() + 16);
     if (place.value) {
-        out.append(text.substr(0, place.value->first));
+        // A value that starts with a blank cannot follow "KEY = ", whose blanks the reader
+        // skips: the line becomes "KEY=value" so that it reads back as written.
+        const bool joinKey = place.spacedKeyEnd && !value.empty() && IsBlank(value.front());
+        out.append(text.substr(0, joinKey ? *place.spacedKeyEnd : place.value->first));
+        if (joinKey) {
+            out.append(1, '=');
+        }
         AppendWithoutLineBreaks(out, value);
         out.append(text.substr(place.value->second));
         return out;

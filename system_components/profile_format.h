@@ -21,6 +21,8 @@ using ProfileData = std::map<std::string, ProfileSection>;
 ///   under it are skipped up to the next good header;
 /// - "key=value": the key is the text before the first "=" without its edge blanks (spaces and
 ///   tabs); the value is the rest of the line after that "=", character for character;
+/// - "key = value", with a blank right before the "=", as other editors write it: the blanks
+///   after the "=" belong to the separator, and the value starts after them;
 /// - lines that start with ";" or "#" are comments; blank lines, lines without "=" and lines
 ///   with an empty key are skipped;
 /// - a section or key given twice: the later value wins, the sections are merged.
@@ -35,8 +37,10 @@ ProfileData ParseProfile(std::string_view text);
 /// blank lines, other sections and keys, their order, bytes in other encodings, the byte order
 /// mark and the line ends.
 /// - A key that is stored already (the line whose value ParseProfile reads, the last one of the
-///   key in the section) keeps its line up to and including the "=", and its line end; only the
-///   value after the "=" is replaced.
+///   key in the section) keeps its line up to where the value begins (for "KEY = value" the
+///   blanks after the "=" too), and its line end; only the value is replaced. A value that
+///   starts with a blank, written over "KEY = old", makes the line "KEY= value" (the blanks
+///   around "=" dropped), so that it reads back as written.
 /// - A new key goes on a line of its own at the end of its section: after the last line of the
 ///   section's last block that is neither blank nor a comment, so that comments and blank
 ///   lines in front of the next header stay in front of it.

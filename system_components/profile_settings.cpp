@@ -1,5 +1,7 @@
 #include "profile_settings.h"
 
+#include "lock_file.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,10 +14,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -89,10 +88,10 @@ enum class LockTry
     Failed,
 };
 
-/// Holds an flock on a profile's companion lock file for as long as it lives. The lock file is
-/// opened close-on-exec, so that no program started meanwhile inherits the lock; non-blocking,
-/// so that a FIFO put in its place cannot stop the open; never through a link; and it is only
-/// locked when it is a regular file.
+/// Holds an flock on a profile's companion lock file for as long as it lives, taken with
+/// TryLockFile: close-on-exec, so that no program started meanwhile inherits the lock;
+/// non-blocking, so that a FIFO put in its place cannot stop the open; never through a link;
+/// and only on a regular file.
 class ProfileWriteLock
 {
 public:
@@ -100,16 +99,15 @@ public:
     {
         const bool waitedBefore = Outwaited().Contains(lockPath);
         const QDeadlineTimer deadline(waitedBefore ? std::chrono::milliseconds(0) : wait);
-        const QByteArray path = QFile::encodeName(lockPath);
         for (;;) {
-            switch (TryLock(path)) {
+            switch (TryLock(lockPath)) {
             case LockTry::Taken:
                 Outwaited().Remove(lockPath);
                 return;
             case LockTry::NotPermitted:
                 return;
             case LockTry::Failed:
-                SayWritingWithoutLock(lockPath, QString::fromLocal8Bit(std::strerror(m_error)));
+                SayWritingWithoutLock(lockPath, ErrorText(m_error));
                 return;
             case LockTry::Unavailable:
                 break;
@@ -136,20 +134,25 @@ public:
     ProfileWriteLock &operator=(const ProfileWriteLock &) = delete;
 
 private:
-    LockTry TryLock(const QByteArray &path)
+    LockTry TryLock(const QString &path)
     {
+        using Result = LockFileTry::Result;
         Release();
-        struct stat status = {};
-        // What stands there already is looked at before it is opened: a device is not even
-        // opened.
-        if (::lstat(path.constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        const LockFileTry lock = TryLockFile(path, LockFileOwner::Anyone);
+        m_error = lock.error;
+        switch (lock.result) {
+        case Result::Taken:
+            m_fd = lock.descriptor;
+            return LockTry::Taken;
+        case Result::HeldElsewhere:
+            m_error = EWOULDBLOCK;
+            return LockTry::Unavailable;
+        case Result::NotRegularFile:
+        case Result::OtherUsersFile:
+        case Result::ChangedHands:
             m_error = EINVAL;
             return LockTry::Unavailable;
-        }
-        m_fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                      0600);
-        if (m_fd < 0) {
-            m_error = errno;
+        case Result::OpenFailed:
             switch (m_error) {
             case EACCES:
             case EPERM:
@@ -164,19 +167,10 @@ private:
             default:
                 return LockTry::Failed;
             }
+        case Result::LockFailed:
+            return m_error == EINTR ? LockTry::Unavailable : LockTry::Failed;
         }
-        // Something else may have taken the place between the look and the open.
-        if (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-            m_error = EINVAL;
-            Release();
-            return LockTry::Unavailable;
-        }
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-            return LockTry::Taken;
-        }
-        m_error = errno;
-        Release();
-        return m_error == EWOULDBLOCK || m_error == EINTR ? LockTry::Unavailable : LockTry::Failed;
+        return LockTry::Failed;
     }
     void Release()
     {
@@ -290,7 +284,12 @@ bool UpdateProfile(const QString &file, const QList<ProfileChange> &changes,
         return false;
     }
     std::string text = bytes->toStdString();
+    const ProfileData stored = ParseProfile(text);
     for (const ProfileChange &change : changes) {
+        // The very text the file gives already: its bytes stay, whatever their encoding.
+        if (ProfileValue(stored, change.section, change.key) == change.value) {
+            continue;
+        }
         std::optional<std::string> edited =
             SetProfileValue(text, change.section.toStdString(), change.key.toStdString(),
                             change.value.toStdString());
@@ -298,6 +297,9 @@ bool UpdateProfile(const QString &file, const QList<ProfileChange> &changes,
             return false;
         }
         text = std::move(*edited);
+    }
+    if (QByteArrayView(text) == QByteArrayView(*bytes) && info.exists()) {
+        return true;
     }
     return WriteWholeFile(file, text) && SyncProfileFolder(file);
 }

@@ -57,10 +57,12 @@ std::optional<QString> ProfileValue(const ProfileData &data, const QString &sect
 
 /// Stores the changes in the profile file: reads the whole file, sets each value in its text
 /// with SetProfileValue (only the lines of these keys change or are added; every other byte
-/// stays as it was) and writes the text back through a temporary file that is synced and
-/// renamed over the old one, then syncs the folder. In a folder that takes no new file, a file
-/// that can be written is written over in place instead (QSaveFile's direct-write fallback).
-/// Creates the file's folder when it is missing.
+/// stays as it was; a value that the file gives already, as ProfileValue reads it, is left
+/// alone, so that bytes in another encoding that read as that text keep their bytes, and a
+/// file that nothing changes is not written) and writes the text back through a temporary file that
+/// is synced and renamed over the old one, then syncs the folder. In a folder that takes no new
+/// file, a file that can be written is written over in place instead (QSaveFile's direct-write
+/// fallback). Creates the file's folder when it is missing.
 ///
 /// Writers take turns through an flock on ProfileLockPath(file), tried every few milliseconds
 /// for up to lockWait; when another process holds it longer, or something other than a regular

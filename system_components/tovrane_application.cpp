@@ -43,14 +43,32 @@ void TovraneApplication::Init(QString &componentCode, ApplicationObject &applica
 
 void TovraneApplication::OpenAddress(QString address)
 {
-    const std::optional<QUrl> url = BrowsableWebAddress(address);
-    if (!url) {
+    const WebAddress web = WebAddress::Of(address);
+    switch (web.verdict) {
+    case WebAddress::Verdict::NotWeb:
         throw ComponentError(
             ComponentError::kInvalidArgument,
             QCoreApplication::translate("varnatel::TovraneApplication",
                                         "Only http and https addresses can be opened."));
+    case WebAddress::Verdict::NotValid:
+        throw ComponentError(ComponentError::kInvalidArgument,
+                             QCoreApplication::translate("varnatel::TovraneApplication",
+                                                         "This address is not valid."));
+    case WebAddress::Verdict::Opens:
+        break;
     }
-    if (const QString failure = m_launch.Start(url->toEncoded()); !failure.isEmpty()) {
+    // The address goes to the opener as it was written, in UTF-8, whatever the locale.
+    const QByteArray argument = web.address.toUtf8();
+    if (!BrowserLaunch::FitsOneArgument(argument)) {
+        throw ComponentError(
+            ComponentError::kInvalidArgument,
+            QCoreApplication::translate("varnatel::TovraneApplication",
+                                        "This address is too long to open: %L1 bytes, and at "
+                                        "most %L2 can be handed to the browser.")
+                .arg(argument.size())
+                .arg(BrowserLaunch::kMaxArgumentBytes - 1));
+    }
+    if (const QString failure = m_launch.Start(argument); !failure.isEmpty()) {
         throw ComponentError(ComponentError::kCannotCreateComponent, BrowserFailure(failure));
     }
 }

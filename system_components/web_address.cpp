@@ -1,5 +1,6 @@
 #include "web_address.h"
 
+#include <QUrl>
 #include <algorithm>
 
 namespace varnatel {
@@ -12,31 +13,63 @@ bool HasControlCharacter(const QString &text)
                        [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
-bool StartsWithWebScheme(const QString &text)
+/// The length of the text's "http://" or "https://" (in any case), or 0.
+qsizetype WebSchemeLength(const QString &text)
 {
-    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-           text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    for (const QLatin1String scheme : {QLatin1String("http://"), QLatin1String("https://")}) {
+        if (text.startsWith(scheme, Qt::CaseInsensitive)) {
+            return scheme.size();
+        }
+    }
+    return 0;
+}
+
+/// Whether Qt's URL class takes the address for a valid one with a host. Only judged: the URL
+/// it makes is thrown away.
+bool IsValidWithHost(const QString &address)
+{
+    const QUrl url(address, QUrl::TolerantMode);
+    return url.isValid() && !url.host().isEmpty();
+}
+
+WebAddress Opens(const QString &address)
+{
+    return {WebAddress::Verdict::Opens, address};
 }
 
 } // namespace
 
-std::optional<QUrl> BrowsableWebAddress(const QString &text)
+WebAddress WebAddress::Of(const QString &text)
 {
-    const QString address = text.trimmed();
-    if (address.isEmpty() || HasControlCharacter(text)) {
-        return std::nullopt;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return {Verdict::NotWeb, {}};
     }
-    // An address written with its scheme is taken as written; QUrl::fromUserInput would turn
-    // a broken one ("http://exa mple.com") into another address ("http://http//exa%20mple.com").
-    const QUrl url = StartsWithWebScheme(address) ? QUrl(address, QUrl::TolerantMode)
-                                                  : QUrl::fromUserInput(address);
-    if (!url.isValid() || url.host().isEmpty()) {
-        return std::nullopt;
+    if (HasControlCharacter(trimmed)) {
+        return {Verdict::NotValid, {}};
     }
-    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
-        return std::nullopt;
+    if (const qsizetype schemeLength = WebSchemeLength(trimmed); schemeLength > 0) {
+        const QString address = trimmed.left(schemeLength).toLower() + trimmed.mid(schemeLength);
+        return IsValidWithHost(address) ? Opens(address) : WebAddress{Verdict::NotValid, {}};
     }
-    return url;
+    // Any other text is read as an address bar reads it: a scheme of its own ("mailto:",
+    // "ftp.example.com", a local path) is no web address; what the address bar would open as
+    // http gets "http://" in front.
+    const QUrl guess = QUrl::fromUserInput(trimmed);
+    const QString scheme = guess.scheme();
+    if (!scheme.isEmpty() && scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        return {Verdict::NotWeb, {}};
+    }
+    const QString address = QStringLiteral("http://") + trimmed;
+    if (IsValidWithHost(address)) {
+        return Opens(address);
+    }
+    // A bare IPv6 address ("::1") needs its brackets to be one.
+    const QString bracketed = QStringLiteral("http://[") + trimmed + u']';
+    if (guess.isValid() && guess.host() == trimmed && IsValidWithHost(bracketed)) {
+        return Opens(bracketed);
+    }
+    return {Verdict::NotValid, {}};
 }
 
 } // namespace varnatel

@@ -1,28 +1,44 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
-#include <optional>
 
 namespace varnatel {
 
-/// The web address that a text in the address box stands for, if it is one that may be handed
-/// to the desktop's browser; nothing otherwise.
-/// - A text that starts with "http://" or "https://" (in any case) must be a valid address as
-///   written; any other text is read as a browser's address bar reads it
-///   (QUrl::fromUserInput): "example.com/a.jpg" is "http://example.com/a.jpg". Edge blanks
-///   are ignored, as the address bar ignores them.
-/// - Only http and https addresses with a host come out: file:, javascript:, data:,
-///   vbscript:, local paths and every other scheme give nothing, and so do the empty text,
-///   texts with control characters (line breaks, tabs, NUL, DEL, C1 codes) and addresses
-///   whose host is empty.
-/// The address that comes out is fully encoded (QUrl::FullyEncoded): no spaces, quotes or
-/// control characters, and it starts with its scheme, so a launcher receives it as exactly
-/// one argument that cannot be taken for an option.
+/// What a text of the address box gives the desktop's browser: the address to hand on, or why
+/// there is none.
+///
+/// The text is judged as a browser's address bar reads it, but never rewritten: the address
+/// handed on is the user's own text, trimmed of white space around it, with only "http://" put
+/// in front when it names no scheme and its scheme written in lower case (`xdg-open` looks its
+/// handler up by the scheme as written). Escapes stay as they are, valid or not ("%zz",
+/// "%2f", "%7e"), and so do blanks, non-ASCII characters and "|{}^": a signed or hashed
+/// address reaches the browser byte for byte.
+/// - NotWeb: the text names another scheme (file:, javascript:, data:, ftp.example.com, a
+///   local path), or is empty.
+/// - NotValid: an http or https address that cannot be one: a host that is empty or holds a
+///   blank, a bad port, control characters (tabs, line breaks, NUL, DEL, C1 codes).
+/// An address that opens starts with its scheme, so a launcher receives it as one argument that
+/// cannot be taken for an option.
 ///
 /// Example:
-///     BrowsableWebAddress("example.com/img007.jpg"); // QUrl("http://example.com/img007.jpg")
-///     BrowsableWebAddress("file:///etc/passwd");     // std::nullopt
-std::optional<QUrl> BrowsableWebAddress(const QString &text);
+///     WebAddress::Of(" example.com/a%2fb.jpg ").address; // "http://example.com/a%2fb.jpg"
+///     WebAddress::Of("HTTP://x.org/%zz").address;        // "http://x.org/%zz"
+///     WebAddress::Of("file:///etc/passwd").verdict;      // WebAddress::Verdict::NotWeb
+///     WebAddress::Of("http://exa mple.com/").verdict;    // WebAddress::Verdict::NotValid
+struct WebAddress
+{
+    enum class Verdict
+    {
+        Opens,
+        NotWeb,
+        NotValid,
+    };
+
+    Verdict verdict = Verdict::NotWeb;
+    /// For Verdict::Opens, the text to hand on; empty otherwise.
+    QString address;
+
+    static WebAddress Of(const QString &text);
+};
 
 } // namespace varnatel

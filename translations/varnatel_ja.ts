@@ -41,14 +41,6 @@
 <context>
     <name>varnatel::CommandLine</name>
     <message>
-        <source>Only one address can be given.</source>
-        <translation>指定できるアドレスは一つだけです。</translation>
-    </message>
-    <message>
-        <source>Only one of --next, --back, --renew and an address can be given.</source>
-        <translation>--next、--back、--renew、アドレスのうち指定できるのは一つだけです。</translation>
-    </message>
-    <message>
         <source>Usage: varnatel [--next | --back | --renew | ADDRESS]
   --next         open the next address, as the NEXT button does
   --back         open the previous address, as the BACK button does
@@ -65,6 +57,30 @@
   -h, --help     この説明を表示する
   -v, --version  バージョンを表示する
 </translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not an address; did you mean &apos;--%2&apos;?</source>
+        <translation>「%1」はアドレスではありません。「--%2」のことですか？</translation>
+    </message>
+    <message>
+        <source>an address cannot hold a line break; give one address</source>
+        <translation>アドレスに改行は含められません。アドレスは一つだけ指定してください</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>不明なオプション「%1」</translation>
+    </message>
+    <message>
+        <source>only one address can be given</source>
+        <translation>指定できるアドレスは一つだけです</translation>
+    </message>
+    <message>
+        <source>only one of --next, --back, --renew and an address can be given</source>
+        <translation>--next、--back、--renew、アドレスのうち指定できるのは一つだけです</translation>
+    </message>
+    <message>
+        <source>Try &apos;varnatel --help&apos; for more information.</source>
+        <translation>詳しくは「varnatel --help」を実行してください。</translation>
     </message>
 </context>
 <context>
@@ -190,6 +206,14 @@
     <message>
         <source>The browser could not be started: %1. Is a default web browser set?</source>
         <translation>ブラウザーを起動できませんでした: %1。既定のウェブブラウザーは設定されていますか？</translation>
+    </message>
+    <message>
+        <source>This address is not valid.</source>
+        <translation>このアドレスは正しくありません。</translation>
+    </message>
+    <message>
+        <source>This address is too long to open: %L1 bytes, and at most %L2 can be handed to the browser.</source>
+        <translation>このアドレスは長すぎて開けません: %L1 バイトですが、ブラウザーに渡せるのは %L2 バイトまでです。</translation>
     </message>
 </context>
 <context>

@@ -14,6 +14,43 @@ const QString kRenew = QStringLiteral("renew");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
+/// The program's own long options, each of which the parser knows: a word among them given
+/// without its dashes is taken for a forgotten option, never for an address.
+const std::array kOwnOptions{kNext, kBack, kRenew, kHelp, kVersion};
+
+/// The unknown option as the user wrote it ("--bogus", "-x"), without a value given to it.
+QString AsWritten(const QStringList &arguments, const QString &name)
+{
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--")) {
+            break;
+        }
+        const QString option = argument.section(u'=', 0, 0);
+        const qsizetype dashes = option.startsWith(QLatin1String("--")) ? 2 : 1;
+        if (option.startsWith(u'-') && QStringView(option).mid(dashes) == name) {
+            return option;
+        }
+    }
+    return QStringLiteral("--") + name;
+}
+
+/// Why a positional argument cannot be an address for the box; empty when it can.
+QString WhyNoAddress(const QString &address)
+{
+    for (const QString &option : kOwnOptions) {
+        if (address.compare(option, Qt::CaseInsensitive) == 0) {
+            return QCoreApplication::translate("varnatel::CommandLine",
+                                               "'%1' is not an address; did you mean '--%2'?")
+                .arg(address, option);
+        }
+    }
+    if (address.contains(u'\n') || address.contains(u'\r')) {
+        return QCoreApplication::translate("varnatel::CommandLine",
+                                           "an address cannot hold a line break; give one address");
+    }
+    return QString();
+}
+
 /// Qt's own command-line options, which QApplication takes off the command line itself: the
 /// parser knows them only so that it does not call them unknown.
 QList<QCommandLineOption> QtOptions()
@@ -68,7 +105,12 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     CommandLine line;
     if (!parser.parse(arguments)) {
         line.action = CommandLine::Action::Misuse;
-        line.problem = parser.errorText();
+        // A missing or unexpected value is told in Qt's own words.
+        line.problem =
+            parser.unknownOptionNames().isEmpty()
+                ? parser.errorText()
+                : QCoreApplication::translate("varnatel::CommandLine", "unknown option '%1'")
+                      .arg(AsWritten(arguments, parser.unknownOptionNames().first()));
         return line;
     }
     if (parser.isSet(kHelp)) {
@@ -80,7 +122,11 @@ CommandLine ReadCommandLine(const QStringList &arguments)
         return line;
     }
 
-    const QStringList addresses = parser.positionalArguments();
+    // An address is taken trimmed, as the box takes a pasted one.
+    QStringList addresses;
+    for (const QString &word : parser.positionalArguments()) {
+        addresses.append(word.trimmed());
+    }
     // Each time an option was given, "--next --next" twice.
     const QStringList given = parser.optionNames();
     qsizetype commands = addresses.size();
@@ -96,17 +142,32 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     if (addresses.size() == 1) {
         line.request = {ChannelRequest::Kind::Address, addresses.constFirst()};
     }
+    for (const QString &address : addresses) {
+        if (const QString why = WhyNoAddress(address); !why.isEmpty()) {
+            line.action = CommandLine::Action::Misuse;
+            line.problem = why;
+            return line;
+        }
+    }
     if (addresses.size() > 1) {
         line.action = CommandLine::Action::Misuse;
         line.problem =
-            QCoreApplication::translate("varnatel::CommandLine", "Only one address can be given.");
+            QCoreApplication::translate("varnatel::CommandLine", "only one address can be given");
     } else if (commands > 1) {
         line.action = CommandLine::Action::Misuse;
         line.problem = QCoreApplication::translate(
             "varnatel::CommandLine",
-            "Only one of --next, --back, --renew and an address can be given.");
+            "only one of --next, --back, --renew and an address can be given");
     }
     return line;
+}
+
+QString MisuseText(const QString &problem)
+{
+    return QStringLiteral("varnatel: ") + problem + u'\n' +
+           QCoreApplication::translate("varnatel::CommandLine",
+                                       "Try 'varnatel --help' for more information.") +
+           u'\n';
 }
 
 QString UsageText()

@@ -16,8 +16,10 @@ namespace varnatel {
 ///     varnatel --version       "Varnatel 1.0", nothing else
 ///
 /// Qt's own options (-platform NAME, -style NAME, -reverse, ...) are accepted and left to Qt.
-/// An unknown option, a second address or a second command is a misuse: the caller prints
-/// the problem and the usage on standard error and ends with status 2.
+/// An address is trimmed of white space around it. An unknown option, a second address or a
+/// second command, one of the program's option words without its dashes ("next") and an address
+/// with a line break inside are a misuse: the caller prints MisuseText on standard error and
+/// ends with status 2.
 ///
 /// Example:
 ///     const CommandLine line = ReadCommandLine({"varnatel", "--next"});
@@ -36,12 +38,18 @@ struct CommandLine
     Action action = Action::Run;
     /// For Action::Run: what the running instance, or this one once its window shows, does.
     ChannelRequest request;
-    /// For Action::Misuse: one line that says what is wrong.
+    /// For Action::Misuse: what is wrong, in a few words that follow "varnatel: ", e.g.
+    /// "unknown option '--bogus'".
     QString problem;
 };
 
 /// Reads the arguments, the program's name first, as main() receives them.
 CommandLine ReadCommandLine(const QStringList &arguments);
+
+/// The lines that tell a misuse: "varnatel: " and the problem, then the way to the usage, e.g.
+///     varnatel: unknown option '--bogus'
+///     Try 'varnatel --help' for more information.
+QString MisuseText(const QString &problem);
 
 /// The usage: one line that shows the form, then one line for each option.
 QString UsageText();

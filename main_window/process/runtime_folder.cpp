@@ -1,10 +1,11 @@
 #include "runtime_folder.h"
 
+#include "lock_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,11 +13,6 @@
 namespace varnatel {
 
 namespace {
-
-QString ErrorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 /// Why a folder with this status (from lstat or fstat) is not this user's alone, as a format
 /// for the folder's name; nothing when it is.

@@ -1,13 +1,9 @@
 #include "single_instance.h"
 
+#include "lock_file.h"
+
 #include <QCoreApplication>
-#include <QFile>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace varnatel {
@@ -15,24 +11,6 @@ namespace varnatel {
 namespace {
 
 const QString kLockFileName = QStringLiteral("varnatel.lock");
-
-QString ErrorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-/// Why a file with this status cannot hold the lock, as a format for its path; nothing when it
-/// can.
-const char *WhyNoLockFile(const struct stat &status)
-{
-    if (!S_ISREG(status.st_mode)) {
-        return QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is not a regular file");
-    }
-    if (status.st_uid != ::getuid()) {
-        return QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 belongs to another user");
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -65,46 +43,42 @@ SingleInstance::~SingleInstance()
 }
 
 // Takes the lock, or learns that another process holds it: true. False when the file cannot
-// hold a lock, with the reason in the notes. Nothing here waits: a FIFO opened without
-// O_NONBLOCK would wait for a writer for ever, and a device is not opened at all.
+// hold a lock, with the reason in the notes. Nothing here waits (see TryLockFile).
 bool SingleInstance::Take(const QString &lockPath)
 {
-    const QByteArray path = QFile::encodeName(lockPath);
-    struct stat status = {};
-    if (::lstat(path.constData(), &status) == 0) {
-        if (const char *why = WhyNoLockFile(status)) {
-            m_notes.append({why, {lockPath}});
-            return false;
-        }
-    }
-    m_fd = ::open(path.constData(),
-                  O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
-    if (m_fd < 0) {
-        m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "cannot open %1: %2"),
-                        {lockPath, ErrorText(errno)}});
-        return false;
-    }
-    // Checked again on what was opened: the name may have changed hands since.
-    if (::fstat(m_fd, &status) != 0 || WhyNoLockFile(status)) {
-        m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder",
-                                          "%1 is not a regular file of this user's"),
-                        {lockPath}});
-        Release();
-        return false;
-    }
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+    using Result = LockFileTry::Result;
+    const LockFileTry lock = TryLockFile(lockPath, LockFileOwner::ThisUser);
+    switch (lock.result) {
+    case Result::Taken:
+        m_fd = lock.descriptor;
         m_checked = true;
         return true;
-    }
-    const int error = errno;
-    Release();
-    if (error == EWOULDBLOCK) {
+    case Result::HeldElsewhere:
         m_checked = true;
         m_heldElsewhere = true;
         return true;
+    case Result::NotRegularFile:
+        m_notes.append(
+            {QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is not a regular file"), {lockPath}});
+        return false;
+    case Result::OtherUsersFile:
+        m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 belongs to another user"),
+                        {lockPath}});
+        return false;
+    case Result::ChangedHands:
+        m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder",
+                                          "%1 is not a regular file of this user's"),
+                        {lockPath}});
+        return false;
+    case Result::OpenFailed:
+        m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "cannot open %1: %2"),
+                        {lockPath, ErrorText(lock.error)}});
+        return false;
+    case Result::LockFailed:
+        m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "cannot lock %1: %2"),
+                        {lockPath, ErrorText(lock.error)}});
+        return false;
     }
-    m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "cannot lock %1: %2"),
-                    {lockPath, ErrorText(error)}});
     return false;
 }
 

@@ -38,7 +38,7 @@ QString AddressDrop::DroppedAddress(const QMimeData &data)
     if (data.hasUrls() && !data.urls().isEmpty()) {
         return data.urls().constFirst().toString(QUrl::FullyEncoded);
     }
-    return data.hasText() ? data.text().trimmed() : QString();
+    return data.hasText() ? OneLineOf(data.text()).trimmed() : QString();
 }
 
 bool AddressDrop::eventFilter(QObject *watched, QEvent *event)

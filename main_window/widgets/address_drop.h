@@ -9,8 +9,8 @@ class QMimeData;
 namespace varnatel {
 
 /// Lets a link or a text dropped on the address box, or anywhere else on its window, replace
-/// the whole address: the first address of a dropped link list, or the dropped text, trimmed
-/// of white space and line breaks around it. The new address is selected and nothing is
+/// the whole address: the first address of a dropped link list, or the dropped text's first line
+/// that is not blank (OneLineOf), trimmed. The new address is selected and nothing is
 /// opened; Ctrl+Z takes the drop back in one step. Text dragged inside the box itself moves as
 /// in any text box, and typing and pasting are left alone. It belongs to the box.
 ///

@@ -55,4 +55,19 @@ void PutCaretInSight(QLineEdit &box, qsizetype caret)
     box.setCursorPosition(int(std::clamp<qsizetype>(caret, 0, box.text().size())));
 }
 
+QString OneLineOf(const QString &text)
+{
+    if (!text.contains(u'\n') && !text.contains(u'\r')) {
+        return text;
+    }
+    for (const QStringView line : QStringView(text).tokenize(u'\n')) {
+        for (const QStringView piece : line.tokenize(u'\r')) {
+            if (const QStringView trimmed = piece.trimmed(); !trimmed.isEmpty()) {
+                return trimmed.toString();
+            }
+        }
+    }
+    return QString();
+}
+
 } // namespace varnatel

@@ -33,4 +33,11 @@ void ReplaceBoxText(QLineEdit &box, const QString &text, qsizetype caret);
 /// it. Example: PutCaretInSight(box, 25); // the caret behind a chosen number
 void PutCaretInSight(QLineEdit &box, qsizetype caret);
 
+/// The one line that a text brought into the box by a paste or a drop gives: a text with line
+/// breaks gives its first line that is not blank, trimmed of white space; a text of one line
+/// gives itself. The box never holds a line break, and the lines are never glued together.
+///
+/// Example: OneLineOf("\n http://a/1.jpg \r\nhttp://b/2.jpg\n") gives "http://a/1.jpg".
+QString OneLineOf(const QString &text);
+
 } // namespace varnatel

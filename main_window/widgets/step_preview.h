@@ -20,7 +20,7 @@ namespace varnatel {
 /// button.
 ///
 /// Example:
-///     auto *preview = new StepPreview(*cmdButton[kNext], +1);
+///     auto *preview = new StepPreview(*Button(Command::Next), +1);
 ///     const QString address = QStringLiteral("https://e.example/2024/05/img009.jpg");
 ///     preview->Update(address, std::nullopt);
 ///     // NEXT's tooltip reads "Next (Alt+Right)" and "https://e.example/2024/05/img0<b>10</b>.jpg"

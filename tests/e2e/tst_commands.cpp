@@ -316,34 +316,44 @@ void TestCommands::printsAndEnds_withOrWithoutInstance_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<bool>("usageOnOut");
-    QTest::addColumn<bool>("usageOnErr");
+    QTest::addColumn<QByteArray>("problem"); // a misuse's first line on standard error
 
     for (const bool running : {false, true}) {
         const char *where = running ? "running" : "alone";
-        QTest::addRow("%s --help", where) << running << QStringList{"--help"} << 0 << true << false;
-        QTest::addRow("%s -h", where) << running << QStringList{"-h"} << 0 << true << false;
+        QTest::addRow("%s --help", where)
+            << running << QStringList{"--help"} << 0 << true << QByteArray();
+        QTest::addRow("%s -h", where) << running << QStringList{"-h"} << 0 << true << QByteArray();
         QTest::addRow("%s --version", where)
-            << running << QStringList{"--version"} << 0 << false << false;
+            << running << QStringList{"--version"} << 0 << false << QByteArray();
         QTest::addRow("%s unknown option", where)
-            << running << QStringList{"--forward"} << 2 << false << true;
+            << running << QStringList{"--bogus"} << 2 << false
+            << QByteArray("varnatel: unknown option '--bogus'");
+        QTest::addRow("%s next without its dashes", where)
+            << running << QStringList{"next"} << 2 << false
+            << QByteArray("varnatel: 'next' is not an address; did you mean '--next'?");
+        QTest::addRow("%s two addresses on two lines", where)
+            << running << QStringList{Picture("a1.jpg") + u'\n' + Picture("a2.jpg")} << 2 << false
+            << QByteArray("varnatel: an address cannot hold a line break; give one address");
         QTest::addRow("%s two addresses", where)
-            << running << QStringList{Picture("a1.jpg"), Picture("a2.jpg")} << 2 << false << true;
+            << running << QStringList{Picture("a1.jpg"), Picture("a2.jpg")} << 2 << false
+            << QByteArray("varnatel: only one address can be given");
         QTest::addRow("%s two commands", where)
-            << running << QStringList{"--next", "--back"} << 2 << false << true;
-        QTest::addRow("%s a command and an address", where)
-            << running << QStringList{"--renew", Picture("a1.jpg")} << 2 << false << true;
+            << running << QStringList{"--next", "--back"} << 2 << false
+            << QByteArray("varnatel: only one of --next, --back, --renew and an address can be "
+                          "given");
     }
 }
 
-// The usage (every option on a line of its own) and the version, or a misuse with the usage on
-// standard error: nothing else happens, whether Varnatel runs or not.
+// The usage (every option on a line of its own) and the version, or a misuse told in one line
+// with the way to the usage on standard error: nothing else happens, whether Varnatel runs or
+// not.
 void TestCommands::printsAndEnds_withOrWithoutInstance()
 {
     QFETCH(bool, running);
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(bool, usageOnOut);
-    QFETCH(bool, usageOnErr);
+    QFETCH(QByteArray, problem);
 
     ProgramHome &home = NewHome(kX11);
     if (running) {
@@ -359,7 +369,10 @@ void TestCommands::printsAndEnds_withOrWithoutInstance()
                text.contains("--version ");
     };
     QCOMPARE(isUsage(run.out), usageOnOut);
-    QCOMPARE(isUsage(run.err), usageOnErr);
+    if (!problem.isEmpty()) {
+        QCOMPARE(run.err, problem + "\nTry 'varnatel --help' for more information.\n");
+        QCOMPARE(run.out, QByteArray());
+    }
     if (arguments == QStringList{"--version"}) {
         QCOMPARE(run.out, QByteArray("Varnatel 1.0\n"));
     }

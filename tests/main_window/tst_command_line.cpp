@@ -32,51 +32,65 @@ void TestCommandLine::read_data()
     QTest::addColumn<Action>("action");
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("problem");
 
     const QString address = QStringLiteral("https://example.com/img007.jpg");
-    QTest::newRow("nothing") << QStringList{} << Action::Run << Kind::Forward << QString();
-    QTest::newRow("--next") << QStringList{"--next"} << Action::Run << Kind::Next << QString();
-    QTest::newRow("--back") << QStringList{"--back"} << Action::Run << Kind::Back << QString();
-    QTest::newRow("--renew") << QStringList{"--renew"} << Action::Run << Kind::Renew << QString();
-    QTest::newRow("an address") << QStringList{address} << Action::Run << Kind::Address << address;
-    QTest::newRow("an empty address")
-        << QStringList{QString()} << Action::Run << Kind::Address << QString();
-    QTest::newRow("an address after --")
-        << QStringList{"--", "-odd"} << Action::Run << Kind::Address << QStringLiteral("-odd");
-    QTest::newRow("Qt's options are Qt's")
-        << QStringList{"-platform", "xcb", "-style", "fusion", "-reverse", "--next"} << Action::Run
-        << Kind::Next << QString();
+    const auto runs = [](const char *name, const QStringList &arguments, Kind kind,
+                         const QString &address = {}) {
+        QTest::newRow(name) << arguments << Action::Run << kind << address << QString();
+    };
+    const auto misuse = [](const char *name, const QStringList &arguments, const char *problem) {
+        QTest::newRow(name) << arguments << Action::Misuse << Kind::Forward << QString()
+                            << QString::fromUtf8(problem);
+    };
+    runs("nothing", {}, Kind::Forward);
+    runs("--next", {"--next"}, Kind::Next);
+    runs("--back", {"--back"}, Kind::Back);
+    runs("--renew", {"--renew"}, Kind::Renew);
+    runs("an address", {address}, Kind::Address, address);
+    runs("an address trimmed", {" \t" + address + "\n"}, Kind::Address, address);
+    runs("a word that looks like an address", {"next.jpg"}, Kind::Address, "next.jpg");
+    runs("an empty address", {QString()}, Kind::Address);
+    runs("an address after --", {"--", "-odd"}, Kind::Address, "-odd");
+    runs("Qt's options are Qt's", {"-platform", "xcb", "-style", "fusion", "-reverse", "--next"},
+         Kind::Next);
     QTest::newRow("--help") << QStringList{"--help"} << Action::ShowUsage << Kind::Forward
-                            << QString();
-    QTest::newRow("-h beside a command")
-        << QStringList{"--next", "-h"} << Action::ShowUsage << Kind::Forward << QString();
+                            << QString() << QString();
+    QTest::newRow("-h beside a command") << QStringList{"--next", "-h"} << Action::ShowUsage
+                                         << Kind::Forward << QString() << QString();
     QTest::newRow("--version") << QStringList{"--version"} << Action::ShowVersion << Kind::Forward
-                               << QString();
-    QTest::newRow("unknown option")
-        << QStringList{"--forward"} << Action::Misuse << Kind::Forward << QString();
-    QTest::newRow("a value where none belongs")
-        << QStringList{"--next=2"} << Action::Misuse << Kind::Forward << QString();
-    QTest::newRow("-platform without its value")
-        << QStringList{"-platform"} << Action::Misuse << Kind::Forward << QString();
-    QTest::newRow("two addresses")
-        << QStringList{address, address} << Action::Misuse << Kind::Forward << QString();
-    QTest::newRow("the same command twice")
-        << QStringList{"--next", "--next"} << Action::Misuse << Kind::Forward << QString();
-    QTest::newRow("a command and an address")
-        << QStringList{"--back", address} << Action::Misuse << Kind::Forward << QString();
+                               << QString() << QString();
+    misuse("unknown option", {"--bogus"}, "unknown option '--bogus'");
+    misuse("unknown option with one dash and a value", {"-bogus=1"}, "unknown option '-bogus'");
+    misuse("a value where none belongs", {"--next=2"}, "Unexpected value after '--next'.");
+    misuse("-platform without its value", {"-platform"}, "Missing value after '-platform'.");
+    misuse("next without its dashes", {"next"}, "'next' is not an address; did you mean '--next'?");
+    misuse("Back without its dashes", {"Back"}, "'Back' is not an address; did you mean '--back'?");
+    misuse("renew without its dashes, after --", {"--", "renew"},
+           "'renew' is not an address; did you mean '--renew'?");
+    misuse("help without its dashes", {" help "},
+           "'help' is not an address; did you mean '--help'?");
+    misuse("two addresses in one argument", {"http://a/1.jpg\nhttp://b/2.jpg"},
+           "an address cannot hold a line break; give one address");
+    misuse("two addresses", {address, address}, "only one address can be given");
+    misuse("the same command twice", {"--next", "--next"},
+           "only one of --next, --back, --renew and an address can be given");
+    misuse("a command and an address", {"--back", address},
+           "only one of --next, --back, --renew and an address can be given");
 }
 
-// What the command line asks for; a misuse always says what is wrong.
+// What the command line asks for; a misuse says what is wrong.
 void TestCommandLine::read()
 {
     QFETCH(QStringList, arguments);
     QFETCH(CommandLine::Action, action);
     QFETCH(ChannelRequest::Kind, kind);
     QFETCH(QString, address);
+    QFETCH(QString, problem);
 
     const CommandLine line = ReadCommandLine(QStringList{"varnatel"} + arguments);
     QCOMPARE(line.action, action);
-    QCOMPARE(line.problem.isEmpty(), action != CommandLine::Action::Misuse);
+    QCOMPARE(line.problem, problem);
     if (action == CommandLine::Action::Run) {
         QCOMPARE(line.request.kind, kind);
         QCOMPARE(line.request.address, address);

@@ -241,6 +241,7 @@ private Q_SLOTS:
     void focusSelectsOnlyWhenItComesToTheBox_data();
     void focusSelectsOnlyWhenItComesToTheBox();
     void versionHidesMainWindowAndBringsItBackInPlace();
+    void endDuringTheVersionClickShowsNoVersionWindow();
     void secondStartRequestBringsTheIdleWindowOnly();
     void endRequestBeforeLoadStoresNothing();
     void everyStateEndsOnRequest_data();
@@ -1163,6 +1164,26 @@ void FrmMainTest::versionHidesMainWindowAndBringsItBackInPlace()
     QTRY_VERIFY(started.form->isVisible());
     QVERIFY(mainHiddenWhileShown);
     QCOMPARE(started.form->pos(), place);
+}
+
+// A request to end (a termination signal, the session's end) that arrives while the Version
+// click hides the window stores and closes, and the version window never shows after it.
+void FrmMainTest::endDuringTheVersionClickShowsNoVersionWindow()
+{
+    Started started;
+    started.LoadAndShow();
+    QSignalSpy closedSpy(started.form.get(), &frmMain::Closed);
+    WindowCloser versionCloser(QStringLiteral("frmLogo"));
+
+    started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
+    // Queued behind the click, so that it arrives while the click lets events run.
+    QMetaObject::invokeMethod(started.form.get(), &frmMain::RequestEnd, Qt::QueuedConnection);
+
+    QTRY_COMPARE(closedSpy.count(), 1);
+    QTest::qWait(200);
+    QCOMPARE(versionCloser.closed, 0);
+    QCOMPARE(started.form->CurrentStage(), frmMain::Stage::Ended);
+    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), 2);
 }
 
 // A second start's request shows a minimised window again; before the window is loaded and

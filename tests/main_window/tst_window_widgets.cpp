@@ -1,14 +1,20 @@
 // The main window's small widgets on their own: how a hint wraps and shortens its text, what a
-// drop brings, where a step preview marks the change, and how a replaced text is undone.
+// drop and a paste bring, where a step preview marks the change, and how a replaced text is
+// undone.
 
 #include "address_drop.h"
 #include "address_hint.h"
+#include "address_paste.h"
 #include "box_text.h"
 #include "step_preview.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 
@@ -29,6 +35,8 @@ private slots:
     void hintWrapsBetweenWordsAndShortensInTheMiddle();
     void dropBringsFirstAddressTrimmed_data();
     void dropBringsFirstAddressTrimmed();
+    void pasteBringsOneLineAsOneUndoStep_data();
+    void pasteBringsOneLineAsOneUndoStep();
     void previewMarksTheDigitsThatChange_data();
     void previewMarksTheDigitsThatChange();
     void replacedTextIsOneUndoStep_data();
@@ -97,6 +105,9 @@ void TestWindowWidgets::dropBringsFirstAddressTrimmed_data()
     QTest::newRow("text trimmed of spaces and line breaks")
         << "text/plain" << QByteArray(" \n https://a.example/1.jpg \r\n")
         << "https://a.example/1.jpg";
+    QTest::newRow("two lines of text bring the first, never glued")
+        << "text/plain" << QByteArray("http://a.example/1.jpg\nhttp://b.example/2.jpg")
+        << "http://a.example/1.jpg";
     QTest::newRow("white space alone brings nothing") << "text/plain" << QByteArray(" \n ") << "";
     QTest::newRow("a picture brings nothing") << "image/png" << QByteArray("\x89PNG") << "";
 }
@@ -156,6 +167,70 @@ void TestWindowWidgets::previewMarksTheDigitsThatChange()
     StepPreview::Parts split;
     QCOMPARE(StepPreview::Split(address, step, run, split), result);
     QCOMPARE((QStringList{split.before, split.changed, split.after}), parts);
+}
+
+void TestWindowWidgets::pasteBringsOneLineAsOneUndoStep_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("before"); // typed into the box
+    QTest::addColumn<bool>("selectAll"); // otherwise the caret stands at the end
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("after");
+
+    for (const char *way : {"Ctrl+V", "Shift+Insert", "edit menu"}) {
+        QTest::addRow("%s: two links give the first", way)
+            << way << "old" << true << "http://a/1.jpg\nhttp://b/2.jpg"
+            << "http://a/1.jpg";
+        QTest::addRow("%s: a line copied with its line end", way)
+            << way << "http://x/" << false << "img 1.jpg\r\n"
+            << "http://x/img 1.jpg";
+    }
+    QTest::newRow("blank lines before, blanks around")
+        << "Ctrl+V"
+        << "old" << true << "\r\n \t\n  http://a/1.jpg  \r\nzzz"
+        << "http://a/1.jpg";
+    QTest::newRow("one line goes in as it is") << "Ctrl+V"
+                                               << "http://x/" << false << " a b "
+                                               << "http://x/ a b ";
+}
+
+// Whatever a paste brings is one line, and Ctrl+Z takes the paste back in one step to the text
+// before it, however many lines were pasted.
+void TestWindowWidgets::pasteBringsOneLineAsOneUndoStep()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, before);
+    QFETCH(bool, selectAll);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, after);
+    QLineEdit box;
+    new AddressPaste(box);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTest::keyClicks(&box, before);
+    if (selectAll) {
+        box.selectAll();
+    }
+    QGuiApplication::clipboard()->setText(clipboard);
+
+    if (way == QStringLiteral("Ctrl+V")) {
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    } else if (way == QStringLiteral("Shift+Insert")) {
+        QTest::keyClick(&box, Qt::Key_Insert, Qt::ShiftModifier);
+    } else {
+        const QPoint centre = box.rect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, centre, box.mapToGlobal(centre));
+        QApplication::sendEvent(&box, &request);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
+        QVERIFY(paste);
+        paste->trigger();
+        menu->close();
+    }
+    QCOMPARE(box.text(), after);
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box.text(), before);
 }
 
 void TestWindowWidgets::replacedTextIsOneUndoStep_data()

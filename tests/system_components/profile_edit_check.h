@@ -67,18 +67,31 @@ inline bool Aligns(std::string_view beforeText, std::string_view afterText,
 {
     const std::vector<CheckedLine> before = SplitLines(beforeText);
     const std::vector<CheckedLine> after = SplitLines(afterText);
-    // The contents that each line before may become: its key's written values after its "=".
+    // The contents that each line before may become: its key's written values where its value
+    // begins.
     std::vector<std::vector<std::string>> replacements(before.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
         const std::size_t equals = before[i].content.find('=');
         if (equals == std::string_view::npos) {
             continue;
         }
-        const std::string_view key = Trimmed(before[i].content.substr(0, equals));
+        const std::string_view content = before[i].content;
+        const std::string_view key = Trimmed(content.substr(0, equals));
+        // "KEY = value" keeps the blanks after "=" as well, or, for a value that starts with a
+        // blank, loses the blanks around "=".
+        const bool spaced =
+            equals > 0 && (content[equals - 1] == ' ' || content[equals - 1] == '\t');
+        std::size_t valueBegin = equals + 1;
+        while (spaced && valueBegin < content.size() &&
+               (content[valueBegin] == ' ' || content[valueBegin] == '\t')) {
+            ++valueBegin;
+        }
+        const std::size_t keyEnd = std::size_t(key.data() - content.data()) + key.size();
         for (const ProfileWrite &write : writes) {
             if (write.key == key) {
-                replacements[i].push_back(std::string(before[i].content.substr(0, equals + 1)) +
-                                          RemoveLineBreaks(write.value));
+                const std::string value = RemoveLineBreaks(write.value);
+                replacements[i].push_back(std::string(content.substr(0, valueBegin)) + value);
+                replacements[i].push_back(std::string(content.substr(0, keyEnd)) + '=' + value);
             }
         }
     }

@@ -1,5 +1,7 @@
-// OpenAddress against hostile texts: only http and https addresses reach the browser, one
-// address per call, and xdg-open receives it as exactly one argument, with no shell between.
+// OpenAddress against hostile texts: only http and https addresses reach the browser, each as
+// the user wrote it (trimmed, a scheme put in front or lowered, nothing else), one address per
+// call, as exactly one argument of xdg-open with no shell between; a refusal says its true
+// reason.
 // How a hand-off ends is watched: a failing xdg-open is reported, a good one is not.
 
 #include "application_object.h"
@@ -20,20 +22,6 @@ using namespace varnatel::testing;
 namespace {
 
 const QString kRefusal = QStringLiteral("Only http and https addresses can be opened.");
-
-/// Whether a launcher that splits its command line at blanks and double quotes would still see
-/// the address as one argument that is no option: ASCII without blanks, control characters or
-/// double quotes, starting with the scheme.
-bool IsOneSafeArgument(const QByteArray &encoded)
-{
-    if (!encoded.startsWith("http://") && !encoded.startsWith("https://")) {
-        return false;
-    }
-    return std::none_of(encoded.cbegin(), encoded.cend(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte <= 0x20 || byte >= 0x7F || c == '"';
-    });
-}
 
 /// What the stand-in xdg-open recorded: its arguments, each followed by a NUL byte.
 QByteArray Recorded(const QString &log)
@@ -106,71 +94,101 @@ void TestOpenAddress::onlyWebAddressesReachTheBrowser_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("opened"); // empty: refused
+    QTest::addColumn<QString>("refusal");
 
     const QByteArray refused;
-    QTest::newRow("http") << "http://example.com/img007.jpg"
-                          << QByteArray("http://example.com/img007.jpg");
-    QTest::newRow("https, upper case scheme and host")
-        << "HTTPS://EXAMPLE.COM/Img007.JPG" << QByteArray("https://example.com/Img007.JPG");
-    QTest::newRow("no scheme, read as the address bar does")
-        << "example.com/img007.jpg" << QByteArray("http://example.com/img007.jpg");
-    QTest::newRow("host and port without scheme")
-        << "localhost:8080/a.jpg" << QByteArray("http://localhost:8080/a.jpg");
-    QTest::newRow("edge spaces are ignored")
-        << "  http://example.com/a.jpg \u3000" << QByteArray("http://example.com/a.jpg");
-    QTest::newRow("inner spaces and quotes are encoded")
-        << "http://example.com/a b\"c'd`e.jpg"
-        << QByteArray("http://example.com/a%20b%22c'd%60e.jpg");
-    QTest::newRow("shell characters stay inert")
-        << "http://example.com/$(touch x);a&b|c>d"
-        << QByteArray("http://example.com/$(touch%20x);a&b%7Cc%3Ed");
-    QTest::newRow("user and password") << "http://user:password@example.com/a.jpg"
-                                       << QByteArray("http://user:password@example.com/a.jpg");
-    QTest::newRow("IDN host") << "http://例え.jp/画像007.jpg"
-                              << QByteArray("http://xn--r8jz45g.jp/%E7%94%BB%E5%83%8F007.jpg");
-    QTest::newRow("IDN host without scheme")
-        << "bücher.de/a.jpg" << QByteArray("http://xn--bcher-kva.de/a.jpg");
-    QTest::newRow("right-to-left override in the path is encoded")
-        << "http://example.com/\u202Egpj.exe" << QByteArray("http://example.com/%E2%80%AEgpj.exe");
-    const QString longPath(100000, u'a');
-    QTest::newRow("100,000 characters")
-        << "http://example.com/" + longPath << "http://example.com/" + longPath.toLatin1();
+    const auto opens = [](const char *name, const QString &text, const QString &opened) {
+        QTest::newRow(name) << text << opened.toUtf8() << QString();
+    };
+    opens("http", "http://example.com/img007.jpg", "http://example.com/img007.jpg");
+    opens("upper case scheme: lowered, the rest as written", "HTTPS://EXAMPLE.COM/Img007.JPG",
+          "https://EXAMPLE.COM/Img007.JPG");
+    opens("no scheme, read as the address bar does", "example.com/img007.jpg",
+          "http://example.com/img007.jpg");
+    opens("host and port without scheme", "localhost:8080/a.jpg", "http://localhost:8080/a.jpg");
+    opens("edge blanks are trimmed", "  http://example.com/a.jpg \u3000",
+          "http://example.com/a.jpg");
+    opens("an invalid escape leaves every escape as written",
+          "http://127.0.0.1/s/img007.jpg?x=%zz&y=%2F", "http://127.0.0.1/s/img007.jpg?x=%zz&y=%2F");
+    opens("escapes of unreserved characters stay escaped", "http://e.com/s/%41%42c007.jpg",
+          "http://e.com/s/%41%42c007.jpg");
+    opens("lower case escapes stay lower case", "http://e.com/s/a%2fb007.jpg",
+          "http://e.com/s/a%2fb007.jpg");
+    opens("%7e stays", "http://e.com/s/%7euser/img007.jpg", "http://e.com/s/%7euser/img007.jpg");
+    opens("a query holding an escaped address",
+          "https://e.com/go?u=http%3A%2F%2Fx.org%2Fa%3Fb%3D1%26c%3D2&s=%E6%97%A5",
+          "https://e.com/go?u=http%3A%2F%2Fx.org%2Fa%3Fb%3D1%26c%3D2&s=%E6%97%A5");
+    opens("blanks, quotes and |{}^ as written", "http://example.com/a b\"c'd`e|{x}^.jpg",
+          "http://example.com/a b\"c'd`e|{x}^.jpg");
+    opens("shell characters stay inert", "http://example.com/$(touch x);a&b|c>d",
+          "http://example.com/$(touch x);a&b|c>d");
+    opens("user and password", "http://user:password@example.com/a.jpg",
+          "http://user:password@example.com/a.jpg");
+    opens("IDN host and non-ASCII path, in UTF-8", "http://例え.jp/画像007.jpg",
+          "http://例え.jp/画像007.jpg");
+    opens("IDN host without scheme", "bücher.de/a.jpg", "http://bücher.de/a.jpg");
+    opens("right-to-left override as written", "http://example.com/\u202Egpj.exe",
+          "http://example.com/\u202Egpj.exe");
+    opens("IPv6 address alone", "::1", "http://[::1]");
+    const QString start = QStringLiteral("http://example.com/");
+    const QString longest = start + QString(131071 - start.size(), u'a');
+    opens("131,071 bytes, the longest argument", longest, longest);
 
-    QTest::newRow("empty") << QString() << refused;
-    QTest::newRow("blanks only") << " \u3000 " << refused;
-    QTest::newRow("file") << "file:///etc/passwd" << refused;
-    QTest::newRow("local path") << "/etc/passwd" << refused;
-    QTest::newRow("home path") << "~/.ssh/id_rsa" << refused;
-    QTest::newRow("Windows share") << "\\\\server\\share\\a.jpg" << refused;
-    QTest::newRow("javascript") << "javascript:alert(1)" << refused;
-    QTest::newRow("javascript, mixed case and blanks") << " JaVaScRiPt:alert(1)" << refused;
-    QTest::newRow("data") << "data:text/html,<script>alert(1)</script>" << refused;
-    QTest::newRow("vbscript") << "vbscript:msgbox(1)" << refused;
-    QTest::newRow("ftp") << "ftp://example.com/a.jpg" << refused;
-    QTest::newRow("mailto") << "mailto:a@example.com" << refused;
-    QTest::newRow("about") << "about:blank" << refused;
-    QTest::newRow("user:password@ without scheme") << "user:password@example.com" << refused;
-    QTest::newRow("leading dash") << "-example.com" << refused;
-    QTest::newRow("leading double dash") << "--help" << refused;
-    QTest::newRow("option after the scheme") << "http://--help" << refused;
-    QTest::newRow("blank in the host") << "http://exa mple.com/" << refused;
-    QTest::newRow("no host") << "http:///a.jpg" << refused;
-    QTest::newRow("scheme only") << "https://" << refused;
-    QTest::newRow("host missing, path given") << "http:example.com" << refused;
-    QTest::newRow("line feed") << "http://example.com/a\n.jpg" << refused;
-    QTest::newRow("carriage return") << "http://example.com/\r" << refused;
-    QTest::newRow("tab") << "http://example.com/\ta.jpg" << refused;
-    QTest::newRow("NUL") << QStringLiteral("http://example.com/a") + QChar(0) + "b" << refused;
-    QTest::newRow("escape") << "http://example.com/\x1B[2J" << refused;
-    QTest::newRow("DEL") << "http://example.com/\x7F" << refused;
-    QTest::newRow("C1 control") << "http://example.com/\u0085" << refused;
-    QTest::newRow("100,000 characters without a scheme") << QString(100000, u'-') << refused;
+    const QString notWeb = kRefusal;
+    const QString notValid = QStringLiteral("This address is not valid.");
+    QTest::newRow("empty") << QString() << refused << notWeb;
+    QTest::newRow("blanks only") << " \u3000 " << refused << notWeb;
+    QTest::newRow("file") << "file:///etc/passwd" << refused << notWeb;
+    QTest::newRow("local path") << "/etc/passwd" << refused << notWeb;
+    QTest::newRow("javascript") << "javascript:alert(1)" << refused << notWeb;
+    QTest::newRow("javascript, mixed case and blanks")
+        << " JaVaScRiPt:alert(1)" << refused << notWeb;
+    QTest::newRow("data") << "data:text/html,<script>alert(1)</script>" << refused << notWeb;
+    QTest::newRow("vbscript") << "vbscript:msgbox(1)" << refused << notWeb;
+    QTest::newRow("ftp") << "ftp://example.com/a.jpg" << refused << notWeb;
+    QTest::newRow("ftp host without scheme") << "ftp.example.com/a.jpg" << refused << notWeb;
+    QTest::newRow("mailto") << "mailto:a@example.com" << refused << notWeb;
+    QTest::newRow("about") << "about:blank" << refused << notWeb;
+    QTest::newRow("user:password@ without scheme")
+        << "user:password@example.com" << refused << notWeb;
+    QTest::newRow("home path") << "~/.ssh/id_rsa" << refused << notValid;
+    QTest::newRow("Windows share") << "\\\\server\\share\\a.jpg" << refused << notValid;
+    QTest::newRow("leading dash") << "-example.com" << refused << notValid;
+    QTest::newRow("leading double dash") << "--help" << refused << notValid;
+    QTest::newRow("option after the scheme") << "http://--help" << refused << notValid;
+    QTest::newRow("blank in the host") << "http://exa mple.com/1.jpg" << refused << notValid;
+    QTest::newRow("blank in the host without scheme")
+        << "exa mple.com/1.jpg" << refused << notValid;
+    QTest::newRow("port out of range") << "http://example.com:99999/1.jpg" << refused << notValid;
+    QTest::newRow("port not a number") << "https://example.com:8o/1.jpg" << refused << notValid;
+    QTest::newRow("no host") << "http:///a.jpg" << refused << notValid;
+    QTest::newRow("scheme only") << "https://" << refused << notValid;
+    QTest::newRow("host missing, path given") << "http:example.com" << refused << notValid;
+    QTest::newRow("line feed inside") << "http://example.com/a\n.jpg" << refused << notValid;
+    QTest::newRow("carriage return inside") << "http://example.com/\ra.jpg" << refused << notValid;
+    QTest::newRow("tab") << "http://example.com/\ta.jpg" << refused << notValid;
+    QTest::newRow("NUL") << QStringLiteral("http://example.com/a") + QChar(0) + "b" << refused
+                         << notValid;
+    QTest::newRow("escape") << "http://example.com/\x1B[2J" << refused << notValid;
+    QTest::newRow("DEL") << "http://example.com/\x7F" << refused << notValid;
+    QTest::newRow("C1 control") << "http://example.com/\u0085a" << refused << notValid;
+    QTest::newRow("100,000 characters without a scheme")
+        << QString(100000, u'-') << refused << notValid;
+    const QString tooLong = QStringLiteral("This address is too long to open: %L1 bytes, and at "
+                                           "most %L2 can be handed to the browser.");
+    QTest::newRow("131,072 bytes: one too many")
+        << longest + u'a' << refused << tooLong.arg(131072).arg(131071);
+    const qsizetype characters = (131072 - start.size() + 2) / 3;
+    QTest::newRow("131,072 bytes or more in three-byte characters")
+        << start + QString(characters, u'日') << refused
+        << tooLong.arg(start.size() + characters * 3).arg(131071);
 }
 
 void TestOpenAddress::onlyWebAddressesReachTheBrowser()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, opened);
+    QFETCH(QString, refusal);
     auto application = NewApplication();
 
     try {
@@ -179,13 +197,12 @@ void TestOpenAddress::onlyWebAddressesReachTheBrowser()
     } catch (const ComponentError &error) {
         QVERIFY2(opened.isEmpty(), qPrintable(error.description()));
         QCOMPARE(error.number(), ComponentError::kInvalidArgument);
-        QCOMPARE(error.description(), kRefusal);
+        QCOMPARE(error.description(), refusal);
         QVERIFY(!QFile::exists(m_log));
         return;
     }
     QTRY_VERIFY(QFile::exists(m_log));
     QCOMPARE(Recorded(m_log), opened + '\0');
-    QVERIFY(IsOneSafeArgument(opened));
 }
 
 void TestOpenAddress::launcherReceivesOneArgument_data()
@@ -195,10 +212,9 @@ void TestOpenAddress::launcherReceivesOneArgument_data()
 
     QTest::newRow("spaces, quotes and shell characters")
         << "http://example.com/a b\"c;$(touch MARK)`touch MARK`|x"
-        << QByteArray("http://example.com/a%20b%22c;$(touch%20MARK)%60touch%20MARK%60%7Cx");
+        << QByteArray("http://example.com/a b\"c;$(touch MARK)`touch MARK`|x");
     QTest::newRow("user and password with a blank")
-        << "http://us er:pa ss@example.com/" << QByteArray("http://us%20er:pa%20ss@example.com/");
-    QTest::newRow("IDN host") << "例え.jp/a.jpg" << QByteArray("http://xn--r8jz45g.jp/a.jpg");
+        << "http://us er:pa ss@example.com/" << QByteArray("http://us er:pa ss@example.com/");
     QTest::newRow("leading double dash") << "--help" << QByteArray();
     QTest::newRow("file") << "file:///etc/passwd" << QByteArray();
     QTest::newRow("javascript") << "javascript:alert(1)" << QByteArray();
@@ -215,8 +231,7 @@ void TestOpenAddress::launcherReceivesOneArgument()
     bool launched = true;
     try {
         application->OpenAddress(text);
-    } catch (const ComponentError &error) {
-        QCOMPARE(error.description(), kRefusal);
+    } catch (const ComponentError &) {
         launched = false;
     }
 

@@ -105,6 +105,11 @@ void TestProfileFormat::handEditedFiles_data()
     QTest::newRow("sections and keys are case-sensitive")
         << QByteArray("[S]\nkey=1\nKEY=2\n[s]\nKEY=3\n")
         << QByteArrayList{"S", "KEY", "2", "S", "key", "1", "s", "KEY", "3"};
+    QTest::newRow("KEY = value: the blanks after = belong to the separator")
+        << QByteArray("[SYSTEM]\nWEB-ADDRESS = http://x/a.jpg\nTEXT-WIDTH \t=\t 6000\nE = \n")
+        << QByteArrayList{"SYSTEM", "E",           "",
+                          "SYSTEM", "TEXT-WIDTH",  "6000",
+                          "SYSTEM", "WEB-ADDRESS", "http://x/a.jpg"};
     QTest::newRow("blanks around headers and keys are ignored")
         << QByteArray("  [S]\t \n\t KEY \t=v\n") << QByteArrayList{"S", "KEY", "v"};
     QTest::newRow("blanks inside a section name are kept")
@@ -181,9 +186,16 @@ void TestProfileFormat::writesEditOnlyTheirLines_data()
     QTest::newRow("no line end at the end, a new section")
         << QByteArray("; only a comment") << QByteArrayList{"S", "A", "1"}
         << QByteArray("; only a comment\n\n[S]\nA=1\n");
-    QTest::newRow("blanks around the key and after the equals sign stay")
-        << QByteArray("[S]\n\t A \t= old\nB=2\n") << QByteArrayList{"S", "A", "new"}
-        << QByteArray("[S]\n\t A \t=new\nB=2\n");
+    QTest::newRow("KEY = value: only the value changes, the blanks stay")
+        << QByteArray("[S]\n\t A \t=  old\nTEXT-WIDTH = 6000\n")
+        << QByteArrayList{"S", "A", "new", "S", "TEXT-WIDTH", "5500"}
+        << QByteArray("[S]\n\t A \t=  new\nTEXT-WIDTH = 5500\n");
+    QTest::newRow("a value with a leading blank over KEY = value: the blanks around = go")
+        << QByteArray("[S]\n\t A \t= old\nB=2\n") << QByteArrayList{"S", "A", " new"}
+        << QByteArray("[S]\n\t A= new\nB=2\n");
+    QTest::newRow("no blank before =: a blank after it is the value's")
+        << QByteArray("[S]\nA= old\n") << QByteArrayList{"S", "A", "new"}
+        << QByteArray("[S]\nA=new\n");
     QTest::newRow("a key given twice: the line read, the last, changes")
         << QByteArray("[S]\nA=1\n[T]\nA=t\n[S]\nA=2\n") << QByteArrayList{"S", "A", "3"}
         << QByteArray("[S]\nA=1\n[T]\nA=t\n[S]\nA=3\n");
@@ -260,21 +272,23 @@ void TestProfileFormat::writtenValuesReadBack_data()
     QTest::newRow("100,000 characters") << QByteArray(100000, 'a');
 }
 
-// Into a new file, a new key of a section and over a stored value, each value reads back.
+// Into a new file, a new key of a section and over a stored value, also one written
+// "KEY = value" by another editor, each value reads back.
 void TestProfileFormat::writtenValuesReadBack()
 {
     QFETCH(QByteArray, value);
 
-    QByteArray text;
+    QByteArray text = "[SPACED]\nWEB-ADDRESS = old\n";
+    text = Set(text, "SPACED", "WEB-ADDRESS", value);
     for (const QByteArray &section : {QByteArray("SYSTEM"), QByteArray(" [odd] section ")}) {
         text = Set(text, section, "WEB-ADDRESS", value);
         text = Set(text, section, "TEXT-WIDTH", "5500");
         text = Set(text, section, "TEXT-WIDTH", value);
     }
-    QCOMPARE(
-        Flatten(ParseProfile(View(text))),
-        (QByteArrayList{" [odd] section ", "TEXT-WIDTH", value, " [odd] section ", "WEB-ADDRESS",
-                        value, "SYSTEM", "TEXT-WIDTH", value, "SYSTEM", "WEB-ADDRESS", value}));
+    QCOMPARE(Flatten(ParseProfile(View(text))),
+             (QByteArrayList{" [odd] section ", "TEXT-WIDTH", value, " [odd] section ",
+                             "WEB-ADDRESS", value, "SPACED", "WEB-ADDRESS", value, "SYSTEM",
+                             "TEXT-WIDTH", value, "SYSTEM", "WEB-ADDRESS", value}));
 }
 
 void TestProfileFormat::unwritableNamesAreRefused_data()

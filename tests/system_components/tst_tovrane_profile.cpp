@@ -304,6 +304,9 @@ void TestTovraneProfile::handEditedFiles_data()
     QTest::newRow("comma, semicolon, hash and edge spaces")
         << QByteArray("[SYSTEM]\nWEB-ADDRESS= http://x/a,b.jpg;c#d \nTEXT-WIDTH=6000\n")
         << QStringLiteral(" http://x/a,b.jpg;c#d ") << QStringLiteral("6000");
+    QTest::newRow("KEY = value, as other editors write it")
+        << QByteArray("[SYSTEM]\nWEB-ADDRESS = http://x/1.jpg\nTEXT-WIDTH\t=\t6000\n")
+        << QStringLiteral("http://x/1.jpg") << QStringLiteral("6000");
     QTest::newRow("CR LF and a byte order mark")
         << QByteArray("\xEF\xBB\xBF[SYSTEM]\r\nWEB-ADDRESS=http://x/1.jpg\r\nTEXT-WIDTH=6000\r\n")
         << QStringLiteral("http://x/1.jpg") << QStringLiteral("6000");
@@ -339,6 +342,12 @@ void TestTovraneProfile::handEditedFiles()
     QCOMPARE(Read(file, "SYSTEM", "WEB-ADDRESS", &success), address);
     QVERIFY(success);
     QCOMPARE(Read(file, "SYSTEM", "TEXT-WIDTH"), width);
+
+    // Writing back the very text read changes no byte, whatever encoding the bytes were in.
+    if (address != kDefault) {
+        QVERIFY(Write(file, "SYSTEM", "WEB-ADDRESS", address));
+        QCOMPARE(FileBytes(file), content);
+    }
 
     // A write after a hand edit leaves a file that reads back the same, with the new value.
     QVERIFY(Write(file, "SYSTEM", "TEXT-WIDTH", "7000"));

@@ -1,0 +1,82 @@
+#include "address_paste.h"
+
+#include "box_text.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace varnatel {
+
+AddressPaste::AddressPaste(QLineEdit &box) : QObject(&box), m_box(box)
+{
+    box.installEventFilter(this);
+}
+
+void AddressPaste::Paste(QClipboard::Mode mode)
+{
+    const QString piece = OneLineOf(QGuiApplication::clipboard()->text(mode));
+    if (piece.isEmpty() && !m_box.hasSelectedText()) {
+        return;
+    }
+    const QString old = m_box.text();
+    const qsizetype start =
+        m_box.hasSelectedText() ? m_box.selectionStart() : m_box.cursorPosition();
+    const qsizetype length = m_box.hasSelectedText() ? m_box.selectedText().size() : 0;
+    ReplaceBoxText(m_box, old.left(start) + piece + old.mid(start + length), start + piece.size());
+}
+
+void AddressPaste::ShowEditMenu(const QPoint &globalPosition)
+{
+    // The box's own edit menu, in the user's language, with its Paste taking this road. Qt
+    // names the item only by its text ("&Paste", then a tab and the key), in Qt's own words.
+    QMenu *menu = m_box.createStandardContextMenu();
+    static const char *const kQtPasteText = "&Paste";
+    const QString pasteText = QCoreApplication::translate("QLineEdit", kQtPasteText);
+    for (QAction *action : menu->actions()) {
+        if (action->text().section(u'\t', 0, 0) == pasteText) {
+            action->setObjectName(QStringLiteral("edit-paste"));
+            disconnect(action, &QAction::triggered, &m_box, nullptr);
+            connect(action, &QAction::triggered, this, [this] { Paste(QClipboard::Clipboard); });
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPosition);
+}
+
+bool AddressPaste::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != &m_box || m_box.isReadOnly()) {
+        return QObject::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) {
+            Paste(QClipboard::Clipboard);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        // The box's press has put the caret where the button went down.
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton &&
+            QGuiApplication::clipboard()->supportsSelection()) {
+            m_box.deselect();
+            Paste(QClipboard::Selection);
+            return true;
+        }
+        break;
+    case QEvent::ContextMenu:
+        ShowEditMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace varnatel
