@@ -42,7 +42,7 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev
 # the Wayland tests (mutter with Xwayland and a session bus, Qt's Wayland platform plugin), and
 # the screen reader stack (AT-SPI with pyatspi) that the accessibility test reads the windows
 # through.
-TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream
+TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream dunst
                file libsm-dev libice-dev mutter xwayland dbus-daemon qt6-wayland
                at-spi2-core python3-pyatspi)
 
