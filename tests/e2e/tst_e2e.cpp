@@ -162,10 +162,12 @@ private:
 /// Where the drag source (e2e_drag_source) stands on the screen, and a point on it.
 constexpr QPoint kDragSourcePoint{80, 40};
 
-/// The tooltip ground that hints are drawn on.
+/// The pale grounds that the message bar draws its messages on (information, warning, error).
 bool IsHintGround(QRgb pixel)
 {
-    return qRed(pixel) >= 250 && qGreen(pixel) >= 250 && qBlue(pixel) >= 200 && qBlue(pixel) <= 235;
+    const QColor colour(pixel);
+    return colour == QColor(219, 233, 249) || colour == QColor(253, 240, 213) ||
+           colour == QColor(249, 220, 220);
 }
 
 /// The smallest rectangle that holds every pixel of the hint's ground in the image; empty when

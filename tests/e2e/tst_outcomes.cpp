@@ -69,6 +69,23 @@ QRect MessageGroundIn(const QImage &image)
     return found;
 }
 
+/// The box's ground while a drop would be taken.
+const QColor kDropGround(214, 232, 255);
+/// Where the drag source's window stands on the screen, and a point on it.
+constexpr QPoint kDragSourcePoint{80, 40};
+
+/// How many pixels of the image have the colour.
+int PixelsOf(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += QColor(image.pixel(x, y)) == colour;
+        }
+    }
+    return count;
+}
+
 /// The texts of the notifications dunst keeps in its history, newest first.
 QStringList NotificationTexts(const QProcessEnvironment &environment)
 {
@@ -132,6 +149,7 @@ private slots:
     void answer_inTheCallersLanguage();
     void lastingWarning_staysBesideTheOutcome();
     void failureOutOfSight_notifiedAndReplaced();
+    void drop_announcedWhileOverTheWindow();
 
 private:
     ProgramHome &NewHome(const QByteArray &settings);
@@ -471,6 +489,45 @@ void TestOutcomes::failureOutOfSight_notifiedAndReplaced()
     TRY_VERIFY_WITHIN(NotificationTexts(environment).contains(noNumber), kAnswerMs);
     KillProcess(dunst);
     KillProcess(bus);
+}
+
+// While a link dragged from another program is over the window, the box shows that a drop will
+// be taken; once it is dropped (or gone) the box looks as before.
+void TestOutcomes::drop_announcedWhileOverTheWindow()
+{
+    ProgramHome &home = NewHome("[SYSTEM]\nWEB-ADDRESS=" + kNoNumber.toUtf8() +
+                                "\n[PLACEMENT]\nLEFT=400\nTOP=300\n");
+    const WindowId main = StartMain(home, nullptr, kNoNumber);
+    QVERIFY(main != 0);
+    QProcess source;
+    DieWithTestProgram(source);
+    source.setProcessEnvironment(m_x.Environment());
+    source.start(QStringLiteral(E2E_DRAG_SOURCE),
+                 {QStringLiteral("uri-list"), QStringLiteral("https://example.net/img001.jpg\r\n")});
+    TRY_VERIFY_WITHIN(!m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                   QString::number(source.processId())})
+                           .isEmpty(),
+                      kStartMs);
+    const std::optional<WindowInfo> info = m_x.Info(main);
+    QVERIFY(info);
+    QCOMPARE(PixelsOf(m_x.Capture(main), kDropGround), 0);
+
+    // Pressed on the source and moved onto the window's free area, not yet released.
+    const QPoint over = info->client.topLeft() + QPoint(380, 95);
+    QStringList hold{QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                     QString::number(kDragSourcePoint.x()), QString::number(kDragSourcePoint.y()),
+                     QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (int step = 1; step <= 8; ++step) {
+        const QPoint at = kDragSourcePoint + (over - kDragSourcePoint) * step / 8;
+        hold << QStringLiteral("mousemove") << QStringLiteral("--sync") << QString::number(at.x())
+             << QString::number(at.y()) << QStringLiteral("sleep") << QStringLiteral("0.05");
+    }
+    m_x.Tool(QStringLiteral("xdotool"), hold);
+    TRY_VERIFY_WITHIN(PixelsOf(m_x.Capture(main), kDropGround) > 1000, kAnswerMs);
+    Screen(QStringLiteral("over"));
+    m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+    TRY_VERIFY_WITHIN(PixelsOf(m_x.Capture(main), kDropGround) == 0, kAnswerMs);
+    KillProcess(source);
 }
 
 QTEST_GUILESS_MAIN(TestOutcomes)
