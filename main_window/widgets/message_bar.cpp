@@ -163,6 +163,7 @@ void MessageRow::Wrap(int width)
 void MessageRow::Clear()
 {
     m_text.clear();
+    setAccessibleName(QString());
     hide();
 }
 
@@ -179,6 +180,8 @@ bool MessageRow::eventFilter(QObject *watched, QEvent *event)
 MessageBar::MessageBar(QWidget &window) : QWidget(&window), m_window(window)
 {
     setObjectName(QStringLiteral("messageBar"));
+    // A group that holds the messages (alerts) for screen readers, with nothing of its own.
+    SetAccessibleRole(*this, QAccessible::Grouping);
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(kPadding);

@@ -193,6 +193,9 @@ private Q_SLOTS:
     void commandsFromOutsideAnswerAsClicks_data();
     void commandsFromOutsideAnswerAsClicks();
     void commandsFromOutsideRefusedWhileBusy();
+    void eachCommandAnswersForItselfBesideALastingCondition();
+    void answersInTheCallersLanguage_data();
+    void answersInTheCallersLanguage();
     void everyFailureIsToldInTheMessageBar_data();
     void everyFailureIsToldInTheMessageBar();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data();
@@ -552,6 +555,60 @@ void FrmMainTest::commandsFromOutsideRefusedWhileBusy()
                                                            "window; try again once it has closed.")}));
     QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), QStringList());
     QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/a07.png"));
+}
+
+// A lasting condition (settings that cannot be read) stays while commands come and go, each
+// answering with its own outcome: a step without a number fails with its own reason, beside the
+// condition; a RENEW opens and is done although the condition still shows.
+void FrmMainTest::eachCommandAnswersForItselfBesideALastingCondition()
+{
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("https://e.com/page/7")}}, {},
+                    ComponentError::kCannotCreateComponent, false, {},
+                    [](FakeState &state) { state.readFails = true; });
+    started.LoadAndShow();
+    const QString condition = "The settings could not be read from " + kPath + ".";
+    QVERIFY(MessageShowing(*started.form, condition));
+
+    const std::optional<ChannelAnswer> next =
+        AnswerOf(*started.form, ChannelRequest{ChannelRequest::Kind::Next, {}});
+    QVERIFY(next && !next->Done());
+    QVERIFY(next->text.startsWith(QStringLiteral("BACK and NEXT")));
+    QVERIFY(MessageShowing(*started.form, condition));
+    QVERIFY(MessageShowing(*started.form, next->text));
+
+    QCOMPARE(AnswerOf(*started.form, ChannelRequest{ChannelRequest::Kind::Renew, {}}),
+             (ChannelAnswer{ChannelAnswer::Result::Done, QStringLiteral("https://e.com/page/7")}));
+    QVERIFY(MessageShowing(*started.form, condition));
+    QVERIFY(!MessageShowing(*started.form, next->text));
+}
+
+void FrmMainTest::answersInTheCallersLanguage_data()
+{
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Japanese caller") << QStringList{"ja-JP", "en-US"}
+                                     << QStringLiteral("アドレス欄が空です。");
+    QTest::newRow("English caller") << QStringList{"en-GB", "ja"}
+                                    << QStringLiteral("The address box is empty.");
+    QTest::newRow("C locale") << QStringList{"C"} << QStringLiteral("The address box is empty.");
+    QTest::newRow("a language without a translation, then Japanese")
+        << QStringList{"de-DE", "ja"} << QStringLiteral("アドレス欄が空です。");
+}
+
+// The answer's text is in the caller's languages; the window keeps its own (English here).
+void FrmMainTest::answersInTheCallersLanguage()
+{
+    QFETCH(QStringList, languages);
+    QFETCH(QString, answer);
+    Started started({{QStringLiteral("WEB-ADDRESS"), QString()}});
+    started.LoadAndShow();
+    const std::optional<ChannelAnswer> given =
+        AnswerOf(*started.form, ChannelRequest{ChannelRequest::Kind::Renew, {}, languages});
+    QVERIFY(given);
+    QCOMPARE(given->text, answer);
+    QVERIFY(MessageShowing(*started.form, QStringLiteral("The address box is empty.")));
+    QCOMPARE(started.form->findChild<QWidget *>(QStringLiteral("cmdButton0"))->accessibleName(),
+             QStringLiteral("Renew"));
 }
 
 void FrmMainTest::everyFailureIsToldInTheMessageBar_data()
