@@ -580,7 +580,7 @@ void TestCommands::silentConnections_closedAndRequestInPieces()
     pieces->write("xt\n");
     QVERIFY(pieces->waitForBytesWritten(kRunMs));
     TRY_VERIFY_WITHIN(pieces->canReadLine() || pieces->waitForReadyRead(50), kRunMs);
-    QCOMPARE(pieces->readLine(), "0 " + Picture("img008.jpg").toUtf8().toBase64() + '\n');
+    QCOMPARE(pieces->readLine(), "done " + Picture("img008.jpg").toUtf8().toBase64() + '\n');
 }
 
 // The instance runs out of descriptors under a flood of silent connections: it does not spin,
