@@ -496,7 +496,7 @@ void TestAccess::sessionLanguage_speaksToTheUser_data()
     QTest::addColumn<QString>("iconName");
 
     QTest::newRow("Japanese") << "ja_JP.UTF-8"
-                              << "ja" << QStringList{"戻る", "更新", "次へ"} << "番号なし"
+                              << "ja" << QStringList{"戻る", "開き直す", "次へ"} << "番号なし"
                               << "BACK と NEXT は、ファイル名の拡張子のすぐ前の番号"
                                  "（img007.jpg）を進めます。このアドレスにはありません。"
                               << "切り取り(T)"
