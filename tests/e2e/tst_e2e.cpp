@@ -7,6 +7,7 @@
 #include "child_process.h"
 #include "client_list_spy.h"
 #include "missing_tool.h"
+#include "message_ground.h"
 #include "program_home.h"
 #include "wall_clock_wait.h"
 #include "x_session.h"
@@ -161,29 +162,6 @@ private:
 
 /// Where the drag source (e2e_drag_source) stands on the screen, and a point on it.
 constexpr QPoint kDragSourcePoint{80, 40};
-
-/// The pale grounds that the message bar draws its messages on (information, warning, error).
-bool IsHintGround(QRgb pixel)
-{
-    const QColor colour(pixel);
-    return colour == QColor(219, 233, 249) || colour == QColor(253, 240, 213) ||
-           colour == QColor(249, 220, 220);
-}
-
-/// The smallest rectangle that holds every pixel of the hint's ground in the image; empty when
-/// there is none.
-QRect HintGroundIn(const QImage &image)
-{
-    QRect found;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (IsHintGround(image.pixel(x, y))) {
-                found |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    return found;
-}
 
 /// The resident memory of a process in kB (VmRSS), or -1.
 qint64 ResidentKilobytes(qint64 pid)
@@ -1213,7 +1191,7 @@ void TestEndToEnd::hint_staysInsideItsWindow()
         return m_x.Screenshot(path) ? QImage(path) : QImage();
     };
     QRect hint;
-    TRY_VERIFY_WITHIN(!(hint = HintGroundIn(screen())).isEmpty(), kAnswerMs);
+    TRY_VERIFY_WITHIN(!(hint = MessageGroundIn(screen())).isEmpty(), kAnswerMs);
     const std::optional<WindowInfo> info = m_x.Info(main);
     QVERIFY(info);
     QVERIFY2(info->client.contains(hint),
@@ -1244,7 +1222,7 @@ void TestEndToEnd::hint_staysInsideItsWindow()
     Shot(QStringLiteral("covered"));
     const QImage covering = m_x.Capture(otherWindow);
     QVERIFY(!covering.isNull());
-    QVERIFY(HintGroundIn(covering).isEmpty());
+    QVERIFY(MessageGroundIn(covering).isEmpty());
 }
 
 // NEXT on an address with a long query leaves the caret right behind the new number, where

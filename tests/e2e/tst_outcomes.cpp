@@ -6,6 +6,7 @@
 // from Debian's dunst on a private session bus, for failures the user cannot see.
 
 #include "child_process.h"
+#include "message_ground.h"
 #include "missing_tool.h"
 #include "program_home.h"
 #include "wall_clock_wait.h"
@@ -47,28 +48,6 @@ const QByteArray kEmptyJapanese = "アドレス欄が空です。\n";
 /// The bottom of the button row in the client area, in logical pixels (900 + 450 twips).
 constexpr int kButtonsBottom = 90;
 
-/// The pale grounds of the bar's messages (information, warning, error).
-bool IsMessageGround(QRgb pixel)
-{
-    const QColor colour(pixel);
-    return colour == QColor(219, 233, 249) || colour == QColor(253, 240, 213) ||
-           colour == QColor(249, 220, 220);
-}
-
-/// The smallest rectangle that holds every pixel of a message's ground in the image.
-QRect MessageGroundIn(const QImage &image)
-{
-    QRect found;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (IsMessageGround(image.pixel(x, y))) {
-                found |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    return found;
-}
-
 /// The box's ground while a drop would be taken.
 const QColor kDropGround(214, 232, 255);
 /// Where the drag source's window stands on the screen, and a point on it.
@@ -86,36 +65,6 @@ int PixelsOf(const QImage &image, const QColor &colour)
     return count;
 }
 
-/// The texts of the notifications dunst keeps in its history, newest first.
-QStringList NotificationTexts(const QProcessEnvironment &environment)
-{
-    QProcess dunstctl;
-    DieWithTestProgram(dunstctl);
-    dunstctl.setProcessEnvironment(environment);
-    dunstctl.start(QStringLiteral("dunstctl"), {QStringLiteral("history")});
-    if (!dunstctl.waitForFinished(kAnswerMs)) {
-        KillProcess(dunstctl);
-        return {};
-    }
-    QStringList texts;
-    const QJsonArray groups = QJsonDocument::fromJson(dunstctl.readAllStandardOutput())
-                                  .object()[QStringLiteral("data")]
-                                  .toArray();
-    for (const QJsonValue &group : groups) {
-        for (const QJsonValue &entry : group.toArray()) {
-            const QJsonObject notification = entry.toObject();
-            texts << notification[QStringLiteral("appname")]
-                             .toObject()[QStringLiteral("data")]
-                             .toString() +
-                         QStringLiteral(": ") +
-                         notification[QStringLiteral("body")]
-                             .toObject()[QStringLiteral("data")]
-                             .toString();
-        }
-    }
-    return texts;
-}
-
 /// Runs dunstctl with the arguments; its standard output, trimmed.
 QByteArray Dunstctl(const QProcessEnvironment &environment, const QStringList &arguments)
 {
@@ -128,6 +77,26 @@ QByteArray Dunstctl(const QProcessEnvironment &environment, const QStringList &a
         return {};
     }
     return dunstctl.readAllStandardOutput().trimmed();
+}
+
+/// The notifications dunst keeps in its history, newest first, as "application: text".
+QStringList NotificationTexts(const QProcessEnvironment &environment)
+{
+    const auto field = [](const QJsonObject &notification, const char *name) {
+        return notification[QLatin1String(name)].toObject()[QStringLiteral("data")].toString();
+    };
+    QStringList texts;
+    const QJsonArray groups =
+        QJsonDocument::fromJson(Dunstctl(environment, {QStringLiteral("history")}))
+            .object()[QStringLiteral("data")]
+            .toArray();
+    for (const QJsonValue &group : groups) {
+        for (const QJsonValue &entry : group.toArray()) {
+            texts << field(entry.toObject(), "appname") + QStringLiteral(": ") +
+                         field(entry.toObject(), "body");
+        }
+    }
+    return texts;
 }
 
 } // namespace
