@@ -3,15 +3,16 @@
 #include "accessible_roles.h"
 #include "address_box.h"
 #include "address_drop.h"
-#include "address_hint.h"
 #include "address_paste.h"
 #include "box_text.h"
+#include "channel_request.h"
 #include "built_in_settings.h"
 #include "component_error.h"
 #include "form_layout.h"
 #include "frm_logo.h"
 #include "gothic_font.h"
 #include "long_address_view.h"
+#include "message_bar.h"
 #include "picture_button.h"
 #include "picture_paths.h"
 #include "settings_access.h"
@@ -42,6 +43,8 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <utility>
 
 namespace varnatel {
 
@@ -130,7 +133,11 @@ void frmMain::CreateControls()
     txtAddress->setMaxLength(std::numeric_limits<int>::max());
     txtAddress->installEventFilter(this);
     SetTwipsGeometry(*txtAddress, {150, 450, 5550, 375});
-    m_hint = new AddressHint(*txtAddress);
+    m_bar = new MessageBar(*this);
+    connect(m_bar, &MessageBar::heightChanged, this, &frmMain::FitMessageBar);
+    // An outcome is about the address as it was: editing it takes the outcome away.
+    connect(txtAddress, &QLineEdit::textEdited, m_bar,
+            [this] { m_bar->Withdraw(MessageBar::Kind::Outcome); });
     // The controls' signals reach the commands through an object that is no control: screen
     // readers take every control that receives a control's signal for one it controls.
     m_commands = new QObject(this);
@@ -339,7 +346,6 @@ void frmMain::Load()
     const QScreen *laidOutFor = screen();
     SizeAddressBox(laidOutFor);
     txtAddress->setText(ReadSetting(kWebAddressKey, HomePageAddress()));
-    ReportSettingsAccess();
     ArrangeButtons();
     FitFormToControl(*this, *Button(Command::Next), kFormMargin, kFormMargin);
 
@@ -357,13 +363,15 @@ void frmMain::Load()
     // X11 window ids are 32-bit values.
     auto handle = static_cast<std::int32_t>(winId());
     objWindow->SetWindowOption(handle, true);
-    // A hand-off that fails after OpenAddress returned is told at the box too.
+    // A hand-off that fails after OpenAddress returned is told in the message bar too.
     objApplication->SetOpenFailureReceiver(
-        [hint = QPointer<AddressHint>(m_hint)](const QString &reason) {
-            if (hint) {
-                hint->Show(reason);
+        [window = QPointer<frmMain>(this)](const QString &reason) {
+            if (window) {
+                window->ShowBrowserFailure(reason);
             }
         });
+    // Told once the window has its place, so that the stored place never includes the bar.
+    ReportSettingsAccess();
     MoveTo(Stage::Loaded);
 }
 
@@ -390,15 +398,17 @@ void frmMain::ReportSettingsAccess()
     // otherwise come back unchanged at the next start without a word.
     const QString blocker = SettingsBlocker(strProfilePath);
     if (!blocker.isEmpty()) {
-        m_hint->Show(
+        m_bar->Show(
+            MessageBar::Kind::Settings, MessageBar::Severity::Warning,
             blocker == strProfilePath
                 ? tr("The settings cannot be saved: %1 is not writable.").arg(strProfilePath)
                 : tr("The settings cannot be saved to %1: %2 is not writable.")
                       .arg(strProfilePath, blocker),
             {strProfilePath, blocker});
     } else if (m_settingsReadFailed) {
-        m_hint->Show(tr("The settings could not be read from %1.").arg(strProfilePath),
-                     {strProfilePath});
+        m_bar->Show(MessageBar::Kind::Settings, MessageBar::Severity::Warning,
+                    tr("The settings could not be read from %1.").arg(strProfilePath),
+                    {strProfilePath});
     }
 }
 
@@ -466,6 +476,10 @@ void frmMain::FitFormToControl(QWidget &frmTarget, const QWidget &ctlTarget,
     frmTarget.setProperty("Width", static_cast<float>(outer.Width));
     frmTarget.setProperty("Height", static_cast<float>(outer.Height));
     frmTarget.setFixedSize(TwipsToPixels(clientWidth), TwipsToPixels(clientHeight));
+    if (&frmTarget == this) {
+        m_designedClientSize = size();
+        FitMessageBar();
+    }
 }
 
 void frmMain::StoreSettings()
@@ -492,6 +506,7 @@ QString frmMain::TextWidthToStore() const
 
 void frmMain::Unload()
 {
+    TakeBackMessageBarShift();
     StoreSettings();
     MoveTo(Stage::Ended);
 }
@@ -533,12 +548,32 @@ PictureButton *frmMain::Button(Command command) const
     return cmdButton[static_cast<std::size_t>(command)];
 }
 
-frmMain::CommandOutcome frmMain::Click(Command command)
+void frmMain::Click(Command command, OutcomeReceiver receiver)
 {
+    m_lastOutcome = {};
     Button(command)->click();
-    // The command withdraws any earlier hint first: a hint now is this command's.
-    const QString hint = m_hint->Text();
-    return hint.isEmpty() ? CommandOutcome{true, txtAddress->text()} : CommandOutcome{false, hint};
+    const CommandOutcome outcome = m_lastOutcome;
+    if (!outcome.opened) {
+        receiver(outcome);
+        return;
+    }
+    // Told once: by the opener's end or by the bound, whichever comes first.
+    auto once = std::make_shared<OutcomeReceiver>(std::move(receiver));
+    const auto tell = [once](const CommandOutcome &told) {
+        if (*once) {
+            const OutcomeReceiver receiving = std::exchange(*once, nullptr);
+            receiving(told);
+        }
+    };
+    QTimer::singleShot(kBrowserStartMilliseconds, this, [tell, outcome] { tell(outcome); });
+    objApplication->WhenLastOpenEnds([tell, outcome](const QString &failure) {
+        tell(failure.isEmpty() ? outcome : CommandOutcome{false, failure});
+    });
+}
+
+bool frmMain::IsSeen() const
+{
+    return isVisible() && !isMinimized() && isActiveWindow();
 }
 
 void frmMain::TypeAddress(const QString &address)
@@ -618,18 +653,21 @@ void frmMain::txtAddress_GotFocus()
 
 void frmMain::cmdButton_Click(Command command)
 {
-    // A hint belongs to the command that caused it; the next one starts afresh.
-    m_hint->Withdraw();
+    // An outcome belongs to the command that caused it; the next one starts afresh. A lasting
+    // condition stays.
+    m_bar->Withdraw(MessageBar::Kind::Outcome);
+    static const char *const kEmptyBox = QT_TR_NOOP("The address box is empty.");
+    static const char *const kNoNumber =
+        QT_TR_NOOP("BACK and NEXT step the number just before the file name's "
+                   "extension (img007.jpg); this address has none. Select the "
+                   "number to step.");
     QString address = txtAddress->text();
     if (command == Command::Back || command == Command::Next) {
         const std::optional<qsizetype> numberEnd =
             StepNumber(address, command == Command::Back ? -1 : +1);
         if (!numberEnd) {
-            m_hint->Show(address.trimmed().isEmpty()
-                             ? tr("The address box is empty.")
-                             : tr("BACK and NEXT step the number just before the file name's "
-                                  "extension (img007.jpg); this address has none. Select the "
-                                  "number to step."));
+            const char *why = address.trimmed().isEmpty() ? kEmptyBox : kNoNumber;
+            ShowOutcome({false, tr(why), why});
             return;
         }
         // Written as an edit of the box, so that Ctrl+Z in the box takes a step back, with the
@@ -640,8 +678,79 @@ void frmMain::cmdButton_Click(Command command)
     try {
         objApplication->OpenAddress(address);
     } catch (const ComponentError &refused) {
-        m_hint->Show(address.trimmed().isEmpty() ? tr("The address box is empty.")
-                                                 : refused.description());
+        if (address.trimmed().isEmpty()) {
+            ShowOutcome({false, tr(kEmptyBox), kEmptyBox});
+        } else if (refused.number() == ComponentError::kCannotCreateComponent) {
+            ShowBrowserFailure(refused.description());
+            m_lastOutcome = {false, refused.description()};
+        } else {
+            ShowOutcome({false, refused.description()});
+        }
+        return;
+    }
+    m_lastOutcome = {true, address};
+    // A browser that starts again ends the condition that it could not be started.
+    objApplication->WhenLastOpenEnds([window = QPointer<frmMain>(this)](const QString &failure) {
+        if (window && failure.isEmpty()) {
+            window->m_bar->Withdraw(MessageBar::Kind::Browser);
+        }
+    });
+}
+
+void frmMain::ShowOutcome(const CommandOutcome &outcome)
+{
+    m_lastOutcome = outcome;
+    m_bar->Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information, outcome.text);
+}
+
+void frmMain::ShowBrowserFailure(const QString &reason)
+{
+    // A lasting condition: no address opens until a browser can be started.
+    m_bar->Show(MessageBar::Kind::Browser, MessageBar::Severity::Error, reason);
+}
+
+void frmMain::FitMessageBar()
+{
+    if (!m_designedClientSize.isValid()) {
+        return;
+    }
+    // Under the buttons, as wide as the box, with the window's margin below it as well: the
+    // window grows by the bar and never lets it cover a control.
+    m_bar->SetWidth(txtAddress->width());
+    const int needed = m_bar->NeededHeight();
+    const int extra = needed > 0 ? needed + TwipsToPixels(kFormMargin) : 0;
+    m_bar->setGeometry(txtAddress->x(), m_designedClientSize.height(), txtAddress->width(),
+                       needed);
+    setFixedSize(m_designedClientSize.width(), m_designedClientSize.height() + extra);
+    KeepMessageBarOnScreen(extra);
+}
+
+void frmMain::KeepMessageBarOnScreen(int extraHeight)
+{
+    // A compositor places a native Wayland window itself.
+    if (RunsNativelyOnWayland() || !screen()) {
+        return;
+    }
+    // Up as far as the grown window needs to end above the screen's bottom edge, never above
+    // its top, and back down as the bar shrinks; the unshifted place is the window's own.
+    const QRect area = screen()->availableGeometry();
+    const int top = y() + m_barShift;
+    const int frameHeight =
+        std::max(frameGeometry().height() - height(), UsualFrame().top() + UsualFrame().bottom());
+    const int bottom = top + m_designedClientSize.height() + extraHeight + frameHeight;
+    const int overflow = extraHeight > 0 ? bottom - (area.bottom() + 1) : 0;
+    const int shift = std::clamp(overflow, 0, std::max(top - area.top(), 0));
+    if (shift != m_barShift) {
+        move(x(), top - shift);
+        m_barShift = shift;
+    }
+}
+
+void frmMain::TakeBackMessageBarShift()
+{
+    if (m_barShift != 0) {
+        move(x(), y() + m_barShift);
+        m_barShift = 0;
     }
 }
 
@@ -722,7 +831,8 @@ void frmMain::MoveChosenRun(int direction)
         run = runs.empty() ? current : direction < 0 ? runs.back() : runs.front();
     }
     if (!run) {
-        m_hint->Show(tr("This address has no number to choose."));
+        m_bar->Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information,
+                    tr("This address has no number to choose."));
         return;
     }
     Choose(run);

@@ -4,6 +4,7 @@
 #include "step_address_number.h"
 #include "system_component_library.h"
 
+#include <QSize>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -20,7 +21,7 @@ class QScreen;
 namespace varnatel {
 
 class AddressBox;
-class AddressHint;
+class MessageBar;
 class PictureButton;
 class StepPreview;
 class frmLogo;
@@ -122,18 +123,31 @@ public:
         Next = 2,
     };
 
-    /// How a command ended: the address it opened, or the text of the hint it showed instead.
+    /// How a command ended: the address it opened, or why it opened nothing (the text the
+    /// message bar shows for it). A text that is one of the window's own sentences also comes
+    /// untranslated (its English source), so that it can be said in another language.
     struct CommandOutcome
     {
         bool opened = false;
         QString text;
+        const char *untranslated = nullptr;
     };
+    using OutcomeReceiver = std::function<void(const CommandOutcome &)>;
 
-    /// Clicks the command's button, so that exactly what a click does happens, and tells how it
-    /// went. Call it only where CanTakeCommands.
+    /// Clicks the command's button, so that exactly what a click does happens, and tells the
+    /// receiver how it went: at once when nothing was opened, otherwise once the opener has
+    /// handed the address to the browser, or failed, or after kBrowserStartMilliseconds, when a
+    /// browser still starting counts as started. The window goes on meanwhile. Call it only
+    /// where CanTakeCommands.
     ///
-    /// Example: form.Click(frmMain::Command::Next).text; // "https://example.com/img008.jpg"
-    CommandOutcome Click(Command command);
+    /// Example:
+    ///     form.Click(frmMain::Command::Next, [](const frmMain::CommandOutcome &outcome) {
+    ///         qDebug() << outcome.text; // "https://example.com/img008.jpg"
+    ///     });
+    void Click(Command command, OutcomeReceiver receiver);
+
+    /// Whether the user can see the window now: shown, not minimised, the active window.
+    bool IsSeen() const;
 
     /// Replaces the whole text of the address box as if the user had typed it: Ctrl+Z in the
     /// box brings the text before it back. Nothing is opened. Call it only where
@@ -179,6 +193,13 @@ private:
     void FitFormToControl(QWidget &frmTarget, const QWidget &ctlTarget, std::int32_t lngMarginX,
                           std::int32_t lngMarginY);
 
+    void ShowOutcome(const CommandOutcome &outcome);
+    void ShowBrowserFailure(const QString &reason);
+    void FitMessageBar();
+    void KeepMessageBarOnScreen(int extraHeight);
+    void TakeBackMessageBarShift();
+
+
     /// The button of the command in cmdButton.
     PictureButton *Button(Command command) const;
     void cmdButton_Click(Command command);
@@ -210,7 +231,14 @@ private:
     QMenu *StdPopUp = nullptr;
     QAction *popVersion = nullptr;
 
-    AddressHint *m_hint = nullptr;
+    MessageBar *m_bar = nullptr;
+    /// The client size that the layout gives the window without the message bar.
+    QSize m_designedClientSize;
+    /// How far the window stands above its place to keep the message bar on the screen; never
+    /// stored.
+    int m_barShift = 0;
+    /// What the last command did; Click reads it right after the click.
+    CommandOutcome m_lastOutcome;
     std::array<StepPreview *, 2> m_stepPreviews{};
     QObject *m_commands = nullptr;
     bool m_settingsReadFailed = false;

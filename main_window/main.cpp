@@ -4,6 +4,7 @@
 #include "channel_client.h"
 #include "command_line.h"
 #include "component_loader.h"
+#include "desktop_notifications.h"
 #include "frm_main.h"
 #include "interface_font.h"
 #include "platform_choice.h"
@@ -117,8 +118,11 @@ int main(int argc, char *argv[])
     frmMain form(ApplicationObject::current(), services);
     // Listening from the start, so that a command during the splash or a start-up error is
     // answered at once with the reason instead of waiting unheard.
-    ActivationChannel channel(
-        [&form](const ChannelRequest &received) { return CarryOut(form, received); });
+    DesktopNotifications notifications([&form] { form.BringForward(); });
+    ActivationChannel channel([&form, &notifications](const ChannelRequest &received,
+                                                      ActivationChannel::Reply reply) {
+        CarryOut(form, received, std::move(reply), &notifications);
+    });
     channel.Listen();
     // Every request to end takes one road, whatever state the program is in: a termination
     // signal, and the end of the desktop session, which Qt delivers as a request to quit (the
@@ -140,8 +144,11 @@ int main(int argc, char *argv[])
     }
     form.show();
     if (request.IsCommand() && request.kind != ChannelRequest::Kind::Address) {
-        QTimer::singleShot(0, &form,
-                           [&form, &request] { PrintAnswer(request, CarryOut(form, request)); });
+        // The window that shows it is coming up: no notification besides its message bar.
+        QTimer::singleShot(0, &form, [&form, &request] {
+            CarryOut(form, request,
+                     [&request](const ChannelAnswer &answer) { PrintAnswer(request, answer); });
+        });
     }
     return app.exec();
 }

@@ -60,6 +60,13 @@ QString DefaultTranslationFolder()
                            QStringLiteral(VARNATEL_TRANSLATION_RELATIVE_DIR));
 }
 
+bool LoadProgramTranslation(QTranslator &translator, const QStringList &userLanguages,
+                            const QString &folder)
+{
+    const QString language = ChooseLanguage(userLanguages, AvailableTranslations(folder));
+    return !language.isEmpty() && translator.load(kProgramPrefix + language, folder);
+}
+
 ProgramTranslations::ProgramTranslations(const QStringList &userLanguages, const QString &folder)
     : m_language(ChooseLanguage(userLanguages, AvailableTranslations(folder)))
 {

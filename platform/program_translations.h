@@ -22,6 +22,17 @@ QString ChooseLanguage(const QStringList &userLanguages, const QStringList &avai
 /// beside the program's bin/, in the build tree as after installation.
 QString DefaultTranslationFolder();
 
+/// Loads into translator, without installing it, the program's translation for a user who
+/// prefers the given languages (chosen as ChooseLanguage does). Returns false when the choice
+/// is English or the file cannot be read: then the program's own English is the text.
+///
+/// Example:
+///     QTranslator japanese;
+///     if (LoadProgramTranslation(japanese, {"ja-JP"}))
+///         japanese.translate("varnatel::frmMain", "The address box is empty.");
+bool LoadProgramTranslation(QTranslator &translator, const QStringList &userLanguages,
+                            const QString &folder = DefaultTranslationFolder());
+
 /// The program's translation and Qt's own (qtbase, for the edit menu and the standard buttons)
 /// for the user's languages, installed into the running application for as long as this object
 /// lives. Texts without a translation stay English. Create it right after the application.

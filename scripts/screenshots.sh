@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Draws the README's pictures from the real program: starts Varnatel on a private Xvfb with
 # openbox, a set address and private XDG folders (nothing of the user's is read or written),
-# and writes docs/main-window.png (the main window with its frame) and docs/hint.png (the same
-# window showing the hint of a NEXT on an address without a number). Rerun it whenever a window
-# changes.
+# and writes docs/main-window.png (the main window with its frame) and docs/message-bar.png (the
+# same window showing, in its message bar, the outcome of a NEXT on an address without a number).
+# Rerun it whenever a window changes. The user's language settings (LANG, LANGUAGE) pass through,
+# so LANGUAGE=ja LANG=ja_JP.UTF-8 draws the Japanese window.
 #     scripts/screenshots.sh [OUTPUT_FOLDER]        (default: docs)
 # BUILD names the build folder (default build/release, configured and built when needed);
 # SCALE sets QT_SCALE_FACTOR for a high-DPI look (default 1).
@@ -93,13 +94,13 @@ capture() {
 
 capture "$OUTPUT/main-window.png"
 
-# An address without a number in front of its extension, then NEXT: the hint shows.
+# An address without a number in front of its extension, then NEXT: the message bar shows.
 # Real (XTEST) key presses into the active window: the box has the focus from the start.
 xdotool key ctrl+a
 xdotool type --delay 5 "$NO_NUMBER_ADDRESS"
 xdotool key alt+Right
 sleep 1
-capture "$OUTPUT/hint.png"
+capture "$OUTPUT/message-bar.png"
 
 if [ -s "$WORK/opened" ]; then
     echo "Opened by mistake: $(cat "$WORK/opened")" >&2

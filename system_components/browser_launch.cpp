@@ -116,8 +116,23 @@ QString BrowserLaunch::Start(const QByteArray &address)
         return tr("%1 could not be started (%2)")
             .arg(QString::fromLatin1(kOpener), ErrorText(error));
     }
+    m_lastPid = pid;
+    m_lastEnd.reset();
     Watch(pid);
     return QString();
+}
+
+void BrowserLaunch::WhenLastEnds(FailureReceiver receiver)
+{
+    if (m_lastEnd) {
+        receiver(*m_lastEnd);
+        return;
+    }
+    const auto child = std::find_if(m_children.begin(), m_children.end(),
+                                    [this](const Child &each) { return each.pid == m_lastPid; });
+    if (child != m_children.end()) {
+        child->whenEnded.push_back(std::move(receiver));
+    }
 }
 
 void BrowserLaunch::Watch(int pid)
@@ -160,15 +175,23 @@ void BrowserLaunch::Reap(int pid)
     if (reaped == 0) {
         return;
     }
+    const QString failure = reaped == pid ? FailureOf(status) : QString();
+    std::vector<FailureReceiver> whenEnded;
     const auto child = std::find_if(m_children.begin(), m_children.end(),
                                     [pid](const Child &each) { return each.pid == pid; });
     if (child != m_children.end()) {
         StopWatching(*child);
+        whenEnded = std::move(child->whenEnded);
         m_children.erase(child);
     }
-    const QString failure = reaped == pid ? FailureOf(status) : QString();
+    if (pid == m_lastPid) {
+        m_lastEnd = failure;
+    }
     if (!failure.isEmpty() && m_receiver) {
         m_receiver(failure);
+    }
+    for (const FailureReceiver &each : whenEnded) {
+        each(failure);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QSocketNotifier;
@@ -45,6 +46,11 @@ public:
     /// Starts `xdg-open address`. Returns an empty text when it started, otherwise why not.
     QString Start(const QByteArray &address);
 
+    /// Tells the receiver how the hand-off of the last Start ends: an empty text when the
+    /// opener ended well, the reason when it failed (besides the failure receiver). Told at
+    /// once when it has ended already, never when it was not started.
+    void WhenLastEnds(FailureReceiver receiver);
+
     /// The program that Start runs, looked up on PATH.
     static constexpr const char *kOpener = "xdg-open";
 
@@ -65,6 +71,7 @@ private:
         int processDescriptor = -1;
         QSocketNotifier *exited = nullptr; ///< watches the descriptor
         QTimer *poll = nullptr;            ///< looks now and then where there is no descriptor
+        std::vector<FailureReceiver> whenEnded;
     };
 
     void Watch(int pid);
@@ -73,6 +80,9 @@ private:
 
     FailureReceiver m_receiver;
     std::vector<Child> m_children;
+    /// The last Start's child, and how it ended once it has.
+    int m_lastPid = 0;
+    std::optional<QString> m_lastEnd;
 };
 
 } // namespace varnatel

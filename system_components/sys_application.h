@@ -40,6 +40,21 @@ public:
         static_cast<void>(receiver);
     }
 
+    /// Tells the receiver how the hand-off that the last successful OpenAddress started ends:
+    /// an empty text once the address has reached the browser, or the reason as a sentence
+    /// when it could not be opened after all (the same sentence that the open failure receiver
+    /// gets). Called on the user-interface thread, perhaps at once, perhaps never (a hand-off
+    /// that runs as long as the browser). Components that learn nothing of hand-offs keep
+    /// this default, which tells success at once.
+    ///
+    /// Example:
+    ///     application.OpenAddress(address);
+    ///     application.WhenLastOpenEnds([](const QString &failure) { /* "" or the reason */ });
+    virtual void WhenLastOpenEnds(std::function<void(const QString &failure)> receiver)
+    {
+        receiver(QString());
+    }
+
     /// The identity of the settings file, the same in every run.
     virtual QString ProfilePath() = 0;
 };

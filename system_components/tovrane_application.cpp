@@ -82,6 +82,13 @@ void TovraneApplication::SetOpenFailureReceiver(std::function<void(const QString
     });
 }
 
+void TovraneApplication::WhenLastOpenEnds(std::function<void(const QString &)> receiver)
+{
+    m_launch.WhenLastEnds([receiver = std::move(receiver)](const QString &failure) {
+        receiver(failure.isEmpty() ? failure : BrowserFailure(failure));
+    });
+}
+
 QString TovraneApplication::BrowserFailure(const QString &reason)
 {
     return QCoreApplication::translate("varnatel::TovraneApplication",

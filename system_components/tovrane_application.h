@@ -44,6 +44,8 @@ public:
 
     void SetOpenFailureReceiver(std::function<void(const QString &reason)> receiver) override;
 
+    void WhenLastOpenEnds(std::function<void(const QString &failure)> receiver) override;
+
     /// The absolute path of the settings file. Throws ComponentError before Init, or when the
     /// user's configuration folder is unknown.
     QString ProfilePath() override;

@@ -5,7 +5,7 @@
     <name>varnatel::ActivationChannel</name>
     <message>
         <source>a second start cannot reach this one: %1: %2</source>
-        <translation>2回目の起動からこのウィンドウを呼び出せません: %1: %2</translation>
+        <translation>後から起動した Varnatel がこのウィンドウに接続できません: %1: %2</translation>
     </message>
 </context>
 <context>
@@ -52,9 +52,9 @@
         <translation>使い方: varnatel [--next | --back | --renew | ADDRESS]
   --next         次のアドレスを開く（NEXT ボタンと同じ）
   --back         前のアドレスを開く（BACK ボタンと同じ）
-  --renew        ボックスのアドレスをもう一度開く（RENEW ボタンと同じ）
-  ADDRESS        ADDRESS をボックスに入れ、ウィンドウを前面に出す
-  -h, --help     この説明を表示する
+  --renew        アドレス欄のアドレスを開き直す（RENEW ボタンと同じ）
+  ADDRESS        ADDRESS をアドレス欄に入れ、ウィンドウを前面に出す（開きはしない）
+  -h, --help     このヘルプを表示する
   -v, --version  バージョンを表示する
 </translation>
     </message>
@@ -84,6 +84,24 @@
     </message>
 </context>
 <context>
+    <name>varnatel::DesktopNotifications</name>
+    <message>
+        <source>Show Varnatel</source>
+        <translation>Varnatel を表示</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::MessageRow</name>
+    <message>
+        <source>Close message</source>
+        <translation>メッセージを閉じる</translation>
+    </message>
+    <message>
+        <source>Close message (Esc)</source>
+        <translation>メッセージを閉じる (Esc)</translation>
+    </message>
+</context>
+<context>
     <name>varnatel::ProfileSettings</name>
     <message>
         <source>%1: %2; writing the settings without it</source>
@@ -91,7 +109,7 @@
     </message>
     <message>
         <source>held by another process for too long</source>
-        <translation>別のプロセスが長く保持しています</translation>
+        <translation>別のプロセスが長時間ロックしています</translation>
     </message>
     <message>
         <source>no regular file that can be locked</source>
@@ -128,27 +146,27 @@
     <name>varnatel::RuntimeFolder</name>
     <message>
         <source>%1 is a link</source>
-        <translation>%1 はリンクです</translation>
+        <translation>%1 はリンクのため</translation>
     </message>
     <message>
         <source>%1 is not a folder</source>
-        <translation>%1 はフォルダーではありません</translation>
+        <translation>%1 はフォルダーではないため</translation>
     </message>
     <message>
         <source>%1 belongs to another user</source>
-        <translation>%1 は別のユーザーのものです</translation>
+        <translation>%1 は別のユーザーのものであるため</translation>
     </message>
     <message>
         <source>%1 is open to other users</source>
-        <translation>%1 は他のユーザーにも開かれています</translation>
+        <translation>%1 は他のユーザーもアクセスできるため</translation>
     </message>
     <message>
         <source>%1 is not an absolute path</source>
-        <translation>%1 は絶対パスではありません</translation>
+        <translation>%1 は絶対パスではないため</translation>
     </message>
     <message>
         <source>%1 cannot be made or used: %2</source>
-        <translation>%1 を作成も使用もできません: %2</translation>
+        <translation>%1 を作成も使用もできないため（%2）</translation>
     </message>
     <message>
         <source>using %1 instead</source>
@@ -164,7 +182,7 @@
     </message>
     <message>
         <source>%1 cannot be closed to other users: %2</source>
-        <translation>%1 を他のユーザーに対して閉じられません: %2</translation>
+        <translation>%1 を自分専用のアクセス権に変更できません: %2</translation>
     </message>
     <message>
         <source>%1 is not a regular file</source>
@@ -182,12 +200,17 @@
         <source>cannot lock %1: %2</source>
         <translation>%1 をロックできません: %2</translation>
     </message>
+    <message>
+        <source>; </source>
+        <comment>between two notes</comment>
+        <translation>、</translation>
+    </message>
 </context>
 <context>
     <name>varnatel::SingleInstance</name>
     <message>
         <source>%1; starting without the single-instance check</source>
-        <translation>%1。二重起動を確かめずに起動します</translation>
+        <translation>%1。多重起動の確認を行わずに起動します</translation>
     </message>
 </context>
 <context>
@@ -205,7 +228,7 @@
     </message>
     <message>
         <source>The browser could not be started: %1. Is a default web browser set?</source>
-        <translation>ブラウザーを起動できませんでした: %1。既定のウェブブラウザーは設定されていますか？</translation>
+        <translation>ブラウザーを起動できませんでした（%1）。既定のウェブブラウザーが設定されているか確認してください。</translation>
     </message>
     <message>
         <source>This address is not valid.</source>
@@ -231,7 +254,7 @@
     </message>
     <message>
         <source>Renew</source>
-        <translation>更新</translation>
+        <translation>開き直す</translation>
     </message>
     <message>
         <source>Next</source>
@@ -260,7 +283,7 @@
     </message>
     <message>
         <source>The address box is empty.</source>
-        <translation>アドレスが空です。</translation>
+        <translation>アドレス欄が空です。</translation>
     </message>
     <message>
         <source>BACK and NEXT step the number just before the file name&apos;s extension (img007.jpg); this address has none. Select the number to step.</source>

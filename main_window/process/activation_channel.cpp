@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdio>
@@ -145,10 +146,15 @@ void ActivationChannel::Serve(int descriptor)
     connection->setReadBufferSize(kMaxRequestBytes + 1);
     connect(connection, &QLocalSocket::readyRead, this, [this, connection] { Read(*connection); });
     connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
-    QTimer::singleShot(kConnectionMilliseconds, connection, [connection] {
+    // Stopped once the request is in: the answer may wait for the browser's start.
+    auto *deadline = new QTimer(connection);
+    deadline->setObjectName(QStringLiteral("requestDeadline"));
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, connection, [connection] {
         connection->abort();
         connection->deleteLater();
     });
+    deadline->start(kConnectionMilliseconds);
     // Data that came with the connection is there already.
     if (connection->bytesAvailable() > 0) {
         Read(*connection);
@@ -177,11 +183,18 @@ void ActivationChannel::Read(QLocalSocket &connection)
         connection.abort();
         return;
     }
-    if (request) {
-        connection.write(m_handler(*request).Encoded());
+    if (!request) {
+        connection.disconnectFromServer();
+        return;
     }
-    // Sends what was written, then closes.
-    connection.disconnectFromServer();
+    connection.findChild<QTimer *>(QStringLiteral("requestDeadline"))->stop();
+    m_handler(*request, [answered = QPointer<QLocalSocket>(&connection)](const ChannelAnswer &answer) {
+        if (answered) {
+            answered->write(answer.Encoded());
+            // Sends what was written, then closes.
+            answered->disconnectFromServer();
+        }
+    });
 }
 
 } // namespace varnatel

@@ -27,8 +27,8 @@ namespace varnatel {
 /// being looked at again and again.
 ///
 /// Example (the running instance):
-///     ActivationChannel channel([&form](const ChannelRequest &request) {
-///         return CarryOut(form, request);
+///     ActivationChannel channel([&form](const ChannelRequest &request, auto reply) {
+///         CarryOut(form, request, reply);
 ///     });
 ///     channel.Listen();
 /// A later start speaks through AskRunningInstance (channel_client.h).
@@ -37,8 +37,10 @@ class ActivationChannel : public QObject
     Q_OBJECT
 
 public:
-    /// Carries out one request and tells how it went.
-    using Handler = std::function<ChannelAnswer(const ChannelRequest &)>;
+    /// Carries out one request and tells how it went through the reply, at once or later
+    /// (within the start's wait, kAnswerMilliseconds).
+    using Reply = std::function<void(const ChannelAnswer &)>;
+    using Handler = std::function<void(const ChannelRequest &, Reply reply)>;
 
     /// Open connections at most; one more is closed at once.
     static constexpr int kMaxConnections = 8;

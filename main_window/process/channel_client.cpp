@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLocale>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -173,7 +174,7 @@ ChannelOutcome AskRunningInstance(const ChannelRequest &request)
 
 void PrintAnswer(const ChannelRequest &request, const ChannelAnswer &answer)
 {
-    if (!answer.done) {
+    if (!answer.Done()) {
         PrintLine(stderr, answer.text);
     } else if (request.kind != ChannelRequest::Kind::Address &&
                request.kind != ChannelRequest::Kind::Forward) {
@@ -186,10 +187,13 @@ std::optional<int> TellRunningInstance(const ChannelRequest &request)
     if (request.Encoded().size() > kMaxRequestBytes) {
         return std::nullopt;
     }
-    const ChannelOutcome outcome = AskRunningInstance(request);
+    // The answer comes in the asking user's languages, whatever the running window speaks.
+    ChannelRequest asked = request;
+    asked.languages = QLocale::system().uiLanguages();
+    const ChannelOutcome outcome = AskRunningInstance(asked);
     if (outcome.status == ChannelOutcome::Status::Answered) {
         PrintAnswer(request, outcome.answer);
-        return outcome.answer.done ? EXIT_SUCCESS : EXIT_FAILURE;
+        return outcome.answer.Done() ? EXIT_SUCCESS : EXIT_FAILURE;
     }
     // A start without arguments stays silent, as it always was.
     if (!request.IsCommand()) {

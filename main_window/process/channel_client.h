@@ -23,8 +23,10 @@ struct ChannelOutcome
     ChannelAnswer answer;
 };
 
-/// How long a start with a command waits for the running instance's answer, in all.
-constexpr int kAnswerMilliseconds = 2000;
+/// How long a start with a command waits for the running instance's answer, in all: the
+/// running instance waits up to kBrowserStartMilliseconds for the browser's start before it
+/// answers, and the rest leaves room for a busy machine.
+constexpr int kAnswerMilliseconds = 3000;
 /// How long a start without arguments waits for the running window to come forward, in all.
 constexpr int kForwardMilliseconds = 500;
 
@@ -36,7 +38,7 @@ constexpr int kForwardMilliseconds = 500;
 ///
 /// Example:
 ///     const ChannelOutcome outcome = AskRunningInstance({ChannelRequest::Kind::Next, {}});
-///     if (outcome.status == ChannelOutcome::Status::Answered && outcome.answer.done)
+///     if (outcome.status == ChannelOutcome::Status::Answered && outcome.answer.Done())
 ///         std::puts(qPrintable(outcome.answer.text)); // the opened address
 ChannelOutcome AskRunningInstance(const ChannelRequest &request);
 

@@ -56,7 +56,9 @@ QString RuntimeNote::Join(const QList<RuntimeNote> &notes)
     for (const RuntimeNote &note : notes) {
         texts.append(note.Text());
     }
-    return texts.join(QStringLiteral("; "));
+    // Each language joins its notes its own way (Japanese chains them as clauses).
+    return texts.join(
+        QCoreApplication::translate("varnatel::RuntimeFolder", "; ", "between two notes"));
 }
 
 RuntimeFolder RuntimeFolder::ForThisUser()

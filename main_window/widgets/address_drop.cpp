@@ -12,6 +12,8 @@ namespace varnatel {
 namespace {
 
 const QString kUriList = QStringLiteral("text/uri-list");
+/// The box's ground while a drop would be taken: a pale blue that black text reads well on.
+const QColor kDropGround(214, 232, 255);
 
 } // namespace
 
@@ -56,6 +58,7 @@ bool AddressDrop::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
         const QString address = DroppedAddress(*drop->mimeData());
+        Highlight(!address.isEmpty() && event->type() != QEvent::Drop);
         if (address.isEmpty()) {
             drop->ignore();
             return true;
@@ -68,9 +71,30 @@ bool AddressDrop::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
+    case QEvent::DragLeave:
+        // Moving from the window onto the box leaves the one and enters the other at once.
+        Highlight(false);
+        return QObject::eventFilter(watched, event);
     default:
         return QObject::eventFilter(watched, event);
     }
+}
+
+void AddressDrop::Highlight(bool shown)
+{
+    if (shown == m_highlighted) {
+        return;
+    }
+    m_highlighted = shown;
+    QPalette colours = m_box.palette();
+    if (shown) {
+        m_plainGround = colours.color(QPalette::Base);
+        colours.setColor(QPalette::Base, kDropGround);
+    } else {
+        colours.setColor(QPalette::Base, m_plainGround);
+    }
+    m_box.setPalette(colours);
+    m_box.setProperty("dropHighlighted", shown);
 }
 
 } // namespace varnatel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -12,7 +13,9 @@ namespace varnatel {
 /// the whole address: the first address of a dropped link list, or the dropped text's first line
 /// that is not blank (OneLineOf), trimmed. The new address is selected and nothing is
 /// opened; Ctrl+Z takes the drop back in one step. Text dragged inside the box itself moves as
-/// in any text box, and typing and pasting are left alone. It belongs to the box.
+/// in any text box, and typing and pasting are left alone. While a drag that would be taken is
+/// over the window, the box shows it: its ground turns pale blue (and its "dropHighlighted"
+/// property is true). It belongs to the box.
 ///
 /// Example:
 ///     new AddressDrop(*txtAddress);
@@ -30,7 +33,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void Highlight(bool shown);
+
     QLineEdit &m_box;
+    bool m_highlighted = false;
+    QColor m_plainGround;
 };
 
 } // namespace varnatel

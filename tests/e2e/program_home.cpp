@@ -20,6 +20,8 @@ namespace {
 const QString kConfigFolder = QStringLiteral("config");
 const QString kRuntimeFolder = QStringLiteral("runtime");
 const QString kRecorderFolder = QStringLiteral("recorder");
+/// How the recording opener ends: missing for at once and well, a status, or "hang".
+const QString kOpenerEndFile = QStringLiteral("opener-end");
 const QString kRecordFile = QStringLiteral("opened.txt");
 const QString kLogFile = QStringLiteral("program.log");
 const QByteArray kEndOfCall = QByteArrayLiteral("----- end of call -----");
@@ -104,10 +106,26 @@ bool ProgramHome::CreateRecorder() const
                  "        printf '%s\\n' \"$argument\"\n"
                  "    done\n"
                  "    printf '%s\\n' '" +
-                 kEndOfCall + "'\n} >> '" + record.toUtf8() + "'\n");
+                 kEndOfCall + "'\n} >> '" + record.toUtf8() +
+                 "'\n"
+                 // How the call ends, as SetOpenerEnd asks: at once by default.
+                 "end=\"$(cat '" +
+                 QDir(m_folder.path()).filePath(kOpenerEndFile).toUtf8() +
+                 "' 2>/dev/null)\"\n"
+                 "case \"$end\" in\n"
+                 "    hang) exec sleep 20 ;;\n"
+                 "    '') exit 0 ;;\n"
+                 "    *) exit \"$end\" ;;\n"
+                 "esac\n");
     script.close();
     return script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                  QFileDevice::ExeOwner);
+}
+
+bool ProgramHome::SetOpenerEnd(const QByteArray &end) const
+{
+    QFile file(QDir(m_folder.path()).filePath(kOpenerEndFile));
+    return file.open(QIODevice::WriteOnly) && file.write(end) == end.size();
 }
 
 QString ProgramHome::Program()

@@ -94,6 +94,10 @@ public:
     /// null text when the file or the key is missing.
     QString Setting(const QString &section, const QString &key) const;
 
+    /// How the recording `xdg-open` ends after it has written its call down: "3" exits with
+    /// status 3, "hang" keeps running for 20 s, an empty text ends at once with 0 (as before).
+    bool SetOpenerEnd(const QByteArray &end) const;
+
     /// The calls of `xdg-open` so far, each as its list of arguments, in the order they came.
     QList<QStringList> OpenedAddresses() const;
 

@@ -74,12 +74,23 @@ QStringList Describe(const QJsonObject &node)
     return children;
 }
 
-/// The descriptions of the node's children other than alerts, in order.
+/// What the message bar (the frame's one panel) holds: its alerts, by role and name.
+QStringList Messages(const QJsonObject &frame)
+{
+    for (const QJsonValue &child : frame.value(QStringLiteral("children")).toArray()) {
+        if (child.toObject().value(QStringLiteral("role")).toString() == QLatin1String("panel")) {
+            return Describe(child.toObject());
+        }
+    }
+    return {};
+}
+
+/// The descriptions of the node's children other than the message bar, in order.
 QStringList Descriptions(const QJsonObject &node)
 {
     QStringList descriptions;
     for (const QJsonValue &child : node.value(QStringLiteral("children")).toArray()) {
-        if (child.toObject().value(QStringLiteral("role")).toString() != QLatin1String("alert")) {
+        if (child.toObject().value(QStringLiteral("role")).toString() != QLatin1String("panel")) {
             descriptions << child.toObject().value(QStringLiteral("description")).toString();
         }
     }
@@ -396,9 +407,9 @@ void TestAccess::screenReader_namesControlsPressesNextAndHearsHints()
     QCOMPARE(frames.size(), 1);
     const QJsonObject frame = frames.first();
     QCOMPARE(frame.value(QStringLiteral("name")).toString(), QStringLiteral("Varnatel Ver:1.0"));
-    // The hint is part of the frame; it has no name while it shows nothing.
+    // The message bar is part of the frame: a panel whose alerts are the messages.
     QStringList controls = Describe(frame);
-    controls.removeAll(QStringLiteral("alert "));
+    QVERIFY(controls.removeAll(QStringLiteral("panel ")) == 1);
     QCOMPARE(controls, (QStringList{"label WebAddress:", "text WebAddress:", "push button Back",
                                     "push button Renew", "push button Next"}));
     // BACK and NEXT tell where they go; RENEW, which goes nowhere else, keeps its tooltip.
@@ -429,7 +440,7 @@ void TestAccess::screenReader_namesControlsPressesNextAndHearsHints()
                        (QStringList{QString(), QString(), "no number", "Renew (F5)", "no number"}),
                        kAnswerMs * 2);
     QVERIFY(Probe({QStringLiteral("press"), QString::number(pid), QStringLiteral("Next")}));
-    TRY_VERIFY_WITHIN(Describe(ChildrenWithRole(Tree(pid), QStringLiteral("frame")).value(0))
+    TRY_VERIFY_WITHIN(Messages(ChildrenWithRole(Tree(pid), QStringLiteral("frame")).value(0))
                           .contains("alert " + kNoNumber),
                       kAnswerMs * 2);
     Shot(QStringLiteral("hint"));
@@ -508,7 +519,7 @@ void TestAccess::sessionLanguage_speaksToTheUser_data()
     QTest::addColumn<QString>("iconName");
 
     QTest::newRow("Japanese") << "ja_JP.UTF-8"
-                              << "ja" << QStringList{"戻る", "更新", "次へ"} << "番号なし"
+                              << "ja" << QStringList{"戻る", "開き直す", "次へ"} << "番号なし"
                               << "BACK と NEXT は、拡張子の直前の番号（img007.jpg の 007）を "
                                  "1 ずつ増減します。このアドレスには番号がありません。"
                                  "増減する番号を選択してください。"
@@ -546,7 +557,7 @@ void TestAccess::sessionLanguage_speaksToTheUser()
                       kAnswerMs * 2);
     QCOMPARE(frame.value(QStringLiteral("name")).toString(), QStringLiteral("Varnatel Ver:1.0"));
     QStringList controls = Describe(frame);
-    controls.removeAll(QStringLiteral("alert "));
+    QVERIFY(controls.removeAll(QStringLiteral("panel ")) == 1);
     QCOMPARE(controls,
              (QStringList{"label WebAddress:", "text WebAddress:", "push button " + buttons[0],
                           "push button " + buttons[1], "push button " + buttons[2]}));
@@ -566,12 +577,9 @@ void TestAccess::sessionLanguage_speaksToTheUser()
     // A hint.
     QVERIFY(Probe({QStringLiteral("press"), QString::number(pid), buttons[2]}));
     TRY_VERIFY_WITHIN(
-        Describe(OnlyWindowWithRole(pid, QStringLiteral("frame"))).contains("alert " + hint),
+        Messages(OnlyWindowWithRole(pid, QStringLiteral("frame"))).contains("alert " + hint),
         kAnswerMs * 2);
     Shot(QStringLiteral("2-hint"));
-    // The hint's three lines reach over the box; a click takes it away, before the right-click
-    // that follows it reaches the box.
-    QVERIFY(m_x.Click(main, kAddressBox, 1));
 
     // The address box's edit menu, Qt's own. A popup menu is in no accessible tree: its items
     // are heard as the keyboard moves the focus onto them.

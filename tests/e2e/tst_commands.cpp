@@ -34,7 +34,7 @@ namespace {
 
 /// Deadline for a start: the splash alone takes 2.6 s.
 constexpr int kStartMs = 30000;
-/// Deadline for a command line to end: its own bound is about 2 s.
+/// Deadline for a command line to end: its own bound is about 3 s.
 constexpr int kRunMs = 15000;
 
 const QString kX11 = QStringLiteral("x11");
@@ -48,7 +48,7 @@ const QByteArray kStored =
 const QByteArray kStarting =
     QByteArrayLiteral("Varnatel is still starting; try again once its window shows.\n");
 const QByteArray kNoAnswer =
-    QByteArrayLiteral("Varnatel is running but did not answer within 2 seconds.\n");
+    QByteArrayLiteral("Varnatel is running but did not answer within 3 seconds.\n");
 
 constexpr QPoint kFreeArea{380, 95};
 constexpr QPoint kLogoBand{256, 64};
@@ -471,7 +471,7 @@ void TestCommands::startupError_refusesCommandsAtOnce()
     QCOMPARE(program.state(), QProcess::Running);
 }
 
-// A hung instance: the command says so and ends within about 2 s; its command is not carried
+// A hung instance: the command says so and ends within about 3 s; its command is not carried
 // out later when the instance comes back, and the next one is.
 void TestCommands::hungInstance_answeredWithinDeadline()
 {
@@ -486,8 +486,8 @@ void TestCommands::hungInstance_answeredWithinDeadline()
     ::kill(pid_t(pid), SIGCONT);
     QCOMPARE(hung.exitCode, 1);
     QCOMPARE(hung.err, kNoAnswer);
-    QVERIFY2(hung.milliseconds >= 1900 &&
-                 hung.milliseconds <= 2000 + 3 * answered.milliseconds + 1000,
+    QVERIFY2(hung.milliseconds >= 2900 &&
+                 hung.milliseconds <= 3000 + 3 * answered.milliseconds + 1000,
              qPrintable(QStringLiteral("ended after %1 ms; an answered command took %2 ms")
                             .arg(hung.milliseconds)
                             .arg(answered.milliseconds)));
@@ -499,7 +499,7 @@ void TestCommands::hungInstance_answeredWithinDeadline()
 }
 
 // A killed instance leaves its socket behind. While something else holds the lock, a command
-// finds nobody listening and says so within about 2 s; once the lock is free, the command starts
+// finds nobody listening and says so within about 3 s; once the lock is free, the command starts
 // Varnatel as usual, which replaces the stale socket and carries the command out.
 void TestCommands::staleSocket_deadlineThenFreshStart()
 {
@@ -593,7 +593,7 @@ void TestCommands::silentConnections_closedAndRequestInPieces()
     pieces->write("xt\n");
     QVERIFY(pieces->waitForBytesWritten(kRunMs));
     TRY_VERIFY_WITHIN(pieces->canReadLine() || pieces->waitForReadyRead(50), kRunMs);
-    QCOMPARE(pieces->readLine(), "0 " + Picture("img008.jpg").toUtf8().toBase64() + '\n');
+    QCOMPARE(pieces->readLine(), "done " + Picture("img008.jpg").toUtf8().toBase64() + '\n');
 }
 
 // The instance runs out of descriptors under a flood of silent connections: it does not spin,

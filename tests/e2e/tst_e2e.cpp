@@ -7,6 +7,7 @@
 #include "child_process.h"
 #include "client_list_spy.h"
 #include "missing_tool.h"
+#include "message_ground.h"
 #include "program_home.h"
 #include "wall_clock_wait.h"
 #include "x_session.h"
@@ -174,27 +175,6 @@ private:
 
 /// Where the drag source (e2e_drag_source) stands on the screen, and a point on it.
 constexpr QPoint kDragSourcePoint{80, 40};
-
-/// The tooltip ground that hints are drawn on.
-bool IsHintGround(QRgb pixel)
-{
-    return qRed(pixel) >= 250 && qGreen(pixel) >= 250 && qBlue(pixel) >= 200 && qBlue(pixel) <= 235;
-}
-
-/// The smallest rectangle that holds every pixel of the hint's ground in the image; empty when
-/// there is none.
-QRect HintGroundIn(const QImage &image)
-{
-    QRect found;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (IsHintGround(image.pixel(x, y))) {
-                found |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    return found;
-}
 
 /// The resident memory of a process in kB (VmRSS), or -1.
 qint64 ResidentKilobytes(qint64 pid)
@@ -1226,7 +1206,7 @@ void TestEndToEnd::hint_staysInsideItsWindow()
         return m_x.Screenshot(path) ? QImage(path) : QImage();
     };
     QRect hint;
-    TRY_VERIFY_WITHIN(!(hint = HintGroundIn(screen())).isEmpty(), kAnswerMs);
+    TRY_VERIFY_WITHIN(!(hint = MessageGroundIn(screen())).isEmpty(), kAnswerMs);
     const std::optional<WindowInfo> info = m_x.Info(main);
     QVERIFY(info);
     QVERIFY2(info->client.contains(hint),
@@ -1257,7 +1237,7 @@ void TestEndToEnd::hint_staysInsideItsWindow()
     Shot(QStringLiteral("covered"));
     const QImage covering = m_x.Capture(otherWindow);
     QVERIFY(!covering.isNull());
-    QVERIFY(HintGroundIn(covering).isEmpty());
+    QVERIFY(MessageGroundIn(covering).isEmpty());
 }
 
 // NEXT on an address with a long query leaves the caret right behind the new number, where

@@ -105,7 +105,10 @@ void TestCommandLine::requestLines_data()
     for (const ChannelRequest &request :
          {ChannelRequest{}, ChannelRequest{ChannelRequest::Kind::Next, {}},
           ChannelRequest{ChannelRequest::Kind::Address, QStringLiteral("http://a/b c\nd 日本.jpg")},
-          ChannelRequest{ChannelRequest::Kind::Address, QString()}}) {
+          ChannelRequest{ChannelRequest::Kind::Address, QString()},
+          ChannelRequest{ChannelRequest::Kind::Renew, {}, {"ja", "en-US", "C"}},
+          ChannelRequest{ChannelRequest::Kind::Address, QStringLiteral("http://a/1.jpg"),
+                         {"sr@latin", "en_GB.UTF-8"}}}) {
         QTest::newRow(request.Encoded().chopped(1).constData())
             << request.Encoded().chopped(1) << true;
     }
@@ -113,6 +116,9 @@ void TestCommandLine::requestLines_data()
     QTest::newRow("a word with a value it takes none of") << QByteArray("next x") << false;
     QTest::newRow("an address without its value") << QByteArray("address") << false;
     QTest::newRow("an address that is no base64") << QByteArray("address %%%") << false;
+    QTest::newRow("languages without the address") << QByteArray("address lang=ja") << false;
+    QTest::newRow("a language with a blank field") << QByteArray("next lang=ja,,en") << false;
+    QTest::newRow("a language that is no locale name") << QByteArray("next lang=ja;x") << false;
     QTest::newRow("nothing") << QByteArray() << false;
 }
 
@@ -135,15 +141,16 @@ void TestCommandLine::answerLines_data()
     QTest::addColumn<bool>("valid");
 
     for (const ChannelAnswer &answer :
-         {ChannelAnswer{true, QStringLiteral("https://e.com/img008.jpg")},
-          ChannelAnswer{false, QStringLiteral("No number in front of the file name's extension.")},
-          ChannelAnswer{true, QString()}}) {
+         {ChannelAnswer{ChannelAnswer::Result::Done, QStringLiteral("https://e.com/img008.jpg")},
+          ChannelAnswer{ChannelAnswer::Result::Failed,
+                        QStringLiteral("No number in front of the file name's extension.")},
+          ChannelAnswer{ChannelAnswer::Result::Done, QString()}}) {
         QTest::newRow(answer.Encoded().chopped(1).constData())
             << answer.Encoded().chopped(1) << true;
     }
-    QTest::newRow("a status other than 0 and 1") << QByteArray("2 eA==") << false;
-    QTest::newRow("no space") << QByteArray("0eA==") << false;
-    QTest::newRow("no base64") << QByteArray("0 %%") << false;
+    QTest::newRow("a result other than done and failed") << QByteArray("0 eA==") << false;
+    QTest::newRow("no space") << QByteArray("doneeA==") << false;
+    QTest::newRow("no base64") << QByteArray("failed %%") << false;
 }
 
 void TestCommandLine::answerLines()

@@ -58,6 +58,31 @@ frmMain *FindForm()
     return nullptr;
 }
 
+/// The answer CarryOut gives, waited for as a later start waits.
+std::optional<ChannelAnswer> AnswerOf(frmMain &form, const ChannelRequest &request)
+{
+    std::optional<ChannelAnswer> answer;
+    CarryOut(form, request, [&answer](const ChannelAnswer &given) { answer = given; });
+    if (!QTest::qWaitFor([&answer] { return answer.has_value(); },
+                         2 * kBrowserStartMilliseconds + 5000)) {
+        qWarning("no answer");
+    }
+    return answer;
+}
+
+/// The message of the bar that shows the text, or nothing: the settings and browser conditions
+/// and the commands' outcomes each have their own.
+QWidget *MessageShowing(QWidget &form, const QString &text)
+{
+    for (const char *name : {"settingsMessage", "browserMessage", "outcomeMessage"}) {
+        auto *row = form.findChild<QWidget *>(QString::fromLatin1(name));
+        if (row && row->isVisible() && row->accessibleName() == text) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
 QWidget *VisibleTopLevel(const QString &objectName)
 {
     const auto windows = QApplication::topLevelWidgets();
@@ -231,8 +256,11 @@ private Q_SLOTS:
     void commandsFromOutsideAnswerAsClicks_data();
     void commandsFromOutsideAnswerAsClicks();
     void commandsFromOutsideRefusedWhileBusy();
-    void everyFailureIsToldAtTheBox_data();
-    void everyFailureIsToldAtTheBox();
+    void eachCommandAnswersForItselfBesideALastingCondition();
+    void answersInTheCallersLanguage_data();
+    void answersInTheCallersLanguage();
+    void everyFailureIsToldInTheMessageBar_data();
+    void everyFailureIsToldInTheMessageBar();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd();
     void popupOnlyOnRightReleaseOverFreeArea_data();
@@ -539,7 +567,8 @@ void FrmMainTest::chosenRunIsStepped()
         } else {
             const ChannelRequest request{
                 command == u'b' ? ChannelRequest::Kind::Back : ChannelRequest::Kind::Next, {}};
-            QCOMPARE(CarryOut(*started.form, request), (ChannelAnswer{true, expected}));
+            QCOMPARE(AnswerOf(*started.form, request),
+                     (ChannelAnswer{ChannelAnswer::Result::Done, expected}));
         }
         QCOMPARE(MarkedText(*started.MarkingBox()), boxes.at(i));
         opened.append("OpenAddress \"" + expected + "\"");
@@ -776,24 +805,25 @@ void FrmMainTest::commandsFromOutsideAnswerAsClicks_data()
     const QString noNumber =
         QStringLiteral("BACK and NEXT step the number just before the file name's extension "
                        "(img007.jpg); this address has none. Select the number to step.");
+    using Result = ChannelAnswer::Result;
     QTest::newRow("NEXT") << numbered << false << ChannelRequest{Kind::Next, {}}
-                          << ChannelAnswer{true, stepped} << stepped
+                          << ChannelAnswer{Result::Done, stepped} << stepped
                           << QStringList{"OpenAddress \"" + stepped + "\""};
     QTest::newRow("BACK without a number")
         << QStringLiteral("https://e.com/page/7") << false << ChannelRequest{Kind::Back, {}}
-        << ChannelAnswer{false, noNumber} << QStringLiteral("https://e.com/page/7")
+        << ChannelAnswer{Result::Failed, noNumber} << QStringLiteral("https://e.com/page/7")
         << QStringList{};
     QTest::newRow("RENEW of an empty box")
         << QString() << false << ChannelRequest{Kind::Renew, {}}
-        << ChannelAnswer{false, QStringLiteral("The address box is empty.")} << QString()
+        << ChannelAnswer{Result::Failed, QStringLiteral("The address box is empty.")} << QString()
         << QStringList{"OpenAddress \"\""};
     QTest::newRow("RENEW without a browser")
         << numbered << true << ChannelRequest{Kind::Renew, {}}
-        << ChannelAnswer{false, QStringLiteral(
-                                    "The browser could not be started: xdg-open was not found.")}
+        << ChannelAnswer{Result::Failed,
+                         QStringLiteral("The browser could not be started: xdg-open was not found.")}
         << numbered << QStringList{"OpenAddress \"" + numbered + "\""};
     QTest::newRow("an address") << numbered << false << ChannelRequest{Kind::Address, stepped}
-                                << ChannelAnswer{true, stepped} << stepped << QStringList{};
+                                << ChannelAnswer{Result::Done, stepped} << stepped << QStringList{};
 }
 
 // A command from outside does what the click does (box, browser, hint) and answers with the
@@ -817,13 +847,13 @@ void FrmMainTest::commandsFromOutsideAnswerAsClicks()
                         }
                     });
     started.LoadAndShow();
-    QCOMPARE(CarryOut(*started.form, request), answer);
+    QCOMPARE(AnswerOf(*started.form, request), answer);
     QCOMPARE(started.Box()->text(), boxAfter);
     QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), opened);
-    const auto *hint = started.form->findChild<QLabel *>(QStringLiteral("addressHint"));
-    // The answer is the hint's whole text, not the lines the window breaks it into.
-    QCOMPARE(hint && hint->isVisible() ? hint->accessibleName() : QString(),
-             answer.done ? QString() : answer.text);
+    // The answer is the message's whole text, not the lines the window breaks it into.
+    if (!answer.Done()) {
+        QVERIFY(MessageShowing(*started.form, answer.text));
+    }
 
     started.Box()->setFocus();
     QTest::keyClick(started.Box(), Qt::Key_Z, Qt::ControlModifier);
@@ -836,26 +866,81 @@ void FrmMainTest::commandsFromOutsideRefusedWhileBusy()
 {
     const ChannelRequest next{ChannelRequest::Kind::Next, {}};
     Started notLoaded;
-    QCOMPARE(CarryOut(*notLoaded.form, next),
-             (ChannelAnswer{false, QStringLiteral("Varnatel is still starting; try again once its "
-                                                  "window shows.")}));
-    QCOMPARE(CarryOut(*notLoaded.form, ChannelRequest{}), (ChannelAnswer{true, {}}));
+    using Result = ChannelAnswer::Result;
+    QCOMPARE(AnswerOf(*notLoaded.form, next),
+             (ChannelAnswer{Result::Failed, QStringLiteral("Varnatel is still starting; try again "
+                                                           "once its window shows.")}));
+    QCOMPARE(AnswerOf(*notLoaded.form, ChannelRequest{}), (ChannelAnswer{Result::Done, {}}));
 
     Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("http://e.com/p/a07.png")}});
     started.LoadAndShow();
     std::optional<ChannelAnswer> duringVersion;
     WindowCloser versionCloser(QStringLiteral("frmLogo"),
-                               [&] { duringVersion = CarryOut(*started.form, next); });
+                               [&] { duringVersion = AnswerOf(*started.form, next); });
     started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
     QTRY_COMPARE(versionCloser.closed, 1);
     QCOMPARE(duringVersion,
-             (ChannelAnswer{false, QStringLiteral("Varnatel is showing its version window; try "
-                                                  "again once it has closed.")}));
+             (ChannelAnswer{Result::Failed, QStringLiteral("Varnatel is showing its version "
+                                                           "window; try again once it has closed.")}));
     QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), QStringList());
     QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/a07.png"));
 }
 
-void FrmMainTest::everyFailureIsToldAtTheBox_data()
+// A lasting condition (settings that cannot be read) stays while commands come and go, each
+// answering with its own outcome: a step without a number fails with its own reason, beside the
+// condition; a RENEW opens and is done although the condition still shows.
+void FrmMainTest::eachCommandAnswersForItselfBesideALastingCondition()
+{
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("https://e.com/page/7")}}, {},
+                    ComponentError::kCannotCreateComponent, false, {},
+                    [](FakeState &state) { state.readFails = true; });
+    started.LoadAndShow();
+    const QString condition = "The settings could not be read from " + kPath + ".";
+    QVERIFY(MessageShowing(*started.form, condition));
+
+    const std::optional<ChannelAnswer> next =
+        AnswerOf(*started.form, ChannelRequest{ChannelRequest::Kind::Next, {}});
+    QVERIFY(next && !next->Done());
+    QVERIFY(next->text.startsWith(QStringLiteral("BACK and NEXT")));
+    QVERIFY(MessageShowing(*started.form, condition));
+    QVERIFY(MessageShowing(*started.form, next->text));
+
+    QCOMPARE(AnswerOf(*started.form, ChannelRequest{ChannelRequest::Kind::Renew, {}}),
+             (ChannelAnswer{ChannelAnswer::Result::Done, QStringLiteral("https://e.com/page/7")}));
+    QVERIFY(MessageShowing(*started.form, condition));
+    QVERIFY(!MessageShowing(*started.form, next->text));
+}
+
+void FrmMainTest::answersInTheCallersLanguage_data()
+{
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Japanese caller") << QStringList{"ja-JP", "en-US"}
+                                     << QStringLiteral("アドレス欄が空です。");
+    QTest::newRow("English caller") << QStringList{"en-GB", "ja"}
+                                    << QStringLiteral("The address box is empty.");
+    QTest::newRow("C locale") << QStringList{"C"} << QStringLiteral("The address box is empty.");
+    QTest::newRow("a language without a translation, then Japanese")
+        << QStringList{"de-DE", "ja"} << QStringLiteral("アドレス欄が空です。");
+}
+
+// The answer's text is in the caller's languages; the window keeps its own (English here).
+void FrmMainTest::answersInTheCallersLanguage()
+{
+    QFETCH(QStringList, languages);
+    QFETCH(QString, answer);
+    Started started({{QStringLiteral("WEB-ADDRESS"), QString()}});
+    started.LoadAndShow();
+    const std::optional<ChannelAnswer> given =
+        AnswerOf(*started.form, ChannelRequest{ChannelRequest::Kind::Renew, {}, languages});
+    QVERIFY(given);
+    QCOMPARE(given->text, answer);
+    QVERIFY(MessageShowing(*started.form, QStringLiteral("The address box is empty.")));
+    QCOMPARE(started.form->findChild<QWidget *>(QStringLiteral("cmdButton0"))->accessibleName(),
+             QStringLiteral("Renew"));
+}
+
+void FrmMainTest::everyFailureIsToldInTheMessageBar_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("address");
@@ -911,9 +996,10 @@ void FrmMainTest::everyFailureIsToldAtTheBox_data()
         << QStringList{"OpenAddress \"file:///etc/img001.jpg\""};
 }
 
-// Each failure shows its hint at the box, as an alert for screen readers; the box keeps its
-// text where nothing was stepped.
-void FrmMainTest::everyFailureIsToldAtTheBox()
+// Each failure shows its message in the bar under the buttons, as an alert for screen readers;
+// the window grows to hold it and shrinks back when it goes; the box keeps its text where
+// nothing was stepped.
+void FrmMainTest::everyFailureIsToldInTheMessageBar()
 {
     QFETCH(QString, failure);
     QFETCH(QString, address);
@@ -953,19 +1039,26 @@ void FrmMainTest::everyFailureIsToldAtTheBox()
         started.state.openFailureReceiver(hint);
     }
 
-    auto *shown = started.form->findChild<QLabel *>(QStringLiteral("addressHint"));
-    QVERIFY(shown);
-    QTRY_VERIFY(shown->isVisible());
-    // Wrapped between words, and nothing shortened at the box's width.
-    QCOMPARE(shown->text().replace(u'\n', u' '), hint);
-    // Part of the window, at the top of its client area as wide as the box, leaving the
-    // buttons below free to click.
-    QVERIFY(!shown->isWindow());
-    QCOMPARE(shown->parentWidget(), started.form.get());
-    QVERIFY(started.form->rect().contains(shown->geometry()));
-    QCOMPARE(shown->x(), started.Box()->x());
-    QCOMPARE(shown->width(), started.Box()->width());
-    QVERIFY(shown->geometry().bottom() < started.Button(0)->y());
+    QWidget *shown = nullptr;
+    QTRY_VERIFY((shown = MessageShowing(*started.form, hint)) != nullptr);
+    // Wrapped between words, and nothing shortened at the bar's width.
+    QString text;
+    for (const QLabel *label : shown->findChildren<QLabel *>()) {
+        text += label->text();
+    }
+    QCOMPARE(text.replace(u'\n', u' '), hint);
+    // Part of the window's layout: under the buttons, as wide as the box, inside the window,
+    // which has grown to hold it with the margin below.
+    auto *bar = started.form->findChild<QWidget *>(QStringLiteral("messageBar"));
+    QVERIFY(bar && bar->isVisible() && !bar->isWindow());
+    QCOMPARE(bar->x(), started.Box()->x());
+    QCOMPARE(bar->width(), started.Box()->width());
+    for (int index = 0; index < 3; ++index) {
+        QVERIFY(bar->y() > started.Button(index)->geometry().bottom());
+    }
+    QVERIFY(started.form->rect().contains(bar->geometry()));
+    // The same margin below the bar as beside the box.
+    QCOMPARE(started.form->height(), bar->geometry().bottom() + 1 + started.Box()->x());
     // Screen readers take it for an alert named by its text (the X tests hear it announced).
     QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(shown);
     QVERIFY(alert);
@@ -978,10 +1071,21 @@ void FrmMainTest::everyFailureIsToldAtTheBox()
     }
     QDir(blockedHome).removeRecursively();
 
-    // The user's next edit takes the hint away.
+    // The user's next edit takes a command's outcome away; a lasting condition stays.
+    const bool lasting = shown->objectName() != u"outcomeMessage";
     QTest::keyClick(started.Box(), Qt::Key_End);
     QTest::keyClicks(started.Box(), QStringLiteral("x"));
-    QVERIFY(!shown->isVisible());
+    QCOMPARE(shown->isVisible(), lasting);
+    // Escape on its close button closes any message; the window shrinks back to its design.
+    if (lasting) {
+        auto *close = shown->findChild<QWidget *>(QStringLiteral("messageClose"));
+        QVERIFY(close);
+        close->setFocus();
+        QTest::keyClick(close, Qt::Key_Escape);
+        QVERIFY(!shown->isVisible());
+    }
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(started.form->height(), started.Button(0)->geometry().bottom() + 1 + started.Box()->x());
 }
 
 void FrmMainTest::failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data()

@@ -3,8 +3,8 @@
 // undone.
 
 #include "address_drop.h"
-#include "address_hint.h"
 #include "address_paste.h"
+#include "message_bar.h"
 #include "box_text.h"
 #include "step_preview.h"
 
@@ -79,7 +79,7 @@ void TestWindowWidgets::hintWrapsBetweenWordsAndShortensInTheMiddle()
     QFETCH(QStringList, expected);
     const QFontMetrics metrics(QApplication::font());
     const int width = metrics.horizontalAdvance(widthOf);
-    const QStringList lines = AddressHint::WrapHintText(text, whole, metrics, width);
+    const QStringList lines = MessageBar::WrapText(text, whole, metrics, width);
     QCOMPARE(lines.size(), expected.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QVERIFY2(metrics.horizontalAdvance(lines[i]) <= width, qPrintable(lines[i]));

@@ -269,6 +269,8 @@ void TestOpenAddress::failedHandOffIsReported_data()
         << "";
 }
 
+// A failure is told to the failure receiver, and to whoever asked how the last hand-off ends
+// (an empty text when it ended well), before and after it has ended.
 void TestOpenAddress::failedHandOffIsReported()
 {
     QFETCH(QByteArray, status);
@@ -284,9 +286,13 @@ void TestOpenAddress::failedHandOffIsReported()
     QStringList reports;
     application->SetOpenFailureReceiver([&reports](const QString &reason) { reports << reason; });
 
+    // How the hand-off ended, asked right after OpenAddress and again once it has ended.
+    QStringList ends;
+    const auto end = [&ends](const QString &failure) { ends << failure; };
     try {
         application->OpenAddress(QStringLiteral("https://example.com/img01.jpg"));
         QVERIFY2(thrown.isEmpty(), "the failure to start was not thrown");
+        application->WhenLastOpenEnds(end);
     } catch (const ComponentError &error) {
         QCOMPARE(error.number(), ComponentError::kCannotCreateComponent);
         QCOMPARE(error.description(), thrown);
@@ -298,6 +304,12 @@ void TestOpenAddress::failedHandOffIsReported()
     // report has come.
     QTRY_VERIFY(earlier.contains(Children()));
     QCOMPARE(reports, reported.isEmpty() ? QStringList() : QStringList{reported});
+    if (thrown.isEmpty()) {
+        application->WhenLastOpenEnds(end);
+        QCOMPARE(ends, (QStringList{reported, reported}));
+    } else {
+        QCOMPARE(ends, QStringList());
+    }
 }
 
 QTEST_MAIN(TestOpenAddress)
