@@ -3,6 +3,7 @@
 #include "application_object.h"
 #include "component_code.h"
 #include "component_error.h"
+#include "link_client.h"
 #include "tovrane_profile.h"
 #include "web_address.h"
 
@@ -49,6 +50,10 @@ void TovraneApplication::OpenAddress(QString address)
             ComponentError::kInvalidArgument,
             QCoreApplication::translate("varnatel::TovraneApplication",
                                         "Only http and https addresses can be opened."));
+    }
+    // A browser with Varnatel's link loads it into Varnatel's tab; without one, xdg-open.
+    if (link::BrowserLinkClient::Open(QString::fromUtf8(url->toEncoded()))) {
+        return;
     }
     if (const QString failure = m_launch.Start(url->toEncoded()); !failure.isEmpty()) {
         throw ComponentError(ComponentError::kCannotCreateComponent, BrowserFailure(failure));
