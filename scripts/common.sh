@@ -41,10 +41,10 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev
 # tests and cpack's Debian generator read the built files' types with), the Wayland desktop of
 # the Wayland tests (mutter with Xwayland and a session bus, Qt's Wayland platform plugin), and
 # the screen reader stack (AT-SPI with pyatspi) that the accessibility test reads the windows
-# through.
+# through, and the real browsers the browser link is tested with (Python serves their pages).
 TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream
                file libsm-dev libice-dev mutter xwayland dbus-daemon qt6-wayland
-               at-spi2-core python3-pyatspi)
+               at-spi2-core python3-pyatspi chromium firefox-esr python3)
 
 # configure_build DIR [cmake options...]: configures DIR once; later calls only rebuild.
 configure_build() {
