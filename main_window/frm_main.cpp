@@ -9,6 +9,7 @@
 #include "form_layout.h"
 #include "frm_logo.h"
 #include "gothic_font.h"
+#include "link_client.h"
 #include "long_address_view.h"
 #include "picture_button.h"
 #include "picture_paths.h"
@@ -204,6 +205,9 @@ void frmMain::CreateKeyboardCommands()
     // Closes the window as any close does: the settings are stored.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
             &QWidget::close);
+    // Takes the browser's address into the box.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this), &QShortcut::activated, this,
+            &frmMain::TakeBrowserAddress);
     connect(txtAddress, &QLineEdit::returnPressed, m_commands,
             [this] { cmdButton[kRenew]->click(); });
 
@@ -542,6 +546,19 @@ void frmMain::TypeAddress(const QString &address)
 {
     txtAddress->selectAll();
     txtAddress->insert(address);
+}
+
+frmMain::CommandOutcome frmMain::TakeBrowserAddress()
+{
+    m_hint->Withdraw();
+    const std::optional<QString> address = link::BrowserLinkClient::Take();
+    if (!address) {
+        m_hint->Show(tr("No web browser with Varnatel's browser link answered, or its tab shows "
+                        "no web page."));
+        return {false, m_hint->Text()};
+    }
+    TypeAddress(*address);
+    return {true, *address};
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

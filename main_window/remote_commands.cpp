@@ -47,6 +47,11 @@ ChannelAnswer CarryOut(frmMain &form, const ChannelRequest &request)
         form.TypeAddress(request.address);
         form.BringForward();
         return {true, request.address};
+    case Kind::Take: {
+        const frmMain::CommandOutcome outcome = form.TakeBrowserAddress();
+        form.BringForward();
+        return {outcome.opened, outcome.text};
+    }
     case Kind::Renew:
     case Kind::Back:
     case Kind::Next: {

@@ -23,6 +23,7 @@ struct ChannelRequest
         Back,
         Next,
         Address,
+        Take,
     };
 
     Kind kind = Kind::Forward;
