@@ -524,8 +524,10 @@ void TestCommands::desktopActions_stepTheRunningInstance()
     const QString text = QString::fromUtf8(entry.readAll());
     const QRegularExpression actionsLine(QStringLiteral("^Actions=(.*)$"),
                                          QRegularExpression::MultilineOption);
-    const QStringList actions = actionsLine.match(text).captured(1).split(u';', Qt::SkipEmptyParts);
-    QCOMPARE(actions, (QStringList{"Back", "Next", "Renew"}));
+    QStringList actions = actionsLine.match(text).captured(1).split(u';', Qt::SkipEmptyParts);
+    QCOMPARE(actions, (QStringList{"Back", "Next", "Renew", "Take"}));
+    // Take asks a browser with the link; tst_browser_link runs it there.
+    actions.removeLast();
 
     ProgramHome &home = NewHome(kX11);
     StartReady(home);
