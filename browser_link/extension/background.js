@@ -142,7 +142,10 @@ function Connect() {
 }
 
 api.tabs.onUpdated.addListener((tabId, changeInfo, tab) => {
-  if (tabId === own.tabId && own.loading && changeInfo.status === "complete") {
+  // Firefox completes a new tab's first, blank document before the address's load starts;
+  // only http and https addresses are ever loaded here, so that completion is not ours.
+  if (tabId === own.tabId && own.loading && changeInfo.status === "complete" &&
+      IsWebAddress(tab.url)) {
     own.loading = false;
     own.reportedAddress = tab.url;
   }

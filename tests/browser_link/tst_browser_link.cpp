@@ -1,11 +1,12 @@
-// The browser link against Debian's real Chromium on a private X display: the running Varnatel
+// The browser link against Debian's real Chromium or Firefox ESR (LINK_BROWSER) on a private X
+// display: the running Varnatel
 // hands its steps to the browser's extension through the host, which loads them into one tab;
 // a tab the user took elsewhere is kept; a restarted Varnatel finds the link again; sockets
 // that misbehave and a closed browser send the step to xdg-open instead, within the bound.
 // What the browser requests is read from a logging web server on 127.0.0.1.
 
 #include "child_process.h"
-#include "linked_chromium.h"
+#include "linked_browser.h"
 #include "missing_tool.h"
 #include "program_home.h"
 #include "wall_clock_wait.h"
@@ -148,15 +149,17 @@ private:
     std::unique_ptr<ProgramHome> m_home;
     QProcess *m_varnatel = nullptr;
     QString m_runtimeFolder;
-    LinkedChromium m_browser;
+    LinkedBrowser m_browser{QStringLiteral(LINK_BROWSER) == u"firefox"
+                                ? LinkedBrowser::Kind::Firefox
+                                : LinkedBrowser::Kind::Chromium};
     QString m_series;
 };
 
 void TestBrowserLink::initTestCase()
 {
     QStringList missing = XSession::MissingTools();
-    if (!LinkedChromium::Installed()) {
-        missing.append(QStringLiteral("chromium"));
+    if (!m_browser.Installed()) {
+        missing.append(m_browser.Program());
     }
     if (!missing.isEmpty()) {
         SKIP_OR_FAIL_FOR_MISSING_TOOL(QStringLiteral("Not installed: ") + missing.join(u", "));
@@ -284,7 +287,7 @@ void TestBrowserLink::navigatedTab_isKept_andItsAddressTaken()
     QList<WindowId> browserWindows;
     TRY_VERIFY_WITHIN(
         !(browserWindows = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                                       QStringLiteral("chromium")}))
+                                       m_browser.WindowClass()}))
              .isEmpty(),
         kRunMs);
     QVERIFY(m_x.Activate(browserWindows.constLast()));

@@ -32,24 +32,40 @@ private:
     QString m_base;
 };
 
-/// Debian's Chromium on a test display with a private profile that knows Varnatel's browser
-/// link: the host manifest in the profile's NativeMessagingHosts folder (pointing at the built
-/// host), the built extension loaded with --load-extension, and a DevTools port to list tabs.
-/// The browser runs in the given environment, whose XDG_RUNTIME_DIR is where the host puts its
-/// socket for Varnatel.
+/// Debian's Chromium or Firefox ESR on a test display with a private profile that knows
+/// Varnatel's browser link, and a port to list its tabs through:
+/// - Chromium: the host manifest in the profile's NativeMessagingHosts folder, the built
+///   extension loaded with --load-extension, tabs listed by DevTools (page_tabs.py);
+/// - Firefox: the host manifest in $HOME/.mozilla/native-messaging-hosts ($HOME being the
+///   profile), the built extension packed into the profile's extensions folder as an unsigned
+///   add-on (allowed by xpinstall.signatures.required false in user.js), tabs listed by
+///   WebDriver BiDi (firefox_tabs.py).
+/// Both manifests point at the built host. The browser runs in the given environment, whose
+/// XDG_RUNTIME_DIR is where the host puts its socket for Varnatel.
 ///
 /// Example:
-///     LinkedChromium browser;
+///     LinkedBrowser browser(LinkedBrowser::Kind::Chromium);
 ///     if (const QString error = browser.Start(environment, runtimeFolder); !error.isEmpty())
 ///         QFAIL(qPrintable(error));
 ///     browser.PageAddresses(); // {"about:blank", "http://127.0.0.1:41234/series/img002.html"}
-class LinkedChromium
+class LinkedBrowser
 {
 public:
-    ~LinkedChromium();
+    enum class Kind
+    {
+        Chromium,
+        Firefox,
+    };
 
-    /// Whether Debian's chromium is installed.
-    static bool Installed();
+    explicit LinkedBrowser(Kind kind) : m_kind(kind) {}
+    ~LinkedBrowser();
+
+    /// The browser's program: "chromium" or "firefox-esr".
+    QString Program() const;
+    /// The class of its windows, for xdotool.
+    QString WindowClass() const;
+    /// Whether the browser is installed.
+    bool Installed() const;
 
     /// Starts the browser and waits until its extension has started the host (the host's
     /// socket is in the runtime folder). Returns an empty text, or what went wrong.
@@ -64,6 +80,10 @@ public:
     QStringList HostSockets() const;
 
 private:
+    QString WriteChromiumProfile(QStringList &arguments) const;
+    QString WriteFirefoxProfile(QStringList &arguments);
+
+    Kind m_kind;
     QTemporaryDir m_profile;
     QProcess m_process;
     QString m_runtimeFolder;
