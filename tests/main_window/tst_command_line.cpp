@@ -38,6 +38,7 @@ void TestCommandLine::read_data()
     QTest::newRow("--next") << QStringList{"--next"} << Action::Run << Kind::Next << QString();
     QTest::newRow("--back") << QStringList{"--back"} << Action::Run << Kind::Back << QString();
     QTest::newRow("--renew") << QStringList{"--renew"} << Action::Run << Kind::Renew << QString();
+    QTest::newRow("--take") << QStringList{"--take"} << Action::Run << Kind::Take << QString();
     QTest::newRow("an address") << QStringList{address} << Action::Run << Kind::Address << address;
     QTest::newRow("an empty address")
         << QStringList{QString()} << Action::Run << Kind::Address << QString();
@@ -64,6 +65,8 @@ void TestCommandLine::read_data()
         << QStringList{"--next", "--next"} << Action::Misuse << Kind::Forward << QString();
     QTest::newRow("a command and an address")
         << QStringList{"--back", address} << Action::Misuse << Kind::Forward << QString();
+    QTest::newRow("--take and a step")
+        << QStringList{"--take", "--next"} << Action::Misuse << Kind::Forward << QString();
 }
 
 // What the command line asks for; a misuse always says what is wrong.
@@ -90,6 +93,7 @@ void TestCommandLine::requestLines_data()
 
     for (const ChannelRequest &request :
          {ChannelRequest{}, ChannelRequest{ChannelRequest::Kind::Next, {}},
+          ChannelRequest{ChannelRequest::Kind::Take, {}},
           ChannelRequest{ChannelRequest::Kind::Address, QStringLiteral("http://a/b c\nd 日本.jpg")},
           ChannelRequest{ChannelRequest::Kind::Address, QString()}}) {
         QTest::newRow(request.Encoded().chopped(1).constData())
