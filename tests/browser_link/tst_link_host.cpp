@@ -7,7 +7,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QTest>
 #include <future>
@@ -100,6 +103,7 @@ private slots:
     void host_startedByAnyoneElse_refuses_data();
     void host_startedByAnyoneElse_refuses();
     void frames_assembledFromPieces_andOversizeBreaks();
+    void userManifests_writtenAndRemoved();
 };
 
 // Two browsers with the link: the address goes to the one whose window was active last, only
@@ -217,6 +221,61 @@ void TestLinkHost::frames_assembledFromPieces_andOversizeBreaks()
     QVERIFY(oversize.Broken());
     oversize.Append(Frame(message));
     QCOMPARE(oversize.Next(), std::nullopt);
+}
+
+// For a build installed under ~/.local: the manifests go where each browser looks for one
+// user, name the host that wrote them and allow only Varnatel's extension; the removal takes
+// exactly them away, and leaves other hosts' manifests.
+void TestLinkHost::userManifests_writtenAndRemoved()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    const auto run = [&](const QString &command) {
+        QProcess host;
+        host.setProcessEnvironment(environment);
+        host.start(QStringLiteral(LINK_HOST_PROGRAM), {command});
+        return host.waitForFinished(10000) && host.exitCode() == 0;
+    };
+    const QString other = home.filePath(QStringLiteral("config/chromium/NativeMessagingHosts/"
+                                                       "org.example.other.json"));
+    QVERIFY(QDir().mkpath(QFileInfo(other).path()));
+    QFile otherFile(other);
+    QVERIFY(otherFile.open(QIODevice::WriteOnly));
+    otherFile.close();
+
+    QVERIFY(run(QStringLiteral("--install-for-user")));
+    const struct
+    {
+        const char *path;
+        const char *allowedKey;
+        QString allowed;
+    } manifests[] = {
+        {"config/chromium/NativeMessagingHosts", "allowed_origins", kChromiumOrigin},
+        {"config/google-chrome/NativeMessagingHosts", "allowed_origins", kChromiumOrigin},
+        {".mozilla/native-messaging-hosts", "allowed_extensions",
+         QStringLiteral(LINK_FIREFOX_ID)},
+    };
+    for (const auto &manifest : manifests) {
+        QFile file(home.filePath(QString::fromLatin1(manifest.path) +
+                                 QStringLiteral("/com.tovrane.varnatel.json")));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(json.value(u"name").toString(), QStringLiteral("com.tovrane.varnatel"));
+        QCOMPARE(json.value(u"path").toString(), QStringLiteral(LINK_HOST_PROGRAM));
+        QCOMPARE(json.value(u"type").toString(), QStringLiteral("stdio"));
+        QCOMPARE(json.value(QLatin1String(manifest.allowedKey)).toArray(),
+                 QJsonArray{manifest.allowed});
+    }
+
+    QVERIFY(run(QStringLiteral("--remove-for-user")));
+    for (const auto &manifest : manifests) {
+        QVERIFY(!QFileInfo::exists(home.filePath(QString::fromLatin1(manifest.path) +
+                                                 QStringLiteral("/com.tovrane.varnatel.json"))));
+    }
+    QVERIFY(QFileInfo::exists(other));
 }
 
 QTEST_GUILESS_MAIN(TestLinkHost)
