@@ -166,7 +166,7 @@ std::optional<QString> BrowserLinkClient::Take(int boundMs)
         return std::nullopt;
     }
     const QString address = answer->value(u"address").toString();
-    const QUrl url(address, QUrl::StrictMode);
+    const QUrl url(address);
     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")) {
         return std::nullopt;
     }

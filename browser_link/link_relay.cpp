@@ -15,9 +15,11 @@ QJsonObject No(const QString &error)
     return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
 }
 
+/// Whether the address is one that may travel: http or https. Qt's URL class only judges it
+/// (tolerantly, as the browser will); the address goes on as written.
 bool IsWebAddress(const QString &address)
 {
-    const QUrl url(address, QUrl::StrictMode);
+    const QUrl url(address);
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == u"http" || scheme == u"https");
 }
