@@ -7,8 +7,9 @@
 #   - through xdg-open: a second Varnatel with a runtime folder of its own finds no host and
 #     starts the real xdg-open, which runs Chromium (the default browser through a desktop file
 #     and mimeapps.list), which passes the address to the running Chromium: a new tab.
-# The request's stamp is taken by the server as it arrives (stamped_web_server.py), the
-# release's by bench_click_handoff through the X RECORD extension, both on CLOCK_MONOTONIC.
+# The request's stamp is taken by the server as it arrives (tests/browser_link/
+# logging_server.py), the release's by bench_click_handoff through the X RECORD extension,
+# both on CLOCK_MONOTONIC.
 #     bench/link_bench.sh            CLICKS [20], PAUSE_MS [1500] between clicks
 # It needs the benchmarks built with -DVARNATEL_BUILD_BENCHMARKS=ON in BUILD [build/bench].
 source "$(dirname "$0")/../scripts/common.sh"
@@ -57,8 +58,8 @@ XDG_CONFIG_HOME="$WORK/openbox" openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
 STARTED_PIDS+=($!)
 "$BIN/bench_wm_probe" 15000 || { log "openbox manages no windows"; exit 1; }
 
-# The web server.
-python3 "$ROOT/bench/stamped_web_server.py" "$WORK/requests.log" >"$WORK/port" &
+# The web server; its standard output (the port, then the targets) goes to a file.
+python3 "$ROOT/tests/browser_link/logging_server.py" "$WORK/requests.log" >"$WORK/port" &
 STARTED_PIDS+=($!)
 for _ in $(seq 100); do [ -s "$WORK/port" ] && break; sleep 0.1; done
 BASE="http://127.0.0.1:$(head -n1 "$WORK/port")"
