@@ -12,6 +12,7 @@
 # both on CLOCK_MONOTONIC.
 #     bench/link_bench.sh            CLICKS [20], PAUSE_MS [1500] between clicks
 # It needs the benchmarks built with -DVARNATEL_BUILD_BENCHMARKS=ON in BUILD [build/bench].
+# shellcheck source-path=SCRIPTDIR source=../scripts/common.sh
 source "$(dirname "$0")/../scripts/common.sh"
 
 CLICKS="${CLICKS:-20}"
@@ -26,37 +27,16 @@ NEXT_Y=75
 
 log() { echo "link bench: $*" >&2; }
 
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/varnatel-link-bench.XXXXXX")"
-STARTED_PIDS=()
-cleanup() {
-    local index
-    for ((index = ${#STARTED_PIDS[@]} - 1; index >= 0; index--)); do
-        kill "${STARTED_PIDS[index]}" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-
-unset WAYLAND_DISPLAY XAUTHORITY XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP XDG_SESSION_TYPE \
-    DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID SESSION_MANAGER \
-    DBUS_SESSION_BUS_ADDRESS BROWSER DEFAULT_BROWSER QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR
-export QT_QPA_PLATFORM=xcb
+# shellcheck source-path=SCRIPTDIR source=x_session.sh
+source "$ROOT/bench/x_session.sh"
+begin_bench_session varnatel-link-bench
 export XDG_CONFIG_HOME="$WORK/config"
 export XDG_DATA_HOME="$WORK/data"
 mkdir -p "$XDG_CONFIG_HOME/Tovrane" "$XDG_DATA_HOME/applications" "$WORK/linked" \
-    "$WORK/unlinked" "$WORK/openbox" "$WORK/profile/NativeMessagingHosts"
+    "$WORK/unlinked" "$WORK/profile/NativeMessagingHosts"
 chmod 700 "$WORK/linked" "$WORK/unlinked"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-STARTED_PIDS+=($!)
-for _ in $(seq 150); do
-    grep -q '^[0-9]' "$WORK/display" 2>/dev/null && break
-    sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$WORK/display")"
-XDG_CONFIG_HOME="$WORK/openbox" openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-STARTED_PIDS+=($!)
-"$BIN/bench_wm_probe" 15000 || { log "openbox manages no windows"; exit 1; }
+start_bench_display
 
 # The web server; its standard output (the port, then the targets) goes to a file.
 python3 "$ROOT/tests/browser_link/logging_server.py" "$WORK/requests.log" >"$WORK/port" &
