@@ -67,45 +67,19 @@ fi
 
 # ---- A private X session --------------------------------------------------------------------
 
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/varnatel-bench.XXXXXX")"
-STARTED_PIDS=()
-
-# Ends what this script started, by process id, the X server last.
-cleanup() {
-    local index
-    for ((index = ${#STARTED_PIDS[@]} - 1; index >= 0; index--)); do
-        kill "${STARTED_PIDS[index]}" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-
-# Whatever desktop surrounds this script must not steer the programs or the tools.
-unset WAYLAND_DISPLAY XAUTHORITY XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP XDG_SESSION_TYPE \
-    DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID SESSION_MANAGER \
-    DBUS_SESSION_BUS_ADDRESS BROWSER DEFAULT_BROWSER QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR \
-    QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
-export QT_QPA_PLATFORM=xcb
+# shellcheck source-path=SCRIPTDIR source=x_session.sh
+source "$ROOT/bench/x_session.sh"
+begin_bench_session varnatel-bench
 export XDG_CONFIG_HOME="$WORK/config"
 export XDG_RUNTIME_DIR="$WORK/runtime"
 export VARNATEL_BENCH_HANDOFF_LOG="$WORK/handoff.log"
-mkdir -p "$XDG_CONFIG_HOME/Tovrane" "$XDG_RUNTIME_DIR" "$WORK/bin" "$WORK/openbox"
+mkdir -p "$XDG_CONFIG_HOME/Tovrane" "$XDG_RUNTIME_DIR" "$WORK/bin"
 chmod 700 "$XDG_RUNTIME_DIR"
 # The recording xdg-open comes first on PATH: Qt hands every address to xdg-open.
 ln -s "$BIN/bench_xdg_open" "$WORK/bin/xdg-open"
 export PATH="$WORK/bin:$PATH"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-STARTED_PIDS+=($!)
-for _ in $(seq 150); do
-    grep -q '^[0-9]' "$WORK/display" 2>/dev/null && break
-    sleep 0.1
-done
-grep -q '^[0-9]' "$WORK/display" || { log "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$WORK/display")"
-XDG_CONFIG_HOME="$WORK/openbox" openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-STARTED_PIDS+=($!)
-"$BIN/bench_wm_probe" 15000 || { log "openbox manages no windows"; exit 1; }
+start_bench_display
 log "X session on $DISPLAY, samples in $WORK"
 
 # ---- Helpers --------------------------------------------------------------------------------
@@ -546,4 +520,4 @@ row 10 "resident memory after 100 NEXT, 100 KB address (VmRSS, MiB; $RUNS_ADDRES
 echo
 echo "Samples: $S"
 trap - EXIT
-cleanup
+end_bench_session

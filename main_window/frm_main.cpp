@@ -11,6 +11,7 @@
 #include "form_layout.h"
 #include "frm_logo.h"
 #include "gothic_font.h"
+#include "link_client.h"
 #include "long_address_view.h"
 #include "message_bar.h"
 #include "picture_button.h"
@@ -209,6 +210,9 @@ void frmMain::CreateKeyboardCommands()
     // Closes the window as any close does: the settings are stored.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
             &QWidget::close);
+    // Takes the browser's address into the box.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this), &QShortcut::activated, this,
+            &frmMain::TakeBrowserAddress);
     connect(txtAddress, &QLineEdit::returnPressed, m_commands,
             [this] { Button(Command::Renew)->click(); });
 
@@ -580,6 +584,22 @@ void frmMain::TypeAddress(const QString &address)
 {
     txtAddress->selectAll();
     txtAddress->insert(address);
+}
+
+frmMain::CommandOutcome frmMain::TakeBrowserAddress()
+{
+    m_bar->Withdraw(MessageBar::Kind::Outcome);
+    const std::optional<QString> address = link::BrowserLinkClient::Take();
+    if (!address) {
+        static const char *const kNoLink =
+            QT_TR_NOOP("No web browser with Varnatel's browser link answered, or its tab shows "
+                       "no web page.");
+        const CommandOutcome outcome{false, tr(kNoLink), kNoLink};
+        ShowOutcome(outcome);
+        return outcome;
+    }
+    TypeAddress(*address);
+    return {true, *address};
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

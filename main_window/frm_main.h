@@ -156,6 +156,14 @@ public:
     /// Example: form.TypeAddress("https://example.com/img001.jpg");
     void TypeAddress(const QString &address);
 
+    /// Puts the address of the web browser's active tab into the box as TypeAddress does,
+    /// asked through the browser link (Ctrl+T); without a browser that answers, a hint says so
+    /// and the box stays as it is. `opened` tells whether an address came, `text` is it or the
+    /// hint. Call it only where CanTakeCommands.
+    ///
+    /// Example: form.TakeBrowserAddress().text; // "https://example.com/img012.jpg"
+    CommandOutcome TakeBrowserAddress();
+
 Q_SIGNALS:
     /// The window has closed for good, its settings stored: the program ends here, with status
     /// 0. Emitted from inside whatever event loop runs then, nested ones included.

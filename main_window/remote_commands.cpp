@@ -76,6 +76,7 @@ frmMain::Command CommandOf(ChannelRequest::Kind kind)
     case ChannelRequest::Kind::Renew:
     case ChannelRequest::Kind::Forward:
     case ChannelRequest::Kind::Address:
+    case ChannelRequest::Kind::Take:
         break;
     }
     return frmMain::Command::Renew;
@@ -111,6 +112,14 @@ void CarryOut(frmMain &form, const ChannelRequest &request,
         form.TypeAddress(request.address);
         form.BringForward();
         reply({Result::Done, request.address});
+        return;
+    }
+    if (request.kind == Kind::Take) {
+        const frmMain::CommandOutcome outcome = form.TakeBrowserAddress();
+        form.BringForward();
+        reply({outcome.opened ? Result::Done : Result::Failed,
+               outcome.untranslated ? language->Say("varnatel::frmMain", outcome.untranslated)
+                                    : outcome.text});
         return;
     }
     form.Click(CommandOf(request.kind), [language, reply = std::move(reply),

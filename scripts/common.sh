@@ -41,12 +41,12 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev
 # tests and cpack's Debian generator read the built files' types with), the Wayland desktop of
 # the Wayland tests (mutter with Xwayland and a session bus, Qt's Wayland platform plugin), and
 # the screen reader stack (AT-SPI with pyatspi) that the accessibility test reads the windows
-# through, the real browser with its web server (Chromium, Python's http.server) that the
-# address hand-off is checked with, and the notification server (dunst) that the notifications
-# of unseen failures are read from.
+# through, the real browsers (Chromium, Firefox ESR) that the address hand-off and the browser
+# link are checked with (Python's http.server serves and logs their pages), and the
+# notification server (dunst) that the notifications of unseen failures are read from.
 TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream dunst
                file libsm-dev libice-dev mutter xwayland dbus-daemon qt6-wayland
-               at-spi2-core python3-pyatspi chromium python3)
+               at-spi2-core python3-pyatspi chromium firefox-esr python3)
 
 # configure_build DIR [cmake options...]: configures DIR once; later calls only rebuild.
 configure_build() {

@@ -11,8 +11,9 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# The folders whose texts the program shows; tests, benchmarks and tools are left out.
-SOURCES=(address main_window platform splash_window system_components)
+# The folders whose texts the program shows; tests, benchmarks and tools are left out, and so
+# is the browser extension's JavaScript (only C++ files are read).
+SOURCES=(address browser_link main_window platform splash_window system_components)
 
 find_lupdate() {
     if [ -n "${LUPDATE:-}" ]; then
@@ -27,7 +28,7 @@ find_lupdate() {
 # update TS_FILE: rewrites TS_FILE from the sources, keeping its translations. No line numbers
 # are written, so that a .ts file changes only when a text does.
 update() {
-    (cd "$ROOT" && "$lupdate" -silent -no-obsolete -locations none "${SOURCES[@]}" -ts "$1")
+    (cd "$ROOT" && "$lupdate" -silent -no-obsolete -locations none -extensions cpp,h "${SOURCES[@]}" -ts "$1")
 }
 
 # check TS_FILE: true when TS_FILE is current and every entry is translated.

@@ -3,6 +3,7 @@
 #include "application_object.h"
 #include "component_code.h"
 #include "component_error.h"
+#include "link_client.h"
 #include "tovrane_profile.h"
 #include "web_address.h"
 
@@ -68,6 +69,11 @@ void TovraneApplication::OpenAddress(QString address)
                 .arg(argument.size())
                 .arg(BrowserLaunch::kMaxArgumentBytes - 1));
     }
+    // A browser with Varnatel's link loads it into Varnatel's tab; without one, xdg-open.
+    m_lastOpenedByLink = link::BrowserLinkClient::Open(web.address);
+    if (m_lastOpenedByLink) {
+        return;
+    }
     if (const QString failure = m_launch.Start(argument); !failure.isEmpty()) {
         throw ComponentError(ComponentError::kCannotCreateComponent, BrowserFailure(failure));
     }
@@ -84,6 +90,12 @@ void TovraneApplication::SetOpenFailureReceiver(std::function<void(const QString
 
 void TovraneApplication::WhenLastOpenEnds(std::function<void(const QString &)> receiver)
 {
+    // The link has handed the address to a running browser: there is no opener to wait for,
+    // and an earlier xdg-open's end says nothing about this open.
+    if (m_lastOpenedByLink) {
+        receiver(QString());
+        return;
+    }
     m_launch.WhenLastEnds([receiver = std::move(receiver)](const QString &failure) {
         receiver(failure.isEmpty() ? failure : BrowserFailure(failure));
     });

@@ -57,6 +57,8 @@ public:
 private:
     QString m_productName;
     BrowserLaunch m_launch;
+    /// Whether the last address went to a browser through the link rather than to xdg-open.
+    bool m_lastOpenedByLink = false;
 };
 
 } // namespace varnatel

@@ -41,18 +41,20 @@
 <context>
     <name>varnatel::CommandLine</name>
     <message>
-        <source>Usage: varnatel [--next | --back | --renew | ADDRESS]
+        <source>Usage: varnatel [--next | --back | --renew | --take | ADDRESS]
   --next         open the next address, as the NEXT button does
   --back         open the previous address, as the BACK button does
   --renew        open the address in the box again, as the RENEW button does
+  --take         put the web browser&apos;s address into the box (needs the browser link)
   ADDRESS        put ADDRESS into the box and bring the window forward
   -h, --help     show this text
   -v, --version  show the version
 </source>
-        <translation>使い方: varnatel [--next | --back | --renew | ADDRESS]
+        <translation>使い方: varnatel [--next | --back | --renew | --take | ADDRESS]
   --next         次のアドレスを開く（NEXT ボタンと同じ）
   --back         前のアドレスを開く（BACK ボタンと同じ）
   --renew        アドレス欄のアドレスを開き直す（RENEW ボタンと同じ）
+  --take         ウェブブラウザーのアドレスをアドレス欄に取り込む（ブラウザーリンクが必要）
   ADDRESS        ADDRESS をアドレス欄に入れ、ウィンドウを前面に出す（開きはしない）
   -h, --help     このヘルプを表示する
   -v, --version  バージョンを表示する
@@ -75,12 +77,12 @@
         <translation>指定できるアドレスは一つだけです</translation>
     </message>
     <message>
-        <source>only one of --next, --back, --renew and an address can be given</source>
-        <translation>--next、--back、--renew、アドレスのうち指定できるのは一つだけです</translation>
-    </message>
-    <message>
         <source>Try &apos;varnatel --help&apos; for more information.</source>
         <translation>詳しくは「varnatel --help」を実行してください。</translation>
+    </message>
+    <message>
+        <source>only one of --next, --back, --renew, --take and an address can be given</source>
+        <translation>--next、--back、--renew、--take、アドレスのうち指定できるのは一つだけです</translation>
     </message>
 </context>
 <context>
@@ -292,6 +294,29 @@
     <message>
         <source>This address has no number to choose.</source>
         <translation>このアドレスには選べる番号がありません。</translation>
+    </message>
+    <message>
+        <source>No web browser with Varnatel&apos;s browser link answered, or its tab shows no web page.</source>
+        <translation>Varnatel のブラウザーリンクを持つウェブブラウザーが応答しなかったか、そのタブにウェブページが表示されていません。</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::link::HostManifests</name>
+    <message>
+        <source>Written: %1</source>
+        <translation>書き込みました: %1</translation>
+    </message>
+    <message>
+        <source>Not written: %1: %2</source>
+        <translation>書き込めませんでした: %1: %2</translation>
+    </message>
+    <message>
+        <source>Removed: %1</source>
+        <translation>削除しました: %1</translation>
+    </message>
+    <message>
+        <source>Not removed: %1: %2</source>
+        <translation>削除できませんでした: %1: %2</translation>
     </message>
 </context>
 </TS>

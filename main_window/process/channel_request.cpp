@@ -10,12 +10,13 @@ namespace {
 
 using Kind = ChannelRequest::Kind;
 
-constexpr std::array<std::pair<Kind, const char *>, 5> kWords{{
+constexpr std::array<std::pair<Kind, const char *>, 6> kWords{{
     {Kind::Forward, "forward"},
     {Kind::Renew, "renew"},
     {Kind::Back, "back"},
     {Kind::Next, "next"},
     {Kind::Address, "address"},
+    {Kind::Take, "take"},
 }};
 
 /// The text of base64 in UTF-8; nothing when it is no strict base64.

@@ -25,6 +25,7 @@ struct ChannelRequest
         Back,
         Next,
         Address,
+        Take,
     };
 
     ChannelRequest() = default;

@@ -11,12 +11,13 @@ namespace {
 const QString kNext = QStringLiteral("next");
 const QString kBack = QStringLiteral("back");
 const QString kRenew = QStringLiteral("renew");
+const QString kTake = QStringLiteral("take");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
 /// The program's own long options, each of which the parser knows: a word among them given
 /// without its dashes is taken for a forgotten option, never for an address.
-const std::array kOwnOptions{kNext, kBack, kRenew, kHelp, kVersion};
+const std::array kOwnOptions{kNext, kBack, kRenew, kTake, kHelp, kVersion};
 
 /// The unknown option as the user wrote it ("--bogus", "-x"), without a value given to it.
 QString AsWritten(const QStringList &arguments, const QString &name)
@@ -97,7 +98,7 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     // Qt's options take one dash ("-platform xcb"); so may ours.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({QCommandLineOption(kNext), QCommandLineOption(kBack),
-                       QCommandLineOption(kRenew),
+                       QCommandLineOption(kRenew), QCommandLineOption(kTake),
                        QCommandLineOption(QStringList{QStringLiteral("h"), kHelp}),
                        QCommandLineOption(QStringList{QStringLiteral("v"), kVersion})});
     parser.addOptions(QtOptions());
@@ -132,7 +133,8 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     qsizetype commands = addresses.size();
     for (const auto &[name, kind] : {std::pair{kNext, ChannelRequest::Kind::Next},
                                      std::pair{kBack, ChannelRequest::Kind::Back},
-                                     std::pair{kRenew, ChannelRequest::Kind::Renew}}) {
+                                     std::pair{kRenew, ChannelRequest::Kind::Renew},
+                                     std::pair{kTake, ChannelRequest::Kind::Take}}) {
         const qsizetype times = given.count(name);
         commands += times;
         if (times > 0) {
@@ -157,7 +159,7 @@ CommandLine ReadCommandLine(const QStringList &arguments)
         line.action = CommandLine::Action::Misuse;
         line.problem = QCoreApplication::translate(
             "varnatel::CommandLine",
-            "only one of --next, --back, --renew and an address can be given");
+            "only one of --next, --back, --renew, --take and an address can be given");
     }
     return line;
 }
@@ -174,10 +176,11 @@ QString UsageText()
 {
     return QCoreApplication::translate(
         "varnatel::CommandLine",
-        "Usage: varnatel [--next | --back | --renew | ADDRESS]\n"
+        "Usage: varnatel [--next | --back | --renew | --take | ADDRESS]\n"
         "  --next         open the next address, as the NEXT button does\n"
         "  --back         open the previous address, as the BACK button does\n"
         "  --renew        open the address in the box again, as the RENEW button does\n"
+        "  --take         put the web browser's address into the box (needs the browser link)\n"
         "  ADDRESS        put ADDRESS into the box and bring the window forward\n"
         "  -h, --help     show this text\n"
         "  -v, --version  show the version\n");

@@ -11,6 +11,7 @@ namespace varnatel {
 ///
 ///     varnatel                 start, or bring the running window forward
 ///     varnatel --next          do what NEXT does (--back: BACK, --renew: RENEW)
+///     varnatel --take          put the browser's active tab's address into the box
 ///     varnatel ADDRESS         put the address into the box and bring the window forward
 ///     varnatel --help          the usage (ShowUsage), nothing else
 ///     varnatel --version       "Varnatel 1.0", nothing else

@@ -339,8 +339,8 @@ void TestCommands::printsAndEnds_withOrWithoutInstance_data()
             << QByteArray("varnatel: only one address can be given");
         QTest::addRow("%s two commands", where)
             << running << QStringList{"--next", "--back"} << 2 << false
-            << QByteArray("varnatel: only one of --next, --back, --renew and an address can be "
-                          "given");
+            << QByteArray("varnatel: only one of --next, --back, --renew, --take and an address "
+                          "can be given");
     }
 }
 
@@ -537,8 +537,10 @@ void TestCommands::desktopActions_stepTheRunningInstance()
     const QString text = QString::fromUtf8(entry.readAll());
     const QRegularExpression actionsLine(QStringLiteral("^Actions=(.*)$"),
                                          QRegularExpression::MultilineOption);
-    const QStringList actions = actionsLine.match(text).captured(1).split(u';', Qt::SkipEmptyParts);
-    QCOMPARE(actions, (QStringList{"Back", "Next", "Renew"}));
+    QStringList actions = actionsLine.match(text).captured(1).split(u';', Qt::SkipEmptyParts);
+    QCOMPARE(actions, (QStringList{"Back", "Next", "Renew", "Take"}));
+    // Take asks a browser with the link; tst_browser_link runs it there.
+    actions.removeLast();
 
     ProgramHome &home = NewHome(kX11);
     StartReady(home);

@@ -47,6 +47,7 @@ void TestCommandLine::read_data()
     runs("--next", {"--next"}, Kind::Next);
     runs("--back", {"--back"}, Kind::Back);
     runs("--renew", {"--renew"}, Kind::Renew);
+    runs("--take", {"--take"}, Kind::Take);
     runs("an address", {address}, Kind::Address, address);
     runs("an address trimmed", {" \t" + address + "\n"}, Kind::Address, address);
     runs("a word that looks like an address", {"next.jpg"}, Kind::Address, "next.jpg");
@@ -74,9 +75,12 @@ void TestCommandLine::read_data()
            "an address cannot hold a line break; give one address");
     misuse("two addresses", {address, address}, "only one address can be given");
     misuse("the same command twice", {"--next", "--next"},
-           "only one of --next, --back, --renew and an address can be given");
+           "only one of --next, --back, --renew, --take and an address can be given");
     misuse("a command and an address", {"--back", address},
-           "only one of --next, --back, --renew and an address can be given");
+           "only one of --next, --back, --renew, --take and an address can be given");
+    misuse("--take and a step", {"--take", "--next"},
+           "only one of --next, --back, --renew, --take and an address can be given");
+    misuse("take without its dashes", {"take"}, "'take' is not an address; did you mean '--take'?");
 }
 
 // What the command line asks for; a misuse says what is wrong.
@@ -104,6 +108,7 @@ void TestCommandLine::requestLines_data()
 
     for (const ChannelRequest &request :
          {ChannelRequest{}, ChannelRequest{ChannelRequest::Kind::Next, {}},
+          ChannelRequest{ChannelRequest::Kind::Take, {}},
           ChannelRequest{ChannelRequest::Kind::Address, QStringLiteral("http://a/b c\nd 日本.jpg")},
           ChannelRequest{ChannelRequest::Kind::Address, QString()},
           ChannelRequest{ChannelRequest::Kind::Renew, {}, {"ja", "en-US", "C"}},

@@ -735,13 +735,12 @@ void FrmMainTest::keysMoveTheChoice()
         QCOMPARE(MarkedText(*started.MarkingBox()), marked.at(i));
     }
     const Marked last = ReadMarked(marked.last());
-    auto *hint = started.form->findChild<QLabel *>(QStringLiteral("addressHint"));
+    const QString noNumber = QStringLiteral("This address has no number to choose.");
     if (last.start < 0) {
-        QTRY_VERIFY(hint->isVisible());
-        QCOMPARE(hint->accessibleName(), QStringLiteral("This address has no number to choose."));
+        QTRY_VERIFY(MessageShowing(*started.form, noNumber));
         return;
     }
-    QVERIFY(!hint->isVisible());
+    QVERIFY(!MessageShowing(*started.form, noNumber));
     QCOMPARE(started.Box()->cursorPosition(), last.start + last.length);
     // The buttons' previews follow the choice.
     std::u16string stepped = address.toStdU16String();

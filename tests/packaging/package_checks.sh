@@ -10,12 +10,26 @@ APP_ID=com.tovrane.Varnatel
 INSTALLED_FILES=(
     bin/varnatel
     lib/varnatel/libtovrane_system.so
+    lib/varnatel/varnatel-browser-link
     "share/applications/$APP_ID.desktop"
     "share/icons/hicolor/32x32/apps/$APP_ID.png"
     "share/icons/hicolor/64x64/apps/$APP_ID.png"
     "share/icons/hicolor/scalable/apps/$APP_ID.svg"
     "share/metainfo/$APP_ID.metainfo.xml"
     share/varnatel/translations/varnatel_ja.qm
+    share/varnatel/browser-extension/manifest.json
+    share/varnatel/browser-extension/background.js
+)
+
+# The browser link's host manifests that the package alone installs, each with the key that
+# names who may start the host and the one extension it names.
+LINK_MANIFEST=com.tovrane.varnatel.json
+LINK_CHROMIUM="allowed_origins chrome-extension://ambggnpjjippehpikhpgbegnkdfbhcph/"
+LINK_FIREFOX="allowed_extensions browser-link@varnatel.tovrane.com"
+declare -A PACKAGE_LINK_MANIFESTS=(
+    [etc/chromium/native-messaging-hosts]="$LINK_CHROMIUM"
+    [etc/opt/chrome/native-messaging-hosts]="$LINK_CHROMIUM"
+    [usr/lib/mozilla/native-messaging-hosts]="$LINK_FIREFOX"
 )
 
 fail() {
@@ -94,11 +108,12 @@ expect_valid_desktop_files() {
 
     [ "$(desktop_entry_value "$desktop" Icon)" = "$APP_ID" ] || fail "Icon is not $APP_ID"
     [ "$(desktop_entry_value "$desktop" Exec)" = varnatel ] || fail "Exec is not varnatel"
-    # Docks and launchers offer the three steps; each runs the program's own command.
-    [ "$(desktop_entry_value "$desktop" Actions)" = "Back;Next;Renew;" ] ||
-        fail "Actions is not Back;Next;Renew;"
+    # Docks and launchers offer the three steps and the browser's address; each runs the
+    # program's own command.
+    [ "$(desktop_entry_value "$desktop" Actions)" = "Back;Next;Renew;Take;" ] ||
+        fail "Actions is not Back;Next;Renew;Take;"
     local action
-    for action in Back Next Renew; do
+    for action in Back Next Renew Take; do
         [ "$(sed -n "/^\[Desktop Action $action\]\$/,/^\[/s/^Exec=//p" "$desktop")" = \
             "varnatel --${action,,}" ] || fail "the action $action does not run varnatel --${action,,}"
     done

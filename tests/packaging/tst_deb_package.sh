@@ -176,9 +176,32 @@ run_unpacked_program() {
     echo "ok: closed by SIGTERM with status 0, settings stored"
 }
 
+# expect_link_manifests ROOT: the host manifests lie where the browsers look, name the
+# installed host and allow only Varnatel's extension.
+expect_link_manifests() {
+    local folder manifest
+    for folder in "${!PACKAGE_LINK_MANIFESTS[@]}"; do
+        manifest="$1/$folder/$LINK_MANIFEST"
+        [ -f "$manifest" ] || fail "the package has no /$folder/$LINK_MANIFEST"
+        # shellcheck disable=SC2086 # the key and the extension, as two words
+        python3 - "$manifest" ${PACKAGE_LINK_MANIFESTS[$folder]} <<'PYTHON' ||
+import json, sys
+manifest = json.load(open(sys.argv[1]))
+assert manifest["name"] == "com.tovrane.varnatel", manifest["name"]
+assert manifest["path"] == "/usr/lib/varnatel/varnatel-browser-link", manifest["path"]
+assert manifest[sys.argv[2]] == [sys.argv[3]], manifest[sys.argv[2]]
+PYTHON
+            fail "/$folder/$LINK_MANIFEST does not name the host and the extension alone"
+    done
+    echo "ok: the browser link's host manifests in ${#PACKAGE_LINK_MANIFESTS[@]} folders"
+}
+
 check_control
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
+# The Firefox manifest is the one file under /usr outside the program's own layout.
+INSTALLED_FILES+=("lib/mozilla/native-messaging-hosts/$LINK_MANIFEST")
 expect_installed_files "$root/usr"
+expect_link_manifests "$root"
 expect_no_search_path "$root/usr/bin/varnatel" "$root/usr/lib/varnatel/libtovrane_system.so"
 run_unpacked_program "$root"

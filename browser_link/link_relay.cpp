@@ -1,0 +1,100 @@
+#include "link_relay.h"
+
+#include "link_listener.h"
+#include "native_port.h"
+
+#include <QTimer>
+#include <QUrl>
+
+namespace varnatel::link {
+
+namespace {
+
+QJsonObject No(const QString &error)
+{
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
+}
+
+/// Whether the address is one that may travel: http or https. Qt's URL class only judges it
+/// (tolerantly, as the browser will); the address goes on as written.
+bool IsWebAddress(const QString &address)
+{
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http" || scheme == u"https");
+}
+
+} // namespace
+
+LinkRelay::LinkRelay(NativePort &browser, LinkListener &listener, QObject *parent)
+    : QObject(parent), m_browser(browser), m_listener(listener)
+{
+    connect(&listener, &LinkListener::Requested, this, &LinkRelay::FromVarnatel);
+    connect(&browser, &NativePort::Received, this, &LinkRelay::FromBrowser);
+}
+
+void LinkRelay::FromVarnatel(LinkConnection *connection, const QJsonObject &request)
+{
+    const QString type = request.value(u"type").toString();
+    if (type == u"open") {
+        const QString address = request.value(u"address").toString();
+        if (!IsWebAddress(address)) {
+            connection->Answer(No(QStringLiteral("not an http or https address")));
+            return;
+        }
+        // Passed on is taken: the extension lives exactly as long as this host's input.
+        const bool sent = m_browser.Send({{QStringLiteral("type"), type},
+                                          {QStringLiteral("address"), address}});
+        connection->Answer(sent ? QJsonObject{{QStringLiteral("ok"), true}}
+                                : No(QStringLiteral("the browser is gone")));
+        return;
+    }
+    if (type != u"take") {
+        connection->Answer(No(QStringLiteral("unknown request")));
+        return;
+    }
+    const int id = ++m_lastId;
+    if (!m_browser.Send({{QStringLiteral("type"), type}, {QStringLiteral("id"), id}})) {
+        connection->Answer(No(QStringLiteral("the browser is gone")));
+        return;
+    }
+    m_waiting.insert(id, connection);
+    QTimer::singleShot(kAnswerTimeMs, this, [this, id] { GiveUp(id); });
+}
+
+void LinkRelay::FromBrowser(const QJsonObject &message)
+{
+    const QString type = message.value(u"type").toString();
+    if (type == u"active") {
+        m_listener.MarkActive();
+        return;
+    }
+    if (type != u"answer") {
+        return;
+    }
+    const QPointer<LinkConnection> connection = m_waiting.take(message.value(u"id").toInt());
+    if (!connection) {
+        return;
+    }
+    QJsonObject answer{{QStringLiteral("ok"), message.value(u"ok").toBool()}};
+    if (const QString address = message.value(u"address").toString(); !address.isEmpty()) {
+        if (!IsWebAddress(address)) {
+            connection->Answer(No(QStringLiteral("the active tab shows no web page")));
+            return;
+        }
+        answer.insert(QStringLiteral("address"), address);
+    }
+    if (const QString error = message.value(u"error").toString(); !error.isEmpty()) {
+        answer.insert(QStringLiteral("error"), error);
+    }
+    connection->Answer(answer);
+}
+
+void LinkRelay::GiveUp(int id)
+{
+    if (const QPointer<LinkConnection> connection = m_waiting.take(id)) {
+        connection->Answer(No(QStringLiteral("the browser did not answer in time")));
+    }
+}
+
+} // namespace varnatel::link
