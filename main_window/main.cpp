@@ -5,7 +5,6 @@
 #include "command_line.h"
 #include "component_loader.h"
 #include "frm_main.h"
-#include "interface_font.h"
 #include "platform_choice.h"
 #include "program_translations.h"
 #include "quit_requests.h"
@@ -84,6 +83,8 @@ int main(int argc, char *argv[])
     // instance's answer.
     SingleInstance instance;
     if (!instance.IsFirst()) {
+        // Interrupted, a later start ends by the signal: its command did not finish.
+        TerminationSignals::EndBySignal();
         if (const std::optional<int> status = TellRunningInstance(request)) {
             return *status;
         }
@@ -97,10 +98,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Varnatel"));
     // Ties the window to its desktop entry (com.tovrane.Varnatel.desktop) where the desktop asks.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tovrane.Varnatel"));
-    // The user's language (Japanese or English) for everything the program says from here on,
-    // and a proportional face for menus and hints whatever the language.
+    // The user's language (Japanese or English) for everything the program says from here on.
+    // (The main window chooses the menus' and hints' face once the splash has shown.)
     ProgramTranslations translations;
-    UseProportionalInterfaceFonts();
     instance.ReportProblem();
     TerminationSignals termination;
 
@@ -116,10 +116,13 @@ int main(int argc, char *argv[])
 
     frmMain form(ApplicationObject::current(), services);
     // Listening from the start, so that a command during the splash or a start-up error is
-    // answered at once with the reason instead of waiting unheard.
+    // answered at once with the reason instead of waiting unheard; only by the holder of the
+    // lock, so that a start without it never takes the channel from the instance that has it.
     ActivationChannel channel(
         [&form](const ChannelRequest &received) { return CarryOut(form, received); });
-    channel.Listen();
+    if (instance.HoldsLock()) {
+        channel.Listen();
+    }
     // Every request to end takes one road, whatever state the program is in: a termination
     // signal, and the end of the desktop session, which Qt delivers as a request to quit (the
     // session's save request itself is no end: a checkpoint is followed by no end at all).
