@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Measures Varnatel's performance and prints one table (Markdown) with the median and the
 # range [min–max] of each figure beside its reference, measured in the same run:
-#   1. start-up: exec → splash mapped, against a bare Qt Widgets window (exec → mapped), and
-#      splash unmapped → main window mapped;
-#   2. resident memory, idle with the main window shown, against the bare window;
+#   1. start-up: exec → splash mapped, against a bare Qt Widgets window (exec → mapped) and
+#      against the fair floor, the same window showing the splash's Japanese line in the
+#      splash's face; and splash unmapped → main window mapped;
+#   2. resident memory, idle with the main window shown, against the bare window and the fair
+#      floor;
 #   3. idle cost over 10 s (processor time and wake-ups), with the window focused (its caret
 #      blinks) and not focused, against the bare window in the same states;
 #   4. click on NEXT → the recording xdg-open started, against starting that recorder directly;
@@ -21,7 +23,8 @@
 # Run by hand, on a machine as quiet as you can get it (look at `uptime`), never in CI:
 #     bench/run.sh
 # It installs what is missing, builds a Release build with the benchmarks in build/bench, and
-# starts its own Xvfb and openbox; it touches no settings of yours. The numbers of runs can be
+# starts its own Xvfb and openbox; it touches no settings of yours. It takes about 10 minutes
+# on 2 cores once built. The numbers of runs can be
 # changed through the environment (defaults in brackets): RUNS_START [21], RUNS_IDLE [3],
 # IDLE_SECONDS [10], CLICKS [40], RUNS_SECOND [30], RUNS_SPLASH [5], REPETITIONS [10],
 # RUNS_ADDRESS [5].
@@ -203,6 +206,7 @@ memory_sample() {
 }
 
 LOAD_BEFORE="$(cut -d' ' -f1-3 /proc/loadavg)"
+MEASURING_SINCE="$(date +%s)"
 S="$WORK/samples"
 mkdir -p "$S"
 
@@ -213,12 +217,17 @@ for run in $(seq 0 "$RUNS_START"); do
     reset_settings
     "$BIN/bench_map_watch" --until "$BARE_TITLE" --stop -- "$BIN/bench_bare_window" \
         >"$S/bare_start.$run" || { log "bare window: $(tr '\n' ' ' <"$S/bare_start.$run")"; exit 1; }
+    "$BIN/bench_map_watch" --until "$BARE_TITLE" --stop -- "$BIN/bench_bare_window" \
+        --japanese-line >"$S/fair_start.$run" ||
+        { log "fair floor: $(tr '\n' ' ' <"$S/fair_start.$run")"; exit 1; }
     "$BIN/bench_map_watch" --until "$MAIN_TITLE" --stop -- "$BIN/varnatel" \
         >"$S/varnatel_start.$run" || { log "varnatel: $(tr '\n' ' ' <"$S/varnatel_start.$run")"; exit 1; }
     [ "$run" -eq 0 ] && continue
     map_time "$S/bare_start.$run" map "$BARE_TITLE" >>"$S/bare_mapped"
     map_time "$S/varnatel_start.$run" map "$SPLASH_TITLE" >>"$S/splash_mapped"
+    map_time "$S/fair_start.$run" map "$BARE_TITLE" >>"$S/fair_mapped"
     map_processor "$S/bare_start.$run" map "$BARE_TITLE" >>"$S/bare_mapped_cpu"
+    map_processor "$S/fair_start.$run" map "$BARE_TITLE" >>"$S/fair_mapped_cpu"
     map_processor "$S/varnatel_start.$run" map "$SPLASH_TITLE" >>"$S/splash_mapped_cpu"
     map_time "$S/bare_start.$run" create "$BARE_TITLE" >>"$S/bare_created"
     map_time "$S/varnatel_start.$run" create "$SPLASH_TITLE" >>"$S/splash_created"
@@ -241,9 +250,14 @@ for run in $(seq "$RUNS_IDLE"); do
     varnatel_window="$(window_of "$S/varnatel_idle.$run" "$MAIN_TITLE")"
     bare_window="$(window_of "$S/bare_idle.$run" "$BARE_TITLE")"
 
+    start_held "$S/fair_idle.$run" "$BARE_TITLE" "$BIN/bench_bare_window" --japanese-line
+    fair_pid="$(program_pid "$S/fair_idle.$run")"
+
     activate "$bare_window"
     memory_sample "$varnatel_pid" "$S/varnatel"
     memory_sample "$bare_pid" "$S/bare"
+    memory_sample "$fair_pid" "$S/fair"
+    stop_held "$S/fair_idle.$run"
     varnatel_before="$(cpu_sample "$varnatel_pid")"
     bare_before="$(cpu_sample "$bare_pid")"
     sleep "$IDLE_SECONDS"
@@ -370,29 +384,35 @@ done
 # rss_mib PID: the resident memory of the process in MiB.
 rss_mib() { awk '/^VmRSS:/ { printf "%.1f\n", $2 / 1024 }' /proc/"$1"/status; }
 
-# next_until PID COUNT: presses Alt+Right (NEXT) until COUNT addresses were handed off.
+# handed_off: how many addresses the recording xdg-open has written down.
+handed_off() { wc -l <"$VARNATEL_BENCH_HANDOFF_LOG"; }
+
+# next_until COUNT: presses Alt+Right (NEXT) until COUNT addresses were handed off. Each press
+# waits for its own line only (at most 5 s, then it is pressed again).
 next_until() {
-    local tries
-    while [ "$(wc -l <"$VARNATEL_BENCH_HANDOFF_LOG")" -lt "$2" ]; do
+    local done tries
+    done="$(handed_off)"
+    while [ "$done" -lt "$1" ]; do
         xdotool key alt+Right
-        for tries in $(seq 100); do
-            [ "$(wc -l <"$VARNATEL_BENCH_HANDOFF_LOG")" -ge "$2" ] && break
-            sleep 0.05
+        for tries in $(seq 500); do
+            [ "$(handed_off)" -gt "$done" ] && break
+            sleep 0.01
         done
+        done="$(handed_off)"
     done
 }
 
-log "9. resident memory after 1 and after 100 NEXT on a 100 KB address: $RUNS_ADDRESS runs"
+log "10. resident memory after 1 and after 100 NEXT on a 100 KB address: $RUNS_ADDRESS runs"
 for run in $(seq "$RUNS_ADDRESS"); do
     cp "$WORK/settings.100k" "$SETTINGS_FILE"
     : >"$VARNATEL_BENCH_HANDOFF_LOG"
     start_held "$S/steps.$run" "$MAIN_TITLE" "$BIN/varnatel"
     activate "$(window_of "$S/steps.$run" "$MAIN_TITLE")"
     steps_pid="$(program_pid "$S/steps.$run")"
-    next_until "$steps_pid" 1
+    next_until 1
     sleep 0.5
     rss_mib "$steps_pid" >>"$S/steps_1.rss"
-    next_until "$steps_pid" 100
+    next_until 100
     sleep 0.5
     rss_mib "$steps_pid" >>"$S/steps_100.rss"
     stop_held "$S/steps.$run"
@@ -408,15 +428,21 @@ row() { printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$@"; }
 ratio_of() { calc "$(median "$1") / $(median "$2")"; }
 
 startup_ratio="$(ratio_of "$S/splash_mapped" "$S/bare_mapped")"
+startup_fair_ratio="$(ratio_of "$S/splash_mapped" "$S/fair_mapped")"
 startup_cpu_ratio="$(ratio_of "$S/splash_mapped_cpu" "$S/bare_mapped_cpu")"
+startup_cpu_fair_ratio="$(ratio_of "$S/splash_mapped_cpu" "$S/fair_mapped_cpu")"
 created_ratio="$(ratio_of "$S/splash_created" "$S/bare_created")"
 rss_ratio="$(ratio_of "$S/varnatel.rss" "$S/bare.rss")"
+rss_fair_ratio="$(ratio_of "$S/varnatel.rss" "$S/fair.rss")"
 pss_ratio="$(ratio_of "$S/varnatel.pss" "$S/bare.pss")"
+pss_fair_ratio="$(ratio_of "$S/varnatel.pss" "$S/fair.pss")"
+MEASURING_MINUTES="$(calc "($(date +%s) - $MEASURING_SINCE) / 60")"
 
 echo
 echo "Varnatel benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores" \
     "($(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)), Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo 6)," \
-    "load average $LOAD_BEFORE before, $LOAD_AFTER after."
+    "load average $LOAD_BEFORE before, $LOAD_AFTER after;" \
+    "the measurements took $(printf '%.1f' "$MEASURING_MINUTES") minutes."
 echo "Tree: $(git -C "$ROOT" describe --always --dirty 2>/dev/null || echo unknown)," \
     "nice value $(ps -o ni= -p $$ | tr -d ' ')." \
     "Median [min–max] over the runs; times in ms unless marked."
@@ -426,20 +452,34 @@ row "---" "---" "---" "---" "---" "---" "---"
 row 1 "exec → first window mapped (Varnatel: the splash; $RUNS_START runs)" \
     "$(figure "$S/splash_mapped" 1)" "bare Qt window: $(figure "$S/bare_mapped" 1)" \
     "$(printf '%.2f' "$startup_ratio") ×" "≤ 1.20 ×" "$(meets "$startup_ratio" 1.2)"
+row 1 "the same, against the fair floor (the splash's Japanese line in its face)" \
+    "$(figure "$S/splash_mapped" 1)" "fair floor: $(figure "$S/fair_mapped" 1)" \
+    "$(printf '%.2f' "$startup_fair_ratio") ×" "" ""
 row 1 "of which exec → window created by the program" "$(figure "$S/splash_created" 1)" \
     "bare Qt window: $(figure "$S/bare_created" 1)" "$(printf '%.2f' "$created_ratio") ×" "" ""
 row 1 "of which window created → mapped (window manager)" "$(figure "$S/splash_wm" 1)" \
     "bare Qt window: $(figure "$S/bare_wm" 1)" "" "" ""
 row 1 "processor time the program used up to that map (all threads)" \
     "$(figure "$S/splash_mapped_cpu" 1)" "bare Qt window: $(figure "$S/bare_mapped_cpu" 1)" \
-    "$(printf '%.2f' "$startup_cpu_ratio") ×" "" ""
+    "$(printf '%.2f' "$startup_cpu_ratio") ×" "≤ 1.11 ×" "$(meets "$startup_cpu_ratio" 1.11)"
+row 1 "processor time up to that map, against the fair floor" \
+    "$(figure "$S/splash_mapped_cpu" 1)" "fair floor: $(figure "$S/fair_mapped_cpu" 1)" \
+    "$(printf '%.2f' "$startup_cpu_fair_ratio") ×" "≤ 1.05 ×" \
+    "$(meets "$startup_cpu_fair_ratio" 1.05)"
 row 1 "splash unmapped → main window mapped" "$(figure "$S/splash_to_main" 1)" "—" "" "≤ 50" \
     "$(meets "$(median "$S/splash_to_main")" 50)"
 row 2 "resident memory, idle, main window shown (VmRSS, MiB; $RUNS_IDLE runs)" \
     "$(figure "$S/varnatel.rss" 1)" "bare Qt window: $(figure "$S/bare.rss" 1)" \
-    "$(printf '%.3f' "$rss_ratio") ×" "≤ 1.15 ×" "$(meets "$rss_ratio" 1.15)"
+    "$(printf '%.3f' "$rss_ratio") ×" "≤ 1.13 ×" "$(meets "$rss_ratio" 1.13)"
+row 2 "resident memory, against the fair floor" "$(figure "$S/varnatel.rss" 1)" \
+    "fair floor: $(figure "$S/fair.rss" 1)" "$(printf '%.3f' "$rss_fair_ratio") ×" "≤ 1.10 ×" \
+    "$(meets "$rss_fair_ratio" 1.10)"
 row 2 "proportional memory (Pss, MiB)" "$(figure "$S/varnatel.pss" 1)" \
-    "bare Qt window: $(figure "$S/bare.pss" 1)" "$(printf '%.3f' "$pss_ratio") ×" "" ""
+    "bare Qt window: $(figure "$S/bare.pss" 1)" "$(printf '%.3f' "$pss_ratio") ×" "≤ 1.28 ×" \
+    "$(meets "$pss_ratio" 1.28)"
+row 2 "proportional memory, against the fair floor" "$(figure "$S/varnatel.pss" 1)" \
+    "fair floor: $(figure "$S/fair.pss" 1)" "$(printf '%.3f' "$pss_fair_ratio") ×" "≤ 1.20 ×" \
+    "$(meets "$pss_fair_ratio" 1.20)"
 row 3 "idle ${IDLE_SECONDS} s, not focused: processor time (utime+stime, s)" \
     "$(figure "$S/varnatel_unfocused.cpu_s" 2)" "bare: $(figure "$S/bare_unfocused.cpu_s" 2)" "" \
     "0.00 s" "$(meets "$(median "$S/varnatel_unfocused.cpu_s")" 0)"

@@ -24,21 +24,21 @@ const QString kDesktopEntry = QStringLiteral("com.tovrane.Varnatel");
 DesktopNotifications::DesktopNotifications(std::function<void()> activated, QObject *parent)
     : QObject(parent), m_activated(std::move(activated))
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        return;
-    }
-    bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                SLOT(ActionInvoked(uint, QString)));
-    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                SLOT(Closed(uint, uint)));
 }
 
 void DesktopNotifications::Notify(const QString &text)
 {
+    // The session bus is reached only when there is something to tell, never at start-up.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         return;
+    }
+    if (!m_listening) {
+        m_listening = true;
+        bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                    SLOT(ActionInvoked(uint, QString)));
+        bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                    SLOT(Closed(uint, uint)));
     }
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));

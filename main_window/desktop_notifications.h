@@ -39,6 +39,8 @@ private:
     std::function<void()> m_activated;
     /// The id the service gave the notification shown last; 0 when none shows.
     uint m_shown = 0;
+    /// Whether the notification server's signals are connected (at the first notification).
+    bool m_listening = false;
 };
 
 } // namespace varnatel

@@ -11,10 +11,12 @@
 #include "form_layout.h"
 #include "frm_logo.h"
 #include "gothic_font.h"
+#include "interface_font.h"
 #include "link_client.h"
 #include "long_address_view.h"
 #include "message_bar.h"
 #include "picture_button.h"
+#include "picture_file.h"
 #include "picture_paths.h"
 #include "settings_access.h"
 #include "startup_messages.h"
@@ -104,8 +106,8 @@ void frmMain::CreateControls()
     // Both sizes as sizes of their own, so that the window manager gets a 64-pixel icon too:
     // read as a file name ending in "@2x", the larger picture would count as a 32-pixel one
     // for high-DPI screens.
-    QIcon icon(QString::fromLatin1(pictures::kIcon));
-    QImage large(QString::fromLatin1(pictures::kIcon2x));
+    QIcon icon = PictureIcon(QString::fromLatin1(pictures::kIcon));
+    QImage large = ReadPicture(QString::fromLatin1(pictures::kIcon2x));
     large.setDevicePixelRatio(1.0);
     icon.addPixmap(QPixmap::fromImage(large));
     setWindowIcon(icon);
@@ -310,6 +312,8 @@ void frmMain::ReportStartupError(const QString &cause)
 
 void frmMain::ShowStartupError(const QString &message)
 {
+    // Chosen only now: the splash, which may come first, shows the Gothic face alone.
+    UseProportionalInterfaceFonts();
     QMessageBox box(QMessageBox::NoIcon, m_application.Title, message, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("startupError"));
     m_startupErrorBox = &box;
@@ -339,7 +343,8 @@ void frmMain::MoveTo(Stage next)
 void frmMain::Load()
 {
     // The controls are built here, after the start-up splash, so that nothing of the main
-    // window delays the splash's first appearance.
+    // window delays the splash's first appearance; so is the menus' and tooltips' face.
+    UseProportionalInterfaceFonts();
     CreateControls();
     setWindowTitle(QStringLiteral("%1 Ver:%2.%3")
                        .arg(m_application.ProductName)

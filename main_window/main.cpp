@@ -6,7 +6,6 @@
 #include "component_loader.h"
 #include "desktop_notifications.h"
 #include "frm_main.h"
-#include "interface_font.h"
 #include "platform_choice.h"
 #include "program_translations.h"
 #include "quit_requests.h"
@@ -85,6 +84,8 @@ int main(int argc, char *argv[])
     // instance's answer.
     SingleInstance instance;
     if (!instance.IsFirst()) {
+        // Interrupted, a later start ends by the signal: its command did not finish.
+        TerminationSignals::EndBySignal();
         if (const std::optional<int> status = TellRunningInstance(request)) {
             return *status;
         }
@@ -98,10 +99,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Varnatel"));
     // Ties the window to its desktop entry (com.tovrane.Varnatel.desktop) where the desktop asks.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tovrane.Varnatel"));
-    // The user's language (Japanese or English) for everything the program says from here on,
-    // and a proportional face for menus and hints whatever the language.
+    // The user's language (Japanese or English) for everything the program says from here on.
+    // (The main window chooses the menus' and hints' face once the splash has shown.)
     ProgramTranslations translations;
-    UseProportionalInterfaceFonts();
     instance.ReportProblem();
     TerminationSignals termination;
 
@@ -117,13 +117,16 @@ int main(int argc, char *argv[])
 
     frmMain form(ApplicationObject::current(), services);
     // Listening from the start, so that a command during the splash or a start-up error is
-    // answered at once with the reason instead of waiting unheard.
+    // answered at once with the reason instead of waiting unheard; only by the holder of the
+    // lock, so that a start without it never takes the channel from the instance that has it.
     DesktopNotifications notifications([&form] { form.BringForward(); });
     ActivationChannel channel([&form, &notifications](const ChannelRequest &received,
                                                       ActivationChannel::Reply reply) {
         CarryOut(form, received, std::move(reply), &notifications);
     });
-    channel.Listen();
+    if (instance.HoldsLock()) {
+        channel.Listen();
+    }
     // Every request to end takes one road, whatever state the program is in: a termination
     // signal, and the end of the desktop session, which Qt delivers as a request to quit (the
     // session's save request itself is no end: a checkpoint is followed by no end at all).

@@ -17,7 +17,9 @@ QFont ProportionalFont(const QFont &font);
 
 /// Gives the application's default font, and the menus' and tooltips' own where the desktop
 /// sets them apart, a proportional face (see ProportionalFont), in every language. The address
-/// box and its label set the Gothic face of their own. Call it once, before any window exists.
+/// box and its label set the Gothic face of their own. Call it before the first window that
+/// shows text in the default face; the splash sets the Gothic face on everything it shows, so
+/// the program calls it once the splash has shown. Calling it again changes nothing.
 ///
 /// Example:
 ///     QApplication app(argc, argv);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <cstdio>
@@ -14,15 +15,29 @@ const QString kProgramPrefix = QStringLiteral("varnatel_");
 const QString kQtPrefix = QStringLiteral("qtbase_");
 const QString kSuffix = QStringLiteral(".qm");
 
-/// The names of the program's translations in the folder: "ja" for varnatel_ja.qm.
-QStringList AvailableTranslations(const QString &folder)
+/// The names of the program's translations in the folder that ChooseLanguage may pick for the
+/// user's languages: "ja" for varnatel_ja.qm. Only the files named by the languages before the
+/// first English one are looked for, so that an English session reads no folder at all.
+QStringList AvailableTranslations(const QStringList &userLanguages, const QString &folder)
 {
     QStringList names;
-    const QStringList files =
-        QDir(folder).entryList({kProgramPrefix + u'*' + kSuffix}, QDir::Files | QDir::Readable);
-    for (const QString &file : files) {
-        names << file.mid(kProgramPrefix.size(),
-                          file.size() - kProgramPrefix.size() - kSuffix.size());
+    const QDir translations(folder);
+    for (const QString &entry : userLanguages) {
+        const QLocale locale(entry);
+        if (entry == u"C" || entry == u"POSIX" || locale.language() == QLocale::English) {
+            break;
+        }
+        if (locale.language() == QLocale::C) {
+            continue;
+        }
+        const QString name = locale.name();
+        for (const QString &candidate : {name, name.section(u'_', 0, 0)}) {
+            if (!names.contains(candidate) &&
+                QFileInfo(translations.filePath(kProgramPrefix + candidate + kSuffix))
+                    .isReadable()) {
+                names << candidate;
+            }
+        }
     }
     return names;
 }
@@ -63,12 +78,13 @@ QString DefaultTranslationFolder()
 bool LoadProgramTranslation(QTranslator &translator, const QStringList &userLanguages,
                             const QString &folder)
 {
-    const QString language = ChooseLanguage(userLanguages, AvailableTranslations(folder));
+    const QString language =
+        ChooseLanguage(userLanguages, AvailableTranslations(userLanguages, folder));
     return !language.isEmpty() && translator.load(kProgramPrefix + language, folder);
 }
 
 ProgramTranslations::ProgramTranslations(const QStringList &userLanguages, const QString &folder)
-    : m_language(ChooseLanguage(userLanguages, AvailableTranslations(folder)))
+    : m_language(ChooseLanguage(userLanguages, AvailableTranslations(userLanguages, folder)))
 {
     if (m_language.isEmpty() || !m_program.load(kProgramPrefix + m_language, folder)) {
         m_language.clear();

@@ -2,6 +2,7 @@
 
 #include "accessible_roles.h"
 #include "gothic_font.h"
+#include "picture_file.h"
 #include "picture_paths.h"
 #include "taskbar_button.h"
 #include "twips.h"
@@ -12,7 +13,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QHideEvent>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -410,7 +410,7 @@ void frmLogo::CreateControls()
 
     imgIcon = CreateLabel("imgIcon");
     SetTwipsGeometry(*imgIcon, kImgIcon);
-    imgIcon->setPixmap(QIcon(QString::fromLatin1(pictures::kIcon))
+    imgIcon->setPixmap(PictureIcon(QString::fromLatin1(pictures::kIcon))
                            .pixmap(imgIcon->size(), m_form->devicePixelRatioF()));
     imgIcon->setAccessibleName(tr("Program icon"));
 

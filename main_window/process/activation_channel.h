@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel_request.h"
+#include "local_socket.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -8,7 +9,6 @@
 #include <QTimer>
 #include <functional>
 
-class QLocalSocket;
 class QSocketNotifier;
 
 namespace varnatel {
@@ -21,10 +21,11 @@ namespace varnatel {
 /// closed to everyone else, and connections of other users are closed unheard.
 ///
 /// Nothing on the channel can clog it: a request is one line of at most kMaxRequestBytes, which
-/// may come in pieces; each connection is given kConnectionMilliseconds to send it and is then
-/// closed; at most kMaxConnections are open at a time and any more are closed at once; when the
-/// process runs out of descriptors, the socket is left alone for kPauseMilliseconds instead of
-/// being looked at again and again.
+/// may come in pieces; each connection is given kConnectionMilliseconds to send it, and as long
+/// again to take the answer, and is then closed; at most kMaxConnections are open at a time and
+/// any more are closed at once; when the process runs out of descriptors, the socket is left
+/// alone for kPauseMilliseconds instead of being looked at again and again. The channel is plain
+/// local sockets watched by the event loop, with nothing of Qt's network module.
 ///
 /// Example (the running instance):
 ///     ActivationChannel channel([&form](const ChannelRequest &request, auto reply) {
@@ -52,21 +53,23 @@ public:
     explicit ActivationChannel(Handler handler, QObject *parent = nullptr);
     ~ActivationChannel() override;
 
-    /// Starts listening, replacing a socket that an ended instance left behind. Call it only
-    /// in the instance that holds the single-instance lock. Returns false when the channel
-    /// cannot be set up (said on standard error); the program runs on without it.
+    /// Starts listening, replacing a socket that an ended instance left behind: one that no
+    /// connection can be made to. A socket that answers is left alone, so that an instance that
+    /// this one could not see through the lock stays reachable. Call it only in the instance
+    /// that holds the single-instance lock. Returns false when the channel cannot be set up
+    /// (said on standard error); the program runs on without it.
     bool Listen();
 
     /// The socket's path, or an empty text where the folder is not private to this user.
     static QString SocketPath();
 
 private:
+    class Connection;
+
     void Accept();
-    void Serve(int descriptor);
-    void Read(QLocalSocket &connection);
 
     Handler m_handler;
-    int m_server = -1;
+    FileDescriptor m_server;
     QByteArray m_socketPath;
     QSocketNotifier *m_incoming = nullptr;
     QTimer m_pause;

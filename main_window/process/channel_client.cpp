@@ -1,6 +1,7 @@
 #include "channel_client.h"
 
 #include "activation_channel.h"
+#include "local_socket.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,11 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace varnatel {
@@ -22,55 +21,6 @@ namespace {
 
 /// Time between two tries to connect.
 constexpr int kRetryMilliseconds = 10;
-
-/// A socket descriptor that closes with its owner.
-class Socket
-{
-public:
-    Socket() : m_descriptor(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {}
-    ~Socket()
-    {
-        if (m_descriptor >= 0) {
-            close(m_descriptor);
-        }
-    }
-    Socket(const Socket &) = delete;
-    Socket &operator=(const Socket &) = delete;
-
-    int Descriptor() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
-
-enum class Connection
-{
-    Made,
-    Busy,   ///< the queue of waiting connections is full
-    Absent, ///< nobody listens (no socket, or a stale one)
-    Failed,
-};
-
-Connection Connect(const Socket &channel, const sockaddr_un &address)
-{
-    if (channel.Descriptor() < 0) {
-        return Connection::Failed;
-    }
-    if (::connect(channel.Descriptor(), reinterpret_cast<const sockaddr *>(&address),
-                  sizeof address) == 0) {
-        return Connection::Made;
-    }
-    switch (errno) {
-    case EAGAIN:
-    case EINTR:
-        return Connection::Busy;
-    case ECONNREFUSED:
-    case ENOENT:
-        return Connection::Absent;
-    default:
-        return Connection::Failed;
-    }
-}
 
 /// Waits for the event on the descriptor until the deadline; false when it did not come.
 bool WaitFor(int descriptor, short event, const QDeadlineTimer &deadline)
@@ -93,34 +43,35 @@ bool PauseUntilRetry(const QDeadlineTimer &deadline)
     return true;
 }
 
-bool SendAll(const Socket &channel, const QByteArray &data, const QDeadlineTimer &deadline)
+bool SendAll(const FileDescriptor &channel, const QByteArray &data, const QDeadlineTimer &deadline)
 {
     qsizetype sent = 0;
     while (sent < data.size()) {
-        const ssize_t written = send(channel.Descriptor(), data.constData() + sent,
+        const ssize_t written = send(channel.Get(), data.constData() + sent,
                                      std::size_t(data.size() - sent), MSG_NOSIGNAL);
         if (written > 0) {
             sent += written;
         } else if (written < 0 && errno != EAGAIN && errno != EINTR) {
             return false;
-        } else if (!WaitFor(channel.Descriptor(), POLLOUT, deadline)) {
+        } else if (!WaitFor(channel.Get(), POLLOUT, deadline)) {
             return false;
         }
     }
     return true;
 }
 
-std::optional<ChannelAnswer> ReceiveAnswer(const Socket &channel, const QDeadlineTimer &deadline)
+std::optional<ChannelAnswer> ReceiveAnswer(const FileDescriptor &channel,
+                                           const QDeadlineTimer &deadline)
 {
     QByteArray received;
     char buffer[4096];
     while (!received.contains('\n') && received.size() <= kMaxAnswerBytes) {
-        const ssize_t size = recv(channel.Descriptor(), buffer, sizeof buffer, 0);
+        const ssize_t size = recv(channel.Get(), buffer, sizeof buffer, 0);
         if (size > 0) {
             received.append(buffer, size);
         } else if (size == 0 || (errno != EAGAIN && errno != EINTR)) {
             return std::nullopt;
-        } else if (!WaitFor(channel.Descriptor(), POLLIN, deadline)) {
+        } else if (!WaitFor(channel.Get(), POLLIN, deadline)) {
             return std::nullopt;
         }
     }
@@ -139,12 +90,10 @@ ChannelOutcome AskRunningInstance(const ChannelRequest &request)
 {
     const QDeadlineTimer deadline(request.IsCommand() ? kAnswerMilliseconds : kForwardMilliseconds);
     const QByteArray path = QFile::encodeName(ActivationChannel::SocketPath());
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (path.isEmpty() || std::size_t(path.size()) >= sizeof address.sun_path) {
+    const std::optional<sockaddr_un> address = LocalSocketAddress(path);
+    if (!address) {
         return {};
     }
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
 
     // A connection that failed cannot be tried again: each try has a socket of its own.
     for (;;) {
@@ -154,9 +103,9 @@ ChannelOutcome AskRunningInstance(const ChannelRequest &request)
             (!S_ISSOCK(status.st_mode) || status.st_uid != getuid())) {
             return {};
         }
-        const Socket channel;
-        const Connection connection = Connect(channel, address);
-        if (connection == Connection::Made && SendAll(channel, request.Encoded(), deadline)) {
+        const FileDescriptor channel = NewLocalSocket();
+        const LocalConnection connection = ConnectLocal(channel, *address);
+        if (connection == LocalConnection::Made && SendAll(channel, request.Encoded(), deadline)) {
             if (const std::optional<ChannelAnswer> answer = ReceiveAnswer(channel, deadline)) {
                 return {ChannelOutcome::Status::Answered, *answer};
             }
@@ -164,8 +113,9 @@ ChannelOutcome AskRunningInstance(const ChannelRequest &request)
         // Tried again: a connection closed unanswered (the instance had too many open at
         // once), a full queue, and a socket that nobody listens on yet (an instance that is
         // still starting), where the request wants an answer.
-        const bool tryAgain = connection == Connection::Made || connection == Connection::Busy ||
-                              (connection == Connection::Absent && request.IsCommand());
+        const bool tryAgain = connection == LocalConnection::Made ||
+                              connection == LocalConnection::Busy ||
+                              (connection == LocalConnection::Absent && request.IsCommand());
         if (!tryAgain || !PauseUntilRetry(deadline)) {
             return {};
         }

@@ -47,6 +47,9 @@ public:
     /// False when another process holds the lock, that is when another instance runs; true
     /// when this process holds it, and when it could not be checked (see ProblemText).
     bool IsFirst() const { return !m_heldElsewhere; }
+    /// Whether this process holds the lock (false when another does and when it could not be
+    /// checked).
+    bool HoldsLock() const { return m_fd >= 0; }
 
     /// Why the lock could not be checked, for one line of a message, in the language of the
     /// translations installed when it is asked for; empty when it was checked.

@@ -73,6 +73,12 @@ void TerminationSignals::EndAtOnceUntilHandled()
     LetHandledSignalsThrough();
 }
 
+void TerminationSignals::EndBySignal()
+{
+    SetHandler(SIG_DFL);
+    LetHandledSignalsThrough();
+}
+
 TerminationSignals::~TerminationSignals()
 {
     if (!m_notifier) {

@@ -32,6 +32,11 @@ public:
     /// program inherited blocked are let through. Called first thing in main.
     /// Example: TerminationSignals::EndAtOnceUntilHandled(); QApplication app(argc, argv); ...
     static void EndAtOnceUntilHandled();
+    /// From now on a request to end ends the program by that very signal, its default action
+    /// (a shell then sees 128 + its number: 130 for Ctrl+C), with no status of the program's
+    /// own. For a later start, which has nothing to store and whose interrupted command is no
+    /// success. Example: if (!instance.IsFirst()) TerminationSignals::EndBySignal();
+    static void EndBySignal();
 
 Q_SIGNALS:
     void received(int signalNumber);

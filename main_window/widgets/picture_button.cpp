@@ -1,12 +1,14 @@
 #include "picture_button.h"
 
+#include "picture_file.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 
 namespace varnatel {
 
 PictureButton::PictureButton(const QString &picturePath, QWidget *parent)
-    : QAbstractButton(parent), m_picture(picturePath)
+    : QAbstractButton(parent), m_picture(PictureIcon(picturePath))
 {
     setFocusPolicy(Qt::StrongFocus);
     // A button takes every mouse button for itself: a right-button release over it is never

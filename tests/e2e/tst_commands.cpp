@@ -1,8 +1,8 @@
 // The command line against the real program: --next, --back, --renew and an address, answered by
 // the running instance on X11 and in a Wayland session (through Xwayland and natively), or
 // carried out by a start that finds none; --help, --version and misuses; the states in which a
-// command is refused; a hung instance, a stale socket and the desktop entry's actions; and a
-// channel that stray connections cannot clog.
+// command is refused; a hung instance, a command interrupted while it waits, a stale socket and
+// the desktop entry's actions; and a channel that stray connections cannot clog.
 
 #include "child_process.h"
 #include "missing_tool.h"
@@ -14,13 +14,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -79,17 +81,110 @@ qint64 ProcessorTicks(qint64 pid)
     return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
 }
 
+/// Whether the process has a socket open: a later start that has connected to the channel.
+bool HasSocket(qint64 pid)
+{
+    const QDir folder(QStringLiteral("/proc/%1/fd").arg(pid));
+    const QStringList descriptors = folder.entryList(QDir::Files | QDir::System);
+    return std::any_of(descriptors.begin(), descriptors.end(), [&folder](const QString &name) {
+        char target[64] = {};
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        return ::readlink(path.constData(), target, sizeof target - 1) > 0 &&
+               std::strncmp(target, "socket:", 7) == 0;
+    });
+}
+
 int OpenDescriptors(qint64 pid)
 {
     return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files).size());
 }
 
 /// A connection to the channel from this test, bypassing the program: it sends what it is told.
-std::unique_ptr<QLocalSocket> Connect(const ProgramHome &home)
+class ChannelConnection
 {
-    auto socket = std::make_unique<QLocalSocket>();
-    socket->connectToServer(home.SocketFile());
-    return socket->waitForConnected(kRunMs) ? std::move(socket) : nullptr;
+public:
+    /// Connects to the socket, waiting at most timeoutMs for a place in its queue.
+    ChannelConnection(const QString &path, int timeoutMs)
+        : m_descriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (m_descriptor < 0 || std::size_t(name.size()) >= sizeof address.sun_path) {
+            return;
+        }
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        // A blocking connect waits for a place in a full queue at most this long.
+        const timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        m_connected =
+            ::setsockopt(m_descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0 &&
+            ::connect(m_descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) ==
+                0;
+    }
+    ~ChannelConnection()
+    {
+        if (m_descriptor >= 0) {
+            ::close(m_descriptor);
+        }
+    }
+    ChannelConnection(const ChannelConnection &) = delete;
+    ChannelConnection &operator=(const ChannelConnection &) = delete;
+
+    bool IsConnected() const { return m_connected; }
+
+    /// Sends all of the data.
+    bool Write(const QByteArray &data) const
+    {
+        return ::send(m_descriptor, data.constData(), std::size_t(data.size()), MSG_NOSIGNAL) ==
+               data.size();
+    }
+
+    /// Whether the program has closed its end; what it sent before is read away.
+    bool IsClosedByPeer() const
+    {
+        char buffer[256];
+        for (;;) {
+            const ssize_t size = ::recv(m_descriptor, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (size == 0 || (size < 0 && errno != EAGAIN && errno != EINTR)) {
+                return true;
+            }
+            if (size < 0 && errno == EAGAIN) {
+                return false;
+            }
+        }
+    }
+
+    /// The first line the program sends, "\n" included, within timeoutMs; what came when the
+    /// time ran out or the program closed its end first.
+    QByteArray ReadLine(int timeoutMs) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray received;
+        while (!received.contains('\n') && clock.elapsed() < timeoutMs) {
+            pollfd readable{m_descriptor, POLLIN, 0};
+            if (::poll(&readable, 1, int(timeoutMs - clock.elapsed())) <= 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t size = ::recv(m_descriptor, buffer, sizeof buffer, 0);
+            if (size <= 0) {
+                break;
+            }
+            received.append(buffer, size);
+        }
+        return received;
+    }
+
+private:
+    int m_descriptor;
+    bool m_connected = false;
+};
+
+std::unique_ptr<ChannelConnection> Connect(const ProgramHome &home)
+{
+    auto connection = std::make_unique<ChannelConnection>(home.SocketFile(), kRunMs);
+    return connection->IsConnected() ? std::move(connection) : nullptr;
 }
 
 } // namespace
@@ -113,6 +208,8 @@ private slots:
     void versionWindow_refusesCommandsAtOnce();
     void startupError_refusesCommandsAtOnce();
     void hungInstance_answeredWithinDeadline();
+    void interruptedCommand_endsBySignal_data();
+    void interruptedCommand_endsBySignal();
     void staleSocket_deadlineThenFreshStart();
     void desktopActions_stepTheRunningInstance();
     void silentConnections_closedAndRequestInPieces();
@@ -498,6 +595,37 @@ void TestCommands::hungInstance_answeredWithinDeadline()
     TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img006.jpg")}}, kRunMs);
 }
 
+void TestCommands::interruptedCommand_endsBySignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGINT (Ctrl+C)") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// A command waiting for a hung instance's answer, interrupted: it ends by that very signal (a
+// shell sees 128 + its number, 130 for Ctrl+C), never as a success, and the instance, once it
+// runs again, carries out nothing of it: the next command is the first step.
+void TestCommands::interruptedCommand_endsBySignal()
+{
+    QFETCH(int, signalNumber);
+    ProgramHome &home = NewHome(kX11);
+    const qint64 pid = StartReady(home).processId();
+    ::kill(pid_t(pid), SIGSTOP);
+    QProcess &command = home.Start(ProgramHome::Program(), {QStringLiteral("--next")});
+    TRY_VERIFY_WITHIN(HasSocket(command.processId()), kRunMs);
+    ::kill(pid_t(command.processId()), signalNumber);
+    TRY_COMPARE_WITHIN(command.state(), QProcess::NotRunning, kRunMs);
+    ::kill(pid_t(pid), SIGCONT);
+    QCOMPARE(command.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(command.exitCode(), signalNumber);
+
+    const ProgramHome::Run next = home.RunToEnd({QStringLiteral("--next")}, kRunMs);
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(next.out, Line("img008.jpg"));
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img008.jpg")}}, kRunMs);
+}
+
 // A killed instance leaves its socket behind. While something else holds the lock, a command
 // finds nobody listening and says so within about 3 s; once the lock is free, the command starts
 // Varnatel as usual, which replaces the stale socket and carries the command out.
@@ -569,7 +697,7 @@ void TestCommands::silentConnections_closedAndRequestInPieces()
     const qint64 pid = StartReady(home).processId();
     const int descriptors = OpenDescriptors(pid);
 
-    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    std::vector<std::unique_ptr<ChannelConnection>> silent;
     for (int i = 0; i < 200; ++i) {
         if (auto socket = Connect(home)) {
             silent.push_back(std::move(socket));
@@ -579,23 +707,18 @@ void TestCommands::silentConnections_closedAndRequestInPieces()
     const ProgramHome::Run heard = home.RunToEnd({QStringLiteral("--renew")}, kRunMs);
     QCOMPARE(heard.exitCode, 0);
     const auto allClosed = [&] {
-        return std::all_of(silent.begin(), silent.end(), [](const auto &socket) {
-            socket->waitForReadyRead(0);
-            return socket->state() == QLocalSocket::UnconnectedState;
-        });
+        return std::all_of(silent.begin(), silent.end(),
+                           [](const auto &socket) { return socket->IsClosedByPeer(); });
     };
     TRY_VERIFY_WITHIN(allClosed(), kRunMs);
     TRY_VERIFY_WITHIN(OpenDescriptors(pid) <= descriptors, kRunMs);
 
-    std::unique_ptr<QLocalSocket> pieces = Connect(home);
+    std::unique_ptr<ChannelConnection> pieces = Connect(home);
     QVERIFY(pieces);
-    pieces->write("ne");
-    QVERIFY(pieces->waitForBytesWritten(kRunMs));
+    QVERIFY(pieces->Write("ne"));
     QTest::qWait(100);
-    pieces->write("xt\n");
-    QVERIFY(pieces->waitForBytesWritten(kRunMs));
-    TRY_VERIFY_WITHIN(pieces->canReadLine() || pieces->waitForReadyRead(50), kRunMs);
-    QCOMPARE(pieces->readLine(), "done " + Picture("img008.jpg").toUtf8().toBase64() + '\n');
+    QVERIFY(pieces->Write("xt\n"));
+    QCOMPARE(pieces->ReadLine(kRunMs), "done " + Picture("img008.jpg").toUtf8().toBase64() + '\n');
 }
 
 // The instance runs out of descriptors under a flood of silent connections: it does not spin,
@@ -612,7 +735,7 @@ void TestCommands::outOfDescriptors_noSpinAndStillHeard()
                                               QStringLiteral("--nofile=%1:%1").arg(limit)});
     QVERIFY(prlimit.waitForFinished(kRunMs) && prlimit.exitCode() == 0);
 
-    std::vector<std::unique_ptr<QLocalSocket>> flood;
+    std::vector<std::unique_ptr<ChannelConnection>> flood;
     for (int i = 0; i < 60; ++i) {
         if (auto socket = Connect(home)) {
             flood.push_back(std::move(socket));

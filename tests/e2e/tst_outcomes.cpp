@@ -436,7 +436,7 @@ void TestOutcomes::failureOutOfSight_notifiedAndReplaced()
     TRY_VERIFY_WITHIN(!m_x.Info(main) || !m_x.Info(main)->viewable, kAnswerMs);
     const QString noNumber =
         QStringLiteral("Varnatel: BACK and NEXT step the number just before the file name's "
-                       "extension (img007.jpg); this address has none.");
+                       "extension (img007.jpg); this address has none. Select the number to step.");
     QCOMPARE(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode, 1);
     TRY_COMPARE_WITHIN(Dunstctl(environment, {QStringLiteral("count"), QStringLiteral("displayed")}),
                        "1", kAnswerMs);

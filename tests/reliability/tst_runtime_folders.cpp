@@ -5,7 +5,8 @@
 // a second start still ends at once with status 0 and brings that window back, and SIGTERM
 // still closes it. Another user's process that holds a lock file of that name runs on
 // untouched and stops nothing. A start that waits for a display that never answers ends when
-// a termination signal asks it to.
+// a termination signal asks it to. A start that cannot meet the running instance's lock never
+// takes its channel.
 
 #include "child_process.h"
 #include "display_test_case.h"
@@ -140,6 +141,8 @@ private Q_SLOTS:
     void oneInstanceWhateverTheFolderHolds();
     void aStartThatWaitsEndsWhenAsked_data();
     void aStartThatWaitsEndsWhenAsked();
+    void aStartWithoutTheLockLeavesTheChannel_data();
+    void aStartWithoutTheLockLeavesTheChannel();
     void cleanup();
 
 private:
@@ -389,6 +392,87 @@ void TestRuntimeFolders::aStartThatWaitsEndsWhenAsked()
     program.Signal(signalNumber);
     QVERIFY2(program.WaitForEnd(kAnswerMs), "the waiting start did not end when asked");
     QVERIFY2(program.Exited() && program.ExitCode() == 0, qPrintable(program.Ending()));
+}
+
+void TestRuntimeFolders::aStartWithoutTheLockLeavesTheChannel_data()
+{
+    QTest::addColumn<bool>("privateLockUsable");
+
+    QTest::newRow("no lock at all: a start without the check") << false;
+    QTest::newRow("a lock of its own in the private folder") << true;
+}
+
+// The running instance's lock file is moved aside (the instance keeps its lock on it) and a
+// FIFO stands in its place, so that a later start cannot meet that lock: it runs as an instance
+// of its own, with the private folder's lock or without any. Neither listens in the running
+// instance's place: the socket stays the running instance's while the other runs and after it
+// has ended, and once the lock file is back, a later start brings the running window forward.
+void TestRuntimeFolders::aStartWithoutTheLockLeavesTheChannel()
+{
+    QFETCH(bool, privateLockUsable);
+    if (const QStringList missing = XDisplay::MissingPrograms({QStringLiteral("xdotool")});
+        !missing.isEmpty()) {
+        SKIP_OR_FAIL_FOR_MISSING_TOOL(
+            QStringLiteral("needs %1").arg(missing.join(QStringLiteral(", "))));
+    }
+    const UserHome home;
+    QVERIFY(home.IsValid());
+    ProgramRun first(m_display, home);
+    const std::optional<WindowId> window = first.WaitForMainWindow(kMainWindowMs);
+    QVERIFY2(window.has_value(),
+             qPrintable(QStringLiteral("no main window (%1)").arg(first.Ending())));
+    const QString socketPath = home.RuntimeFolder() + QStringLiteral("/varnatel.socket");
+    const auto socketFile = [&socketPath]() -> std::optional<ino_t> {
+        struct stat status = {};
+        return ::lstat(QFile::encodeName(socketPath).constData(), &status) == 0 &&
+                       S_ISSOCK(status.st_mode)
+                   ? std::optional<ino_t>(status.st_ino)
+                   : std::nullopt;
+    };
+    const std::optional<ino_t> listening = socketFile();
+    QVERIFY2(listening.has_value(), "the first start does not listen");
+
+    const QString lock = home.RuntimeFolder() + QStringLiteral("/varnatel.lock");
+    const QString movedLock = home.RuntimeFolder() + QStringLiteral("/moved.lock");
+    QVERIFY(QFile::rename(lock, movedLock));
+    QVERIFY(IsLockedElsewhere(movedLock));
+    QVERIFY(::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0);
+    if (!privateLockUsable) {
+        const QString privateFolder =
+            home.TemporaryFolder() + QStringLiteral("/varnatel-%1").arg(::getuid());
+        QVERIFY(QDir().mkdir(privateFolder) && SetMode(privateFolder, 0700));
+        QVERIFY(::mkfifo(QFile::encodeName(privateFolder + QStringLiteral("/varnatel.lock"))
+                             .constData(),
+                         0600) == 0);
+    }
+
+    ProgramRun::Options secondOptions;
+    secondOptions.logFile = home.LogFile() + QStringLiteral(".second");
+    {
+        ProgramRun second(m_display, home, secondOptions);
+        QVERIFY2(second.WaitForMainWindow(kMainWindowMs).has_value(), qPrintable(second.Ending()));
+        QCOMPARE(socketFile(), listening);
+        second.Signal(SIGTERM);
+        QVERIFY2(second.WaitForEnd(kEndMs), "still running after SIGTERM");
+        QVERIFY2(second.Exited() && second.ExitCode() == 0, qPrintable(second.Ending()));
+    }
+    QCOMPARE(socketFile(), listening);
+    QFile said(secondOptions.logFile);
+    QVERIFY(said.open(QIODevice::ReadOnly));
+    // Whatever it passed over, it said so.
+    QCOMPARE(said.readAll().contains(kCheckOff), !privateLockUsable);
+
+    QVERIFY(QFile::remove(lock) && QFile::rename(movedLock, lock));
+    QVERIFY(Minimise(*window));
+    TRY_VERIFY_WITHIN(!IsViewable(first.Pid()), kAnswerMs);
+    ProgramRun third(m_display, home, secondOptions);
+    QVERIFY2(third.WaitForEnd(kAnswerMs), "the later start did not end at once");
+    QVERIFY2(third.Exited() && third.ExitCode() == 0, qPrintable(third.Ending()));
+    TRY_VERIFY_WITHIN(IsViewable(first.Pid()), kAnswerMs);
+
+    first.Signal(SIGTERM);
+    QVERIFY2(first.WaitForEnd(kEndMs), "still running after SIGTERM");
+    QVERIFY2(first.Exited() && first.ExitCode() == 0, qPrintable(first.Ending()));
 }
 
 QTEST_GUILESS_MAIN(TestRuntimeFolders)

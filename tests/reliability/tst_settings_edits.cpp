@@ -10,6 +10,7 @@
 // they are skipped when the test cannot do that.
 
 #include "display_test_case.h"
+#include "message_ground.h"
 #include "missing_tool.h"
 #include "program_run.h"
 #include "user_home.h"
@@ -161,20 +162,8 @@ void TestSettingsEdits::closeEditsTheFile()
     ProgramRun program(m_display, home);
     const std::optional<WindowId> window = program.WaitForMainWindow(kMainWindowMs);
     QVERIFY2(window.has_value(), qPrintable(program.Ending()));
-    // The hint of the start is part of the window: its tooltip-coloured ground shows in it.
-    const auto showsHint = [&] {
-        const QImage picture = m_display.Capture(*window);
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x) {
-                const QRgb pixel = picture.pixel(x, y);
-                if (qRed(pixel) >= 250 && qGreen(pixel) >= 250 && qBlue(pixel) >= 200 &&
-                    qBlue(pixel) <= 235) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    };
+    // The start's warning is part of the window: its message bar's ground shows in it.
+    const auto showsHint = [&] { return !MessageGroundIn(m_display.Capture(*window)).isEmpty(); };
     if (hint) {
         TRY_VERIFY2_WITHIN(showsHint(), "no hint in the window", kMainWindowMs);
     }

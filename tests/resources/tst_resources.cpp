@@ -1,3 +1,4 @@
+#include "picture_file.h"
 #include "picture_paths.h"
 
 #include <QFile>
@@ -14,10 +15,12 @@ class TestResources : public QObject
     Q_OBJECT
 
 private slots:
+    void picturesNeedNoImagePlugin();
     void picture_data();
     void picture();
     void buttonPictureStandsOnTheWindowGrey_data();
     void buttonPictureStandsOnTheWindowGrey();
+    void iconPicksTheDoubleSizeTwinOnHighDpi_data();
     void iconPicksTheDoubleSizeTwinOnHighDpi();
 
 private:
@@ -28,6 +31,22 @@ QString TestResources::doubleSizePath(const QString &path)
 {
     QString twin = path;
     return twin.replace(QLatin1String(".png"), QLatin1String("@2x.png"));
+}
+
+// Reading every picture as the program does loads none of Qt's image format plugins (nor
+// libjpeg with them): Qt's usual reading would, at every start. First of the tests, before any
+// of them reads a picture Qt's usual way.
+void TestResources::picturesNeedNoImagePlugin()
+{
+    for (const char *path : {varnatel::pictures::kBack, varnatel::pictures::kNext,
+                             varnatel::pictures::kRenew, varnatel::pictures::kIcon}) {
+        QVERIFY(!varnatel::PictureIcon(QString::fromLatin1(path)).isNull());
+    }
+    QVERIFY(!varnatel::ReadPicture(QString::fromLatin1(varnatel::pictures::kIcon2x)).isNull());
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(!mapped.contains("/imageformats/"), mapped.constData());
 }
 
 void TestResources::picture_data()
@@ -57,9 +76,11 @@ void TestResources::picture()
     for (const auto &[file, expectedSize] :
          {std::pair{path, size}, std::pair{doubleSizePath(path), size * 2}}) {
         QVERIFY2(QFile::exists(file), qPrintable(file));
-        const QImage image(file);
+        const QImage image = varnatel::ReadPicture(file);
         QVERIFY2(!image.isNull(), qPrintable(file));
         QCOMPARE(image.size(), expectedSize);
+        // As Qt's own reading gives it: the twin is for twice the pixels per point.
+        QCOMPARE(image.devicePixelRatio(), file == path ? 1.0 : 2.0);
         if (isButton) {
             // A 24-bit PNG with no alpha reads as RGB32; a palette or an alpha channel would not.
             QCOMPARE(image.format(), QImage::Format_RGB32);
@@ -97,10 +118,20 @@ void TestResources::buttonPictureStandsOnTheWindowGrey()
         QCOMPARE(image.pixel(point), qRgb(192, 192, 192));
 }
 
-// QIcon finds the @2x twin beside a picture by itself, so buttons stay crisp on high-DPI screens.
+void TestResources::iconPicksTheDoubleSizeTwinOnHighDpi_data()
+{
+    QTest::addColumn<bool>("programsOwn");
+    QTest::newRow("QIcon") << false;
+    QTest::newRow("PictureIcon, as the program reads it") << true;
+}
+
+// QIcon finds the @2x twin beside a picture by itself, and the program's own reading does the
+// same, so buttons stay crisp on high-DPI screens.
 void TestResources::iconPicksTheDoubleSizeTwinOnHighDpi()
 {
-    const QIcon icon(QString::fromLatin1(varnatel::pictures::kNext));
+    QFETCH(bool, programsOwn);
+    const QString path = QString::fromLatin1(varnatel::pictures::kNext);
+    const QIcon icon = programsOwn ? varnatel::PictureIcon(path) : QIcon(path);
     const QList<QSize> sizes = icon.availableSizes();
     QVERIFY(sizes.contains(QSize(110, 30)));
     QVERIFY(sizes.contains(QSize(220, 60)));

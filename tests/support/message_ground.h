@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QRect>
 
-namespace varnatel::e2e {
+namespace varnatel::xtest {
 
 /// Whether the pixel is one of the pale grounds that the main window's message bar draws its
 /// messages on (information, warning, error).
@@ -30,4 +30,4 @@ inline QRect MessageGroundIn(const QImage &image)
     return found;
 }
 
-} // namespace varnatel::e2e
+} // namespace varnatel::xtest

@@ -1,0 +1,40 @@
+#include "picture_file.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPixmap>
+
+namespace varnatel {
+
+QImage ReadPicture(const QString &path)
+{
+    QImageReader reader(path, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+QIcon PictureIcon(const QString &path)
+{
+    QIcon icon;
+    const QImage picture = ReadPicture(path);
+    if (!picture.isNull()) {
+        icon.addPixmap(QPixmap::fromImage(picture));
+    }
+    // The twin that QIcon(path) adds where a screen has more pixels than points, unless the
+    // user turned Qt's "@2x" pictures off.
+    const QString suffix = QStringLiteral(".png");
+    if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0 && path.endsWith(suffix) &&
+        qEnvironmentVariableIsEmpty("QT_HIGHDPI_DISABLE_2X_IMAGE_LOADING")) {
+        const QString twin = path.chopped(suffix.size()) + QStringLiteral("@2x") + suffix;
+        if (QFileInfo::exists(twin)) {
+            const QImage large = ReadPicture(twin);
+            if (!large.isNull()) {
+                icon.addPixmap(QPixmap::fromImage(large));
+            }
+        }
+    }
+    return icon;
+}
+
+} // namespace varnatel
