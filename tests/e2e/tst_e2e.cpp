@@ -398,7 +398,13 @@ bool TestEndToEnd::SetAddress(WindowId main, const QString &text) const
 
 QString TestEndToEnd::AddressText(WindowId main) const
 {
-    if (!m_x.Click(main, kAddressBox, kLeftButton) ||
+    // The keys go to the active window: they wait until the click has made the main window
+    // active (after a drag, another program may still be).
+    const auto active = [&] {
+        return m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed() ==
+               QByteArray::number(main);
+    };
+    if (!m_x.Click(main, kAddressBox, kLeftButton) || !WaitUntil(active, kAnswerMs) ||
         !m_x.Key({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")})) {
         return QStringLiteral("<the address box could not be copied>");
     }
