@@ -33,6 +33,8 @@ class TestWindowWidgets : public QObject
 private slots:
     void hintWrapsBetweenWordsAndShortensInTheMiddle_data();
     void hintWrapsBetweenWordsAndShortensInTheMiddle();
+    void outcomeCountsOnlyWhileSeen_data();
+    void outcomeCountsOnlyWhileSeen();
     void dropBringsFirstAddressTrimmed_data();
     void dropBringsFirstAddressTrimmed();
     void pasteBringsOneLineAsOneUndoStep_data();
@@ -90,6 +92,58 @@ void TestWindowWidgets::hintWrapsBetweenWordsAndShortensInTheMiddle()
                            lines[i].contains(kEllipsis),
                  qPrintable(lines[i]));
     }
+}
+
+void TestWindowWidgets::outcomeCountsOnlyWhileSeen_data()
+{
+    QTest::addColumn<QString>("unseen");
+    QTest::newRow("another window is active") << "inactive";
+    QTest::newRow("the pointer rests on the message") << "pointer";
+}
+
+// An outcome's time runs only while the user can see it: it outlives its time while another
+// window is active or the pointer rests on it, and goes by itself once it is seen again.
+void TestWindowWidgets::outcomeCountsOnlyWhileSeen()
+{
+    QFETCH(QString, unseen);
+
+    QWidget window;
+    window.resize(400, 200);
+    auto *bar = new MessageBar(window);
+    bar->SetWidth(380);
+    bar->setGeometry(10, 10, 380, 150);
+    QWidget other;
+    other.resize(100, 100);
+    window.show();
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    if (unseen == u"inactive") {
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+    } else {
+        window.activateWindow();
+        QTRY_VERIFY(window.isActiveWindow());
+    }
+
+    const QString text = QStringLiteral("The address box is empty.");
+    bar->Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information, text);
+    auto *message = window.findChild<QWidget *>(QStringLiteral("outcomeMessage"));
+    QVERIFY(message);
+    if (unseen == u"pointer") {
+        QTest::mouseMove(message, message->rect().center());
+        QTRY_VERIFY(message->underMouse());
+    }
+    const int time = MessageBar::OutcomeMilliseconds(text);
+    QTest::qWait(time + 1000);
+    QCOMPARE(bar->Text(MessageBar::Kind::Outcome), text);
+
+    if (unseen == u"inactive") {
+        window.activateWindow();
+    } else {
+        QTest::mouseMove(&window, QPoint(395, 195));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(bar->Text(MessageBar::Kind::Outcome).isEmpty(), 4 * time);
 }
 
 void TestWindowWidgets::dropBringsFirstAddressTrimmed_data()
