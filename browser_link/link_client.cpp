@@ -1,6 +1,7 @@
 #include "link_client.h"
 
 #include "link_sockets.h"
+#include "local_socket.h"
 #include "message_frame.h"
 #include "runtime_folder.h"
 
@@ -8,11 +9,8 @@
 #include <QFile>
 #include <QUrl>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace varnatel::link {
@@ -24,25 +22,6 @@ enum class Outcome {
     Answered,   ///< it answered (yes or no)
     Unreachable, ///< nobody listens there, or not this user: try the next one
     OutOfTime,  ///< the bound ran out while waiting for it
-};
-
-/// A socket descriptor closed when it goes out of scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
-    ~Descriptor()
-    {
-        if (m_descriptor >= 0) {
-            ::close(m_descriptor);
-        }
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
 };
 
 /// Waits until the socket is ready for `events` or the deadline passes.
@@ -64,37 +43,29 @@ Outcome AskHost(const QString &path, const QByteArray &request, const QDeadlineT
                 QJsonObject &answer)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (name.size() >= qsizetype(sizeof address.sun_path)) {
+    const std::optional<sockaddr_un> address = LocalSocketAddress(name);
+    if (!address) {
         return Outcome::Unreachable;
     }
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (socket.get() < 0) {
-        return Outcome::Unreachable;
+    const FileDescriptor socket = NewLocalSocket();
+    const LocalConnection connection = ConnectLocal(socket, *address);
+    if (connection == LocalConnection::Absent) {
+        // Its host ended without removing it (killed, or its machine stopped).
+        ::unlink(name.constData());
     }
-    if (::connect(socket.get(), reinterpret_cast<const struct sockaddr *>(&address),
-                  sizeof address) != 0) {
-        if (errno == ECONNREFUSED) {
-            // Its host ended without removing it (killed, or its machine stopped).
-            ::unlink(name.constData());
-        }
-        return Outcome::Unreachable;
-    }
-    if (!PeerIsThisUser(socket.get())) {
+    if (connection != LocalConnection::Made || !PeerIsThisUser(socket)) {
         return Outcome::Unreachable;
     }
     qsizetype sent = 0;
     while (sent < request.size()) {
-        const ssize_t written = ::send(socket.get(), request.constData() + sent,
+        const ssize_t written = ::send(socket.Get(), request.constData() + sent,
                                        size_t(request.size() - sent), MSG_NOSIGNAL);
         if (written > 0) {
             sent += written;
         } else if (written < 0 && errno == EINTR) {
             continue;
         } else if (written < 0 && errno == EAGAIN) {
-            if (!WaitFor(socket.get(), POLLOUT, deadline)) {
+            if (!WaitFor(socket.Get(), POLLOUT, deadline)) {
                 return deadline.hasExpired() ? Outcome::OutOfTime : Outcome::Unreachable;
             }
         } else {
@@ -110,11 +81,11 @@ Outcome AskHost(const QString &path, const QByteArray &request, const QDeadlineT
         if (reader.Broken()) {
             return Outcome::Unreachable;
         }
-        if (!WaitFor(socket.get(), POLLIN, deadline)) {
+        if (!WaitFor(socket.Get(), POLLIN, deadline)) {
             return Outcome::OutOfTime;
         }
         char buffer[4096];
-        const ssize_t got = ::recv(socket.get(), buffer, sizeof buffer, 0);
+        const ssize_t got = ::recv(socket.Get(), buffer, sizeof buffer, 0);
         if (got > 0) {
             reader.Append(QByteArray(buffer, got));
         } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {

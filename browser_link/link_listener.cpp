@@ -11,14 +11,14 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace varnatel::link {
 
-LinkConnection::LinkConnection(int descriptor, QObject *parent)
-    : QObject(parent), m_descriptor(descriptor),
-      m_readable(new QSocketNotifier(descriptor, QSocketNotifier::Read, this)),
+LinkConnection::LinkConnection(FileDescriptor descriptor, QObject *parent)
+    : QObject(parent), m_descriptor(std::move(descriptor)),
+      m_readable(new QSocketNotifier(m_descriptor.Get(), QSocketNotifier::Read, this)),
       m_expiry(new QTimer(this))
 {
     connect(m_readable, &QSocketNotifier::activated, this, &LinkConnection::Read);
@@ -27,24 +27,20 @@ LinkConnection::LinkConnection(int descriptor, QObject *parent)
     m_expiry->start(kRequestTimeMs);
 }
 
-LinkConnection::~LinkConnection()
-{
-    ::close(m_descriptor);
-}
-
 void LinkConnection::Answer(const QJsonObject &answer)
 {
     // The answer is small and the socket's buffer empty: one send takes it, or the caller has
     // gone and there is nobody left to tell.
     const QByteArray frame = Frame(answer);
-    static_cast<void>(::send(m_descriptor, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL));
+    static_cast<void>(
+        ::send(m_descriptor.Get(), frame.constData(), size_t(frame.size()), MSG_NOSIGNAL));
     Close();
 }
 
 void LinkConnection::Read()
 {
     char buffer[4096];
-    const ssize_t got = ::recv(m_descriptor, buffer, sizeof buffer, 0);
+    const ssize_t got = ::recv(m_descriptor.Get(), buffer, sizeof buffer, 0);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
         return;
     }
@@ -73,9 +69,8 @@ LinkListener::LinkListener(QObject *parent) : QObject(parent) {}
 
 LinkListener::~LinkListener()
 {
-    if (m_descriptor >= 0) {
+    if (m_descriptor.IsValid()) {
         ::unlink(QFile::encodeName(m_path).constData());
-        ::close(m_descriptor);
     }
 }
 
@@ -83,44 +78,41 @@ QString LinkListener::Listen(const QString &folder)
 {
     m_path = HostSocketPath(folder, QCoreApplication::applicationPid());
     const QByteArray name = QFile::encodeName(m_path);
-    struct sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (name.size() >= qsizetype(sizeof address.sun_path)) {
+    const std::optional<sockaddr_un> address = LocalSocketAddress(name);
+    if (!address) {
         return QStringLiteral("%1: the path is too long for a socket").arg(m_path);
     }
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (descriptor < 0) {
+    FileDescriptor server = NewLocalSocket();
+    if (!server.IsValid()) {
         return QString::fromLocal8Bit(std::strerror(errno));
     }
     // A socket of a process that had this id before (the system reuses ids) is a leftover.
     ::unlink(name.constData());
     const mode_t oldMask = ::umask(0077);
-    const bool bound =
-        ::bind(descriptor, reinterpret_cast<const struct sockaddr *>(&address), sizeof address) == 0;
+    const bool bound = ::bind(server.Get(), reinterpret_cast<const struct sockaddr *>(&*address),
+                              sizeof *address) == 0;
     ::umask(oldMask);
-    if (!bound || ::listen(descriptor, kMaxConnections) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        ::close(descriptor);
-        return QStringLiteral("%1: %2").arg(m_path, reason);
+    if (!bound || ::listen(server.Get(), kMaxConnections) != 0) {
+        return QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
     }
-    m_descriptor = descriptor;
-    m_incoming = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    m_descriptor = std::move(server);
+    m_incoming = new QSocketNotifier(m_descriptor.Get(), QSocketNotifier::Read, this);
     connect(m_incoming, &QSocketNotifier::activated, this, &LinkListener::Accept);
     return {};
 }
 
 void LinkListener::MarkActive()
 {
-    if (m_descriptor >= 0) {
+    if (m_descriptor.IsValid()) {
         ::utimensat(AT_FDCWD, QFile::encodeName(m_path).constData(), nullptr, AT_SYMLINK_NOFOLLOW);
     }
 }
 
 void LinkListener::Accept()
 {
-    const int descriptor = ::accept4(m_descriptor, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (descriptor < 0) {
+    FileDescriptor connection(
+        ::accept4(m_descriptor.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!connection.IsValid()) {
         if (errno == EMFILE || errno == ENFILE) {
             // Out of descriptors: leave the waiting connection alone for a while instead of
             // being woken for it again at once.
@@ -129,13 +121,12 @@ void LinkListener::Accept()
         }
         return;
     }
-    if (!PeerIsThisUser(descriptor) ||
+    if (!PeerIsThisUser(connection) ||
         findChildren<LinkConnection *>(Qt::FindDirectChildrenOnly).size() >= kMaxConnections) {
-        ::close(descriptor);
         return;
     }
-    auto *connection = new LinkConnection(descriptor, this);
-    connect(connection, &LinkConnection::Requested, this, &LinkListener::Requested);
+    auto *link = new LinkConnection(std::move(connection), this);
+    connect(link, &LinkConnection::Requested, this, &LinkListener::Requested);
 }
 
 } // namespace varnatel::link

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "local_socket.h"
 #include "message_frame.h"
 
 #include <QJsonObject>
@@ -18,8 +19,7 @@ class LinkConnection : public QObject
     Q_OBJECT
 
 public:
-    LinkConnection(int descriptor, QObject *parent);
-    ~LinkConnection() override;
+    LinkConnection(FileDescriptor descriptor, QObject *parent);
 
     /// Sends the answer and closes the connection (deleting this object later).
     void Answer(const QJsonObject &answer);
@@ -34,7 +34,7 @@ private:
     void Read();
     void Close();
 
-    int m_descriptor;
+    FileDescriptor m_descriptor;
     QSocketNotifier *m_readable;
     QTimer *m_expiry;
     FrameReader m_reader;
@@ -73,7 +73,7 @@ private:
     void Accept();
 
     QString m_path;
-    int m_descriptor = -1;
+    FileDescriptor m_descriptor;
     QSocketNotifier *m_incoming = nullptr;
 };
 

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -46,14 +45,6 @@ QStringList HostSocketsByActivity(const QString &folder)
         paths.append(std::move(entry.second));
     }
     return paths;
-}
-
-bool PeerIsThisUser(int descriptor)
-{
-    struct ucred peer = {};
-    socklen_t size = sizeof peer;
-    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-           size == sizeof peer && peer.uid == ::getuid();
 }
 
 } // namespace varnatel::link

@@ -15,8 +15,4 @@ QString HostSocketPath(const QString &folder, qint64 pid);
 /// ordering them costs one lstat each and no connection.
 QStringList HostSocketsByActivity(const QString &folder);
 
-/// Whether the process at the other end of the connected local socket runs as this user
-/// (SO_PEERCRED).
-bool PeerIsThisUser(int descriptor);
-
 } // namespace varnatel::link

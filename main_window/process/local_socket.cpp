@@ -67,7 +67,7 @@ bool PeerIsThisUser(const FileDescriptor &connection)
     struct ucred peer = {};
     socklen_t size = sizeof peer;
     return ::getsockopt(connection.Get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-           peer.uid == ::getuid();
+           size == sizeof peer && peer.uid == ::getuid();
 }
 
 } // namespace varnatel

@@ -55,7 +55,7 @@ enum class LocalConnection
 /// once, never left pending.
 LocalConnection ConnectLocal(const FileDescriptor &socket, const sockaddr_un &address);
 
-/// Whether the other end of a local connection runs as this user.
+/// Whether the other end of a local connection runs as this user (SO_PEERCRED).
 bool PeerIsThisUser(const FileDescriptor &connection);
 
 } // namespace varnatel
