@@ -246,7 +246,8 @@ void TestBrowserLink::steps_loadOneAfterAnotherIntoOneTab()
         // A user steps once the page is there; so does this test.
         TRY_COMPARE_WITHIN(RequestsSince(before), expected, kRequestMs);
     }
-    QCOMPARE(ServerTabs(), QStringList{m_series.arg(u"011")});
+    // The last request may come before the tab shows its page.
+    TRY_COMPARE_WITHIN(ServerTabs(), QStringList{m_series.arg(u"011")}, kRequestMs);
     QCOMPARE(m_home->OpenedAddresses(), QList<QStringList>());
 }
 
@@ -363,6 +364,8 @@ void TestBrowserLink::misbehavingSocket_stepStillOpens()
     QVERIFY(Command({QStringLiteral("--renew")}));
     if (throughTheBrowser) {
         TRY_COMPARE_WITHIN(RequestsSince(before).size(), 1, kRequestMs);
+        // Loaded to the end, so that no later case sees this page arrive.
+        TRY_VERIFY_WITHIN(ServerTabs().contains(address), kRequestMs);
         QCOMPARE(m_home->OpenedAddresses().size(), openedBefore);
     } else {
         TRY_COMPARE_WITHIN(m_home->OpenedAddresses().size(), openedBefore + 1, kRunMs);
