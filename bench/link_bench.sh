@@ -7,7 +7,7 @@
 #   - through xdg-open: a second Varnatel with a runtime folder of its own finds no host and
 #     starts the real xdg-open, which runs Chromium (the default browser through a desktop file
 #     and mimeapps.list), which passes the address to the running Chromium: a new tab.
-# The request's stamp is taken by the server as it arrives (tests/browser_link/
+# The request's stamp is taken by the server as it arrives (tests/support/
 # logging_server.py), the release's by bench_click_handoff through the X RECORD extension,
 # both on CLOCK_MONOTONIC.
 #     bench/link_bench.sh            CLICKS [20], PAUSE_MS [1500] between clicks
@@ -39,7 +39,7 @@ chmod 700 "$WORK/linked" "$WORK/unlinked"
 start_bench_display
 
 # The web server; its standard output (the port, then the targets) goes to a file.
-python3 "$ROOT/tests/browser_link/logging_server.py" "$WORK/requests.log" >"$WORK/port" &
+python3 "$ROOT/tests/support/logging_server.py" "$WORK/requests.log" >"$WORK/port" &
 STARTED_PIDS+=($!)
 for _ in $(seq 100); do [ -s "$WORK/port" ] && break; sleep 0.1; done
 BASE="http://127.0.0.1:$(head -n1 "$WORK/port")"

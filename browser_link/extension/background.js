@@ -21,8 +21,18 @@ const kWebScheme = /^https?:$/;
 
 // Varnatel's tab: the tab this extension last loaded an address into, and what the browser
 // reported as that tab's address once the load finished. A tab whose address has changed since
-// was taken elsewhere by the user and is never replaced.
-const own = { tabId: null, loading: false, reportedAddress: null };
+// was taken elsewhere by the user and is never replaced. While a load runs, `loadingAddress` is
+// the address as the browser parses it, and `replacedAddresses` the tab's addresses before the
+// load (as last seen here, and as the browser had it when it took the new address): a load
+// that is still running when the next one starts is stopped, and the browser reports that
+// stopped load as complete, with the tab still at a replaced address.
+const own = {
+  tabId: null,
+  loading: false,
+  loadingAddress: null,
+  replacedAddresses: [],
+  reportedAddress: null,
+};
 
 let port = null;
 let loads = Promise.resolve();
@@ -67,8 +77,11 @@ async function OwnTab() {
 // all go to the one tab, even before the first has made it.
 async function Load(address) {
   let tab = await OwnTab();
+  const replacedAddresses = [];
   if (tab) {
+    replacedAddresses.push(tab.url);
     tab = await api.tabs.update(tab.id, { url: address, active: true });
+    replacedAddresses.push(tab.url);
   } else {
     const windows = await api.windows.getAll({ windowTypes: ["normal"] });
     if (windows.length === 0) {
@@ -80,8 +93,30 @@ async function Load(address) {
   }
   own.tabId = tab.id;
   own.loading = true;
+  own.loadingAddress = new URL(address).href;
+  own.replacedAddresses = replacedAddresses;
   own.reportedAddress = null;
+  // The load may have finished before its tab was known here.
+  const now = await api.tabs.get(tab.id);
+  if (now.status === "complete") {
+    Completed(now);
+  }
   await api.windows.update(tab.windowId, { focused: true });
+}
+
+// Takes the tab's completion as the end of the running load, unless it is the completion of
+// the stopped load before it, which reports a replaced address. Firefox also completes a new
+// tab's first, blank document before the address's load starts; only http and https addresses
+// are ever loaded here, so that completion is not ours either.
+function Completed(tab) {
+  if (tab.id !== own.tabId || !own.loading || !IsWebAddress(tab.url)) {
+    return;
+  }
+  if (own.replacedAddresses.includes(tab.url) && tab.url !== own.loadingAddress) {
+    return;
+  }
+  own.loading = false;
+  own.reportedAddress = tab.url;
 }
 
 async function Take(id) {
@@ -142,12 +177,8 @@ function Connect() {
 }
 
 api.tabs.onUpdated.addListener((tabId, changeInfo, tab) => {
-  // Firefox completes a new tab's first, blank document before the address's load starts;
-  // only http and https addresses are ever loaded here, so that completion is not ours.
-  if (tabId === own.tabId && own.loading && changeInfo.status === "complete" &&
-      IsWebAddress(tab.url)) {
-    own.loading = false;
-    own.reportedAddress = tab.url;
+  if (changeInfo.status === "complete") {
+    Completed(tab);
   }
 });
 

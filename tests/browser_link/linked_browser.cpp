@@ -21,32 +21,6 @@ constexpr int kBrowserStartMs = 90000;
 
 } // namespace
 
-LoggingServer::~LoggingServer()
-{
-    xtest::StopProcess(m_process);
-}
-
-QString LoggingServer::Start()
-{
-    xtest::DieWithTestProgram(m_process);
-    m_process.start(QStringLiteral("python3"), {QStringLiteral(LINK_LOGGING_SERVER)});
-    const QByteArray port = xtest::FirstLine(m_process, QDeadlineTimer(30000));
-    if (port.isEmpty()) {
-        return QStringLiteral("the logging web server did not start: ") +
-               QString::fromLocal8Bit(m_process.readAllStandardError());
-    }
-    m_base = QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(port);
-    return {};
-}
-
-QList<QByteArray> LoggingServer::Requests()
-{
-    m_output += m_process.readAllStandardOutput();
-    QList<QByteArray> lines = m_output.split('\n');
-    lines.removeLast(); // the line still being written, or the empty rest after the last
-    return lines;
-}
-
 LinkedBrowser::~LinkedBrowser()
 {
     Stop();
@@ -99,32 +73,24 @@ QString FreePort()
 
 } // namespace
 
-QString LinkedBrowser::WriteChromiumProfile(QStringList &arguments) const
+QString LinkedBrowser::StartChromium(QProcessEnvironment environment)
 {
-    const QDir profile(m_profile.path());
+    m_chromium.emplace(QStringList{QStringLiteral("--load-extension=" LINK_EXTENSION)});
+    const QString profile = m_chromium->UserDataDir();
     if (!WriteManifest(QStringLiteral("--print-chromium-manifest"),
-                       profile.filePath(QStringLiteral(
-                           "NativeMessagingHosts/com.tovrane.varnatel.json")))) {
+                       QDir(profile).filePath(
+                           QStringLiteral("NativeMessagingHosts/com.tovrane.varnatel.json")))) {
         return QStringLiteral("the host manifest could not be written");
     }
-    arguments = QStringList{QStringLiteral("--user-data-dir=") + profile.path(),
-                            QStringLiteral("--load-extension=") + QStringLiteral(LINK_EXTENSION),
-                            QStringLiteral("--remote-debugging-port=0"),
-                            QStringLiteral("--no-first-run"),
-                            QStringLiteral("--no-default-browser-check"),
-                            QStringLiteral("--disable-gpu"),
-                            QStringLiteral("--password-store=basic"),
-                            QStringLiteral("--disable-component-update"),
-                            QStringLiteral("about:blank")};
-    if (::geteuid() == 0) {
-        arguments.prepend(QStringLiteral("--no-sandbox"));
-    }
-    return {};
+    environment.insert(QStringLiteral("HOME"), profile);
+    const QString error = m_chromium->Start(environment, kBrowserStartMs);
+    m_devToolsPort = QString::number(m_chromium->DebuggingPort());
+    return error;
 }
 
 QString LinkedBrowser::WriteFirefoxProfile(QStringList &arguments)
 {
-    const QDir profile(m_profile.path());
+    const QDir profile(m_firefoxProfile.path());
     if (!WriteManifest(QStringLiteral("--print-firefox-manifest"),
                        profile.filePath(QStringLiteral(
                            ".mozilla/native-messaging-hosts/com.tovrane.varnatel.json")))) {
@@ -161,52 +127,56 @@ QString LinkedBrowser::WriteFirefoxProfile(QStringList &arguments)
     return {};
 }
 
+QString LinkedBrowser::StartFirefox(QProcessEnvironment environment)
+{
+    QStringList arguments;
+    if (const QString error = WriteFirefoxProfile(arguments); !error.isEmpty()) {
+        return error;
+    }
+    const QDir profile(m_firefoxProfile.path());
+    environment.insert(QStringLiteral("HOME"), profile.path());
+    m_firefox.setProcessEnvironment(environment);
+    m_firefox.setStandardOutputFile(profile.filePath(QStringLiteral("browser.log")));
+    m_firefox.setStandardErrorFile(profile.filePath(QStringLiteral("browser.log")));
+    xtest::DieWithTestProgram(m_firefox);
+    m_firefox.start(Program(), arguments);
+    if (!m_firefox.waitForStarted(30000)) {
+        return Program() + QStringLiteral(" did not start");
+    }
+    return {};
+}
+
 QString LinkedBrowser::Start(const QProcessEnvironment &environment, const QString &runtimeFolder)
 {
     m_runtimeFolder = runtimeFolder;
-    const QDir profile(m_profile.path());
-    QStringList arguments;
-    const QString error = m_kind == Kind::Chromium ? WriteChromiumProfile(arguments)
-                                                   : WriteFirefoxProfile(arguments);
+    QProcessEnvironment browserEnvironment = environment;
+    browserEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    const QString error = m_kind == Kind::Chromium ? StartChromium(browserEnvironment)
+                                                   : StartFirefox(browserEnvironment);
     if (!error.isEmpty()) {
         return error;
     }
-
-    QProcessEnvironment browserEnvironment = environment;
-    browserEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
-    browserEnvironment.insert(QStringLiteral("HOME"), profile.path());
-    m_process.setProcessEnvironment(browserEnvironment);
-    m_process.setStandardOutputFile(profile.filePath(QStringLiteral("browser.log")));
-    m_process.setStandardErrorFile(profile.filePath(QStringLiteral("browser.log")));
-    xtest::DieWithTestProgram(m_process);
-    m_process.start(Program(), arguments);
-    if (!m_process.waitForStarted(30000)) {
-        return Program() + QStringLiteral(" did not start");
-    }
-    const QString portFile = profile.filePath(QStringLiteral("DevToolsActivePort"));
-    const bool ready = xtest::WaitUntil(
-        [&] {
-            return (m_kind == Kind::Firefox || QFile::exists(portFile)) &&
-                   !HostSockets().isEmpty();
-        },
-        kBrowserStartMs, 200);
-    if (!ready) {
-        QFile log(profile.filePath(QStringLiteral("browser.log")));
-        log.open(QIODevice::ReadOnly);
+    if (!xtest::WaitUntil([&] { return !HostSockets().isEmpty(); }, kBrowserStartMs, 200)) {
+        QString log;
+        if (m_chromium) {
+            log = m_chromium->LogTail();
+        } else {
+            QFile file(QDir(m_firefoxProfile.path()).filePath(QStringLiteral("browser.log")));
+            file.open(QIODevice::ReadOnly);
+            log = QString::fromLocal8Bit(file.readAll().right(2000));
+        }
         return QStringLiteral("the browser did not start its link's host; its log ends with: ") +
-               QString::fromLocal8Bit(log.readAll().right(2000));
-    }
-    if (m_kind == Kind::Chromium) {
-        QFile port(portFile);
-        port.open(QIODevice::ReadOnly);
-        m_devToolsPort = QString::fromLatin1(port.readLine().trimmed());
+               log;
     }
     return {};
 }
 
 void LinkedBrowser::Stop()
 {
-    xtest::StopProcess(m_process, 15000);
+    if (m_chromium) {
+        m_chromium->Stop();
+    }
+    xtest::StopProcess(m_firefox, 15000);
     // The host ends once the browser has closed its input, and takes its socket with it.
     xtest::WaitUntil([&] { return HostSockets().isEmpty(); }, 15000);
 }

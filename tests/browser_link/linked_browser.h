@@ -1,41 +1,21 @@
 #pragma once
 
-#include <QByteArray>
+#include "real_browser.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace varnatel::linktest {
 
-/// A web server on 127.0.0.1 that logs the target of every request as the browser sent it
-/// (logging_server.py).
-///
-/// Example:
-///     LoggingServer server;
-///     if (const QString error = server.Start(); !error.isEmpty()) QFAIL(...);
-///     server.Base();      // "http://127.0.0.1:41234"
-///     server.Requests();  // {"/series/img002.html", ...}
-class LoggingServer
-{
-public:
-    ~LoggingServer();
-    QString Start();
-    QString Base() const { return m_base; }
-    /// Every request target so far, in the order they came.
-    QList<QByteArray> Requests();
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-    QString m_base;
-};
-
 /// Debian's Chromium or Firefox ESR on a test display with a private profile that knows
 /// Varnatel's browser link, and a port to list its tabs through:
-/// - Chromium: the host manifest in the profile's NativeMessagingHosts folder, the built
-///   extension loaded with --load-extension, tabs listed by DevTools (page_tabs.py);
+/// - Chromium: the test support's RealBrowser with the host manifest in the profile's
+///   NativeMessagingHosts folder and the built extension loaded with --load-extension, tabs
+///   listed by DevTools (page_tabs.py);
 /// - Firefox: the host manifest in $HOME/.mozilla/native-messaging-hosts ($HOME being the
 ///   profile), the built extension packed into the profile's extensions folder as an unsigned
 ///   add-on (allowed by xpinstall.signatures.required false in user.js), tabs listed by
@@ -72,7 +52,6 @@ public:
     QString Start(const QProcessEnvironment &environment, const QString &runtimeFolder);
     /// Ends the browser as its window's close would (SIGTERM) and waits for it and its host.
     void Stop();
-    bool Running() const { return m_process.state() != QProcess::NotRunning; }
 
     /// The addresses of the browser's tabs, in the DevTools list's order.
     QStringList PageAddresses() const;
@@ -80,12 +59,14 @@ public:
     QStringList HostSockets() const;
 
 private:
-    QString WriteChromiumProfile(QStringList &arguments) const;
+    QString StartChromium(QProcessEnvironment environment);
+    QString StartFirefox(QProcessEnvironment environment);
     QString WriteFirefoxProfile(QStringList &arguments);
 
     Kind m_kind;
-    QTemporaryDir m_profile;
-    QProcess m_process;
+    std::optional<xtest::RealBrowser> m_chromium;
+    QTemporaryDir m_firefoxProfile;
+    QProcess m_firefox;
     QString m_runtimeFolder;
     QString m_devToolsPort;
 };

@@ -9,6 +9,7 @@
 #include "linked_browser.h"
 #include "missing_tool.h"
 #include "program_home.h"
+#include "real_browser.h"
 #include "wall_clock_wait.h"
 #include "x_session.h"
 
@@ -145,7 +146,7 @@ private:
     bool StartVarnatel();
 
     XSession m_x;
-    LoggingServer m_server;
+    varnatel::xtest::LoggingWebServer m_server;
     std::unique_ptr<ProgramHome> m_home;
     QProcess *m_varnatel = nullptr;
     QString m_runtimeFolder;
@@ -167,10 +168,10 @@ void TestBrowserLink::initTestCase()
     if (const QString error = m_x.Start(); !error.isEmpty()) {
         QFAIL(qPrintable(error));
     }
-    if (const QString error = m_server.Start(); !error.isEmpty()) {
+    if (const QString error = m_server.Start(kRequestMs); !error.isEmpty()) {
         QFAIL(qPrintable(error));
     }
-    m_series = m_server.Base() + QStringLiteral("/series/img%1.html");
+    m_series = m_server.Origin() + QStringLiteral("/series/img%1.html");
     m_home = std::make_unique<ProgramHome>(m_x);
     QVERIFY(m_home->IsValid());
     QVERIFY(m_home->WriteSettings("[SYSTEM]\nWEB-ADDRESS=" + m_series.arg(u"001").toUtf8() + "\n"));
@@ -181,7 +182,7 @@ void TestBrowserLink::initTestCase()
     }
     QVERIFY(StartVarnatel());
     QVERIFY(Command({QStringLiteral("--renew")}));
-    TRY_VERIFY_WITHIN(m_server.Requests().contains("/series/img001.html"), kRequestMs);
+    TRY_VERIFY_WITHIN(m_server.Targets().contains("/series/img001.html"), kRequestMs);
 }
 
 bool TestBrowserLink::StartVarnatel()
@@ -210,13 +211,13 @@ void TestBrowserLink::cleanupTestCase()
 
 QList<QByteArray> TestBrowserLink::RequestsSince(qsizetype from)
 {
-    return m_server.Requests().mid(from);
+    return m_server.Targets().mid(from);
 }
 
 QStringList TestBrowserLink::ServerTabs() const
 {
     QStringList tabs = m_browser.PageAddresses();
-    tabs.removeIf([&](const QString &address) { return !address.startsWith(m_server.Base()); });
+    tabs.removeIf([&](const QString &address) { return !address.startsWith(m_server.Origin()); });
     return tabs;
 }
 
@@ -234,7 +235,7 @@ bool TestBrowserLink::Command(const QStringList &arguments)
 // and nothing for xdg-open.
 void TestBrowserLink::steps_loadOneAfterAnotherIntoOneTab()
 {
-    const qsizetype before = m_server.Requests().size();
+    const qsizetype before = m_server.Targets().size();
     QList<QByteArray> expected;
     for (int step = 2; step <= 11; ++step) {
         QVERIFY(Command({QStringLiteral("--next")}));
@@ -245,7 +246,8 @@ void TestBrowserLink::steps_loadOneAfterAnotherIntoOneTab()
         // A user steps once the page is there; so does this test.
         TRY_COMPARE_WITHIN(RequestsSince(before), expected, kRequestMs);
     }
-    QCOMPARE(ServerTabs(), QStringList{m_series.arg(u"011")});
+    // The last request may come before the tab shows its page.
+    TRY_COMPARE_WITHIN(ServerTabs(), QStringList{m_series.arg(u"011")}, kRequestMs);
     QCOMPARE(m_home->OpenedAddresses(), QList<QStringList>());
 }
 
@@ -270,8 +272,8 @@ void TestBrowserLink::hardAddresses_arriveAsWritten()
 {
     QFETCH(QString, path);
     QFETCH(QByteArray, target);
-    const qsizetype before = m_server.Requests().size();
-    QVERIFY(Command({m_server.Base() + path}));
+    const qsizetype before = m_server.Targets().size();
+    QVERIFY(Command({m_server.Origin() + path}));
     QVERIFY(Command({QStringLiteral("--renew")}));
     TRY_COMPARE_WITHIN(RequestsSince(before), QList<QByteArray>{target}, kRequestMs);
     TRY_COMPARE_WITHIN(ServerTabs().size(), 1, kRequestMs);
@@ -282,8 +284,8 @@ void TestBrowserLink::hardAddresses_arriveAsWritten()
 // box, and the next step opens a new tab, which becomes Varnatel's, leaving the user's page.
 void TestBrowserLink::navigatedTab_isKept_andItsAddressTaken()
 {
-    const qsizetype before = m_server.Requests().size();
-    const QString elsewhere = m_server.Base() + QStringLiteral("/elsewhere/img050.html");
+    const qsizetype before = m_server.Targets().size();
+    const QString elsewhere = m_server.Origin() + QStringLiteral("/elsewhere/img050.html");
     QList<WindowId> browserWindows;
     TRY_VERIFY_WITHIN(
         !(browserWindows = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
@@ -308,12 +310,12 @@ void TestBrowserLink::navigatedTab_isKept_andItsAddressTaken()
                        kRequestMs);
     QStringList tabs;
     TRY_COMPARE_WITHIN((tabs = ServerTabs(), tabs.sort(), tabs),
-                       (QStringList{elsewhere, m_server.Base() + "/elsewhere/img051.html"}),
+                       (QStringList{elsewhere, m_server.Origin() + "/elsewhere/img051.html"}),
                        kRequestMs);
     // The new tab is Varnatel's now: the next step goes there too.
     QVERIFY(Command({QStringLiteral("--next")}));
     TRY_COMPARE_WITHIN((tabs = ServerTabs(), tabs.sort(), tabs),
-                       (QStringList{elsewhere, m_server.Base() + "/elsewhere/img052.html"}),
+                       (QStringList{elsewhere, m_server.Origin() + "/elsewhere/img052.html"}),
                        kRequestMs);
     QCOMPARE(m_home->OpenedAddresses(), QList<QStringList>());
 }
@@ -325,7 +327,7 @@ void TestBrowserLink::restartedVarnatel_findsTheLinkAgain()
     varnatel::xtest::StopProcess(*m_varnatel, 15000);
     QVERIFY(!QFileInfo::exists(m_home->SocketFile()));
     QVERIFY(StartVarnatel());
-    const qsizetype before = m_server.Requests().size();
+    const qsizetype before = m_server.Targets().size();
     QVERIFY(Command({m_series.arg(u"100")}));
     QVERIFY(Command({QStringLiteral("--next")}));
     TRY_COMPARE_WITHIN(RequestsSince(before), QList<QByteArray>{"/series/img101.html"},
@@ -355,13 +357,15 @@ void TestBrowserLink::misbehavingSocket_stepStillOpens()
     const QString fake = m_runtimeFolder + QStringLiteral("/varnatel-link-999999.socket");
     const FakeHost host(fake, behaviour);
     QVERIFY(host.Ready());
-    const qsizetype before = m_server.Requests().size();
+    const qsizetype before = m_server.Targets().size();
     const qsizetype openedBefore = m_home->OpenedAddresses().size();
     const QString address = m_series.arg(QStringLiteral("2%1").arg(int(behaviour)));
     QVERIFY(Command({address}));
     QVERIFY(Command({QStringLiteral("--renew")}));
     if (throughTheBrowser) {
         TRY_COMPARE_WITHIN(RequestsSince(before).size(), 1, kRequestMs);
+        // Loaded to the end, so that no later case sees this page arrive.
+        TRY_VERIFY_WITHIN(ServerTabs().contains(address), kRequestMs);
         QCOMPARE(m_home->OpenedAddresses().size(), openedBefore);
     } else {
         TRY_COMPARE_WITHIN(m_home->OpenedAddresses().size(), openedBefore + 1, kRunMs);
@@ -398,7 +402,7 @@ void TestBrowserLink::host_refusesWhatIsNoWebAddress()
 // The browser closed: its host ends and takes its socket, and the next step goes to xdg-open.
 void TestBrowserLink::closedBrowser_sendsTheStepToXdgOpen()
 {
-    const qsizetype before = m_server.Requests().size();
+    const qsizetype before = m_server.Targets().size();
     const qsizetype openedBefore = m_home->OpenedAddresses().size();
     m_browser.Stop();
     QVERIFY(m_browser.HostSockets().isEmpty());

@@ -14,32 +14,6 @@ namespace varnatel::xtest {
 
 namespace {
 
-/// The server: the first line it writes is its port, then one line per request target, the
-/// target's bytes as they came (http.server reads the request line as Latin-1, so encoding it
-/// back gives them unchanged).
-constexpr const char *kServerScript = R"(
-import http.server, sys
-
-class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        sys.stdout.buffer.write(self.path.encode('latin-1') + b'\n')
-        sys.stdout.flush()
-        body = b'<!doctype html><title>page</title><p>page</p>'
-        self.send_response(200)
-        self.send_header('Content-Type', 'text/html')
-        self.send_header('Cache-Control', 'no-store')
-        self.send_header('Content-Length', str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *arguments):
-        pass
-
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
-print(server.server_address[1], flush=True)
-server.serve_forever()
-)";
-
 const QString kEntryName = QStringLiteral("varnatel-test-chromium.desktop");
 
 bool WriteFile(const QString &path, const QByteArray &content)
@@ -58,10 +32,8 @@ LoggingWebServer::~LoggingWebServer()
 QString LoggingWebServer::Start(int timeoutMs)
 {
     DieWithTestProgram(m_process);
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.setStandardErrorFile(QProcess::nullDevice());
-    m_process.start(QStringLiteral("python3"),
-                    {QStringLiteral("-c"), QString::fromLatin1(kServerScript)});
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral("python3"), {QStringLiteral(VARNATEL_LOGGING_SERVER)});
     if (!m_process.waitForStarted(timeoutMs)) {
         return QStringLiteral("python3 could not be started: %1").arg(m_process.errorString());
     }
@@ -155,7 +127,8 @@ bool RealBrowser::WriteFiles()
                           QStringLiteral("--no-first-run"),
                           QStringLiteral("--no-default-browser-check"),
                           QStringLiteral("--disable-gpu"),
-                          QStringLiteral("--password-store=basic")};
+                          QStringLiteral("--password-store=basic"),
+                          QStringLiteral("--disable-component-update")};
     if (::geteuid() == 0) {
         arguments.append(QStringLiteral("--no-sandbox"));
     }
@@ -229,8 +202,7 @@ QString RealBrowser::Start(const QProcessEnvironment &displayEnvironment, int ti
         }
         if (m_browser.state() == QProcess::NotRunning || deadline.hasExpired()) {
             Stop();
-            return QStringLiteral("chromium did not come up; see %1")
-                .arg(Folder(QStringLiteral("browser.log")));
+            return QStringLiteral("chromium did not come up; its log ends with: ") + LogTail();
         }
         QThread::msleep(50);
     }
@@ -239,8 +211,16 @@ QString RealBrowser::Start(const QProcessEnvironment &displayEnvironment, int ti
 
 void RealBrowser::Stop()
 {
-    StopProcess(m_browser);
+    // SIGTERM is what a close of its window does; a loaded machine makes the end slow.
+    StopProcess(m_browser, 15000);
     m_debuggingPort = 0;
+}
+
+QString RealBrowser::LogTail() const
+{
+    QFile log(Folder(QStringLiteral("browser.log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll().right(2000))
+                                         : log.errorString();
 }
 
 } // namespace varnatel::xtest

@@ -11,11 +11,12 @@
 
 namespace varnatel::xtest {
 
-/// A small web server on 127.0.0.1 (Python's http.server) that writes down the target of each
-/// request exactly as the request line gives it ("/s/a%2fb.jpg?x=%zz"), byte for byte, and
-/// answers every GET with a small page that no cache keeps, so that each opening of an
-/// address reaches it again. It runs on a free port of its own choosing and dies with the test
-/// program.
+/// A small web server on 127.0.0.1 (logging_server.py, on Python's http.server) that writes
+/// down the target of each request exactly as the request line gives it ("/s/a%2fb.jpg?x=%zz"),
+/// byte for byte, and answers every GET with a small page that no cache keeps and that asks for
+/// no favicon, so that each opening of an address makes exactly one request. It runs on a free
+/// port of its own choosing and dies with the test program; what it says on its standard error
+/// goes to the test's.
 ///
 /// Example:
 ///     LoggingWebServer server;
@@ -45,7 +46,7 @@ public:
     QList<QByteArray> Targets();
     /// The first target that starts with prefix among those received since the last one this
     /// returned, waiting for it up to timeoutMs; nothing when none came. Targets that do not
-    /// start with prefix (a favicon) are passed over.
+    /// start with prefix are passed over.
     std::optional<QByteArray> NextTarget(const QByteArray &prefix, int timeoutMs);
 
 private:
@@ -67,6 +68,8 @@ private:
 /// the browser once (with about:blank and a DevTools port); each later `xdg-open` starts a
 /// Chromium that hands its address to that one and ends. Run as root, Chromium gets
 /// --no-sandbox. The browser is stopped by its process id and dies with the test program.
+/// The browser link's tests add their extension (extraArguments) and the host's manifest in
+/// the profile's NativeMessagingHosts folder (UserDataDir) before Start.
 ///
 /// Example:
 ///     RealBrowser browser;
@@ -90,8 +93,11 @@ public:
     /// displayEnvironment names and waits until its DevTools port is open. Returns an empty
     /// text on success, otherwise what went wrong.
     QString Start(const QProcessEnvironment &displayEnvironment, int timeoutMs);
-    /// Stops Chromium by its process id. Safe to call more than once.
+    /// Stops Chromium by its process id, SIGTERM first as a close of its window. Safe to call
+    /// more than once.
     void Stop();
+    /// The end of what Chromium wrote to its standard output and error, for a failure's message.
+    QString LogTail() const;
 
     /// base with what makes this browser the default for `xdg-open`: XDG_DATA_HOME,
     /// XDG_CONFIG_HOME and XDG_CURRENT_DESKTOP set, BROWSER removed.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A web server on 127.0.0.1 for the browser tests and bench/link_bench.sh: prints the port it
-listens on, then the target of every GET request exactly as the browser sent it, one per line.
+listens on, then the target of every GET request exactly as the browser sent it, one per line
+(http.server reads the request line as Latin-1, so encoding it back gives its bytes unchanged).
 Given a file, it also appends "<CLOCK_MONOTONIC nanoseconds> <target>" to it for each request,
 stamped as the request arrives, in one write (the form bench_click_handoff reads). Every page
 is a small HTML page without a favicon, so each load makes exactly one request."""
