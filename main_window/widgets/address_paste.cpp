@@ -51,10 +51,16 @@ void AddressPaste::ShowEditMenu(const QPoint &globalPosition)
 
 bool AddressPaste::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != &m_box || m_box.isReadOnly()) {
+    // Only the three events below touch the box: others come while it is being destroyed too
+    // (its focus going), when it is no line edit any more.
+    const QEvent::Type type = event->type();
+    if (watched != &m_box ||
+        (type != QEvent::KeyPress && type != QEvent::MouseButtonRelease &&
+         type != QEvent::ContextMenu) ||
+        m_box.isReadOnly()) {
         return QObject::eventFilter(watched, event);
     }
-    switch (event->type()) {
+    switch (type) {
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) {
             Paste(QClipboard::Clipboard);
