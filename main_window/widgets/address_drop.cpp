@@ -45,39 +45,37 @@ QString AddressDrop::DroppedAddress(const QMimeData &data)
 
 bool AddressDrop::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != &m_box && watched != m_box.window()) {
+    // Only drag events touch the box: others come while the box or the window is being
+    // destroyed too, when the box is no line edit any more.
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop &&
+         type != QEvent::DragLeave) ||
+        (watched != &m_box && watched != m_box.window())) {
         return QObject::eventFilter(watched, event);
     }
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        // Text dragged within the box moves the box's own way.
-        if (drop->source() == &m_box) {
-            return false;
-        }
-        const QString address = DroppedAddress(*drop->mimeData());
-        Highlight(!address.isEmpty() && event->type() != QEvent::Drop);
-        if (address.isEmpty()) {
-            drop->ignore();
-            return true;
-        }
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        if (event->type() == QEvent::Drop) {
-            ReplaceBoxText(m_box, address, address.size());
-            m_box.setSelection(0, int(m_box.text().size()));
-        }
-        return true;
-    }
-    case QEvent::DragLeave:
+    if (type == QEvent::DragLeave) {
         // Moving from the window onto the box leaves the one and enters the other at once.
         Highlight(false);
         return QObject::eventFilter(watched, event);
-    default:
-        return QObject::eventFilter(watched, event);
     }
+    auto *drop = static_cast<QDropEvent *>(event);
+    // Text dragged within the box moves the box's own way.
+    if (drop->source() == &m_box) {
+        return false;
+    }
+    const QString address = DroppedAddress(*drop->mimeData());
+    Highlight(!address.isEmpty() && type != QEvent::Drop);
+    if (address.isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (type == QEvent::Drop) {
+        ReplaceBoxText(m_box, address, address.size());
+        m_box.setSelection(0, int(m_box.text().size()));
+    }
+    return true;
 }
 
 void AddressDrop::Highlight(bool shown)
