@@ -300,7 +300,8 @@ void frmLogo::StartUp()
     Restart(*tim1, kFirstTickInterval);
     lblMsg->setVisible(false);
     SetTextColour(*lblMsg, Qt::black);
-    SetFittedCaption(*lblMsg, kLoadingMessage);
+    // Fitted when tim1's first tick shows it.
+    lblMsg->setText(kLoadingMessage);
 }
 
 void frmLogo::ShowVersion()
@@ -352,6 +353,7 @@ void frmLogo::tim1_Timer()
     }
     if (interval == kFirstTickInterval) {
         Restart(*tim1, kBlinkInterval);
+        FitLoadingMessage();
         lblMsg->setVisible(true);
     } else {
         lblMsg->setVisible(lblMsg->isHidden());
@@ -440,8 +442,9 @@ void frmLogo::CreateControls()
     lblMsg = CreateLabel("lblMsg");
     lblMsg->setFont(FontA());
     SetTwipsGeometry(*lblMsg, kLblMsg);
-    SetFittedCaption(*lblMsg, kLoadingMessage);
-    CondenseToDesignedWidth(*lblMsg, kLblMsg);
+    // Hidden until tim1's first tick, it is fitted to its caption only then: laying out its
+    // condensed face would delay the splash's first picture by a font of its own.
+    lblMsg->setText(kLoadingMessage);
     lblMsg->setVisible(false);
 
     // Both timers are built inactive, with interval 0.
@@ -455,6 +458,12 @@ void frmLogo::CreateControls()
     tim2->setTimerType(Qt::PreciseTimer);
     tim2->setInterval(0);
     connect(tim2, &QTimer::timeout, this, &frmLogo::tim2_Timer);
+}
+
+void frmLogo::FitLoadingMessage()
+{
+    SetFittedCaption(*lblMsg, lblMsg->text());
+    CondenseToDesignedWidth(*lblMsg, kLblMsg);
 }
 
 QLabel *frmLogo::CreateLabel(const char *name)

@@ -75,6 +75,8 @@ private:
     void Unload();
     void CreateControls();
     QLabel *CreateLabel(const char *name);
+    /// Fits lblMsg to its caption, condensing its face where the caption runs wider than designed.
+    void FitLoadingMessage();
 
     void Form_MouseUp();
     void Form_Hidden();

@@ -201,6 +201,11 @@ void TestFrmLogo::controlsFollowTheDesign()
 
     frmLogo logo(Varnatel(), EndNotExpected);
     logo.StartUp();
+    if (name == QStringLiteral("lblMsg")) {
+        // Hidden at first, the loading message is fitted when the first tick shows it.
+        logo.tim1_Timer();
+        QVERIFY(MessageShown(logo));
+    }
     QLabel *label = Label(logo, name);
     QVERIFY(label);
     QCOMPARE(label->text(), caption);
