@@ -185,26 +185,37 @@ MessageBar::MessageBar(QWidget &window) : QWidget(&window), m_window(window)
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(kPadding);
-    // The lasting conditions above the outcome that came after them.
-    for (const auto &[kind, name] : {std::pair{Kind::Settings, "settingsMessage"},
-                                     std::pair{Kind::Browser, "browserMessage"},
-                                     std::pair{Kind::Outcome, "outcomeMessage"}}) {
-        auto *row = new MessageRow(*this);
-        row->setObjectName(QString::fromLatin1(name));
-        m_rows[static_cast<std::size_t>(kind)] = row;
-        rows->addWidget(row);
-        connect(row, &MessageRow::closed, this, [this, kind] { Withdraw(kind); });
-    }
-    Row(Kind::Outcome).installEventFilter(this);
+    // The rows come with their first messages (Row): most starts show none.
     m_window.installEventFilter(this);
     m_expiry.setSingleShot(true);
     connect(&m_expiry, &QTimer::timeout, this, [this] { Withdraw(Kind::Outcome); });
     hide();
 }
 
-MessageRow &MessageBar::Row(Kind kind) const
+MessageRow *MessageBar::ShownRow(Kind kind) const
 {
-    return *m_rows[static_cast<std::size_t>(kind)];
+    return m_rows[static_cast<std::size_t>(kind)];
+}
+
+MessageRow &MessageBar::Row(Kind kind)
+{
+    const auto index = static_cast<std::size_t>(kind);
+    if (!m_rows[index]) {
+        static constexpr std::array<const char *, 3> kNames{"settingsMessage", "browserMessage",
+                                                            "outcomeMessage"};
+        auto *row = new MessageRow(*this);
+        row->setObjectName(QString::fromLatin1(kNames[index]));
+        // The lasting conditions above the outcome that came after them.
+        const auto above = std::count_if(m_rows.begin(), m_rows.begin() + qsizetype(index),
+                                         [](const MessageRow *each) { return each != nullptr; });
+        static_cast<QBoxLayout *>(layout())->insertWidget(int(above), row);
+        connect(row, &MessageRow::closed, this, [this, kind] { Withdraw(kind); });
+        if (kind == Kind::Outcome) {
+            row->installEventFilter(this);
+        }
+        m_rows[index] = row;
+    }
+    return *m_rows[index];
 }
 
 void MessageBar::SetWidth(int width)
@@ -214,7 +225,7 @@ void MessageBar::SetWidth(int width)
     }
     m_width = width;
     for (MessageRow *row : m_rows) {
-        if (!row->Text().isEmpty()) {
+        if (row && !row->Text().isEmpty()) {
             row->Wrap(width);
         }
     }
@@ -240,22 +251,24 @@ void MessageBar::Withdraw(Kind kind)
         m_expiry.stop();
         m_running.invalidate();
     }
-    if (Row(kind).Text().isEmpty()) {
+    MessageRow *row = ShownRow(kind);
+    if (!row || row->Text().isEmpty()) {
         return;
     }
-    Row(kind).Clear();
+    row->Clear();
     Relayout();
 }
 
 QString MessageBar::Text(Kind kind) const
 {
-    return Row(kind).Text();
+    const MessageRow *row = ShownRow(kind);
+    return row ? row->Text() : QString();
 }
 
 int MessageBar::NeededHeight() const
 {
     if (std::all_of(m_rows.begin(), m_rows.end(),
-                    [](const MessageRow *row) { return row->Text().isEmpty(); })) {
+                    [](const MessageRow *row) { return !row || row->Text().isEmpty(); })) {
         return 0;
     }
     return layout()->sizeHint().height();
@@ -280,7 +293,7 @@ void MessageBar::UpdateClock()
 {
     // Counted only while the user can see it: the window active, the pointer not resting on it.
     const bool counts = !Text(Kind::Outcome).isEmpty() && m_window.isActiveWindow() &&
-                        !m_window.isMinimized() && !Row(Kind::Outcome).underMouse();
+                        !m_window.isMinimized() && !ShownRow(Kind::Outcome)->underMouse();
     if (counts && !m_running.isValid()) {
         m_running.start();
         m_expiry.start(std::max(m_leftMilliseconds, 0));

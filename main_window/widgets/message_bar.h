@@ -102,7 +102,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    MessageRow &Row(Kind kind) const;
+    /// The row of the kind, made with its first message.
+    MessageRow &Row(Kind kind);
+    /// The row of the kind; null until a message of the kind has come.
+    MessageRow *ShownRow(Kind kind) const;
     void Relayout();
     void UpdateClock();
 
