@@ -186,9 +186,8 @@ void frmMain::CreateControls()
     setTabOrder(Button(Command::Back), Button(Command::Renew));
     setTabOrder(Button(Command::Renew), Button(Command::Next));
 
-    StdPopUp = new QMenu(QStringLiteral("StdPopUp"), this);
-    StdPopUp->setObjectName(QStringLiteral("StdPopUp"));
-    popVersion = StdPopUp->addAction(QStringLiteral("Version"));
+    // The popup itself is made when first asked for (PopUpMenu): most starts never open it.
+    popVersion = new QAction(QStringLiteral("Version"), this);
     popVersion->setObjectName(QStringLiteral("popVersion"));
     // Queued, so that the version display's own event loop runs after the menu has closed,
     // not inside the menu's event handling.
@@ -625,10 +624,20 @@ void frmMain::closeEvent(QCloseEvent *event)
     }
 }
 
+QMenu &frmMain::PopUpMenu()
+{
+    if (!StdPopUp) {
+        StdPopUp = new QMenu(QStringLiteral("StdPopUp"), this);
+        StdPopUp->setObjectName(QStringLiteral("StdPopUp"));
+        StdPopUp->addAction(popVersion);
+    }
+    return *StdPopUp;
+}
+
 void frmMain::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
-        StdPopUp->popup(event->globalPosition().toPoint());
+        PopUpMenu().popup(event->globalPosition().toPoint());
     }
 }
 
@@ -643,7 +652,7 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ContextMenu &&
         static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard &&
         std::find(cmdButton.begin(), cmdButton.end(), watched) != cmdButton.end()) {
-        StdPopUp->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        PopUpMenu().popup(static_cast<QContextMenuEvent *>(event)->globalPos());
         return true;
     }
     return QWidget::eventFilter(watched, event);

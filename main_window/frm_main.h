@@ -222,6 +222,8 @@ private:
     void txtAddress_GotFocus();
     void txtAddress_FocusChanged(const QEvent &event);
     void popVersion_Click();
+    /// StdPopUp, made with its one item the first time it is asked for.
+    QMenu &PopUpMenu();
     frmLogo &Logo();
 
     ApplicationObject m_application;
@@ -236,6 +238,7 @@ private:
     QLabel *lblName = nullptr;
     AddressBox *txtAddress = nullptr;
     std::array<PictureButton *, 3> cmdButton{};
+    /// Null until first opened.
     QMenu *StdPopUp = nullptr;
     QAction *popVersion = nullptr;
 

@@ -1153,13 +1153,14 @@ void FrmMainTest::popupOnlyOnRightReleaseOverFreeArea()
     QTest::mouseClick(started.form->windowHandle(), button, {}, point);
 
     if (shown) {
-        QTRY_VERIFY(started.Popup()->isVisible());
+        QTRY_VERIFY(started.Popup() && started.Popup()->isVisible());
         QCOMPARE(started.Popup()->actions().size(), 1);
         QCOMPARE(started.Popup()->actions().first()->text(), QStringLiteral("Version"));
         started.Popup()->hide();
     } else {
         QTest::qWait(50);
-        QVERIFY(!started.Popup()->isVisible());
+        // Never asked for, the popup is not even made.
+        QVERIFY(!started.Popup() || !started.Popup()->isVisible());
     }
 }
 
@@ -1226,7 +1227,7 @@ void FrmMainTest::focusSelectsOnlyWhenItComesToTheBox()
         QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
     } else if (how == "popup" || how == "edit menu") {
         if (how == "popup") {
-            started.Popup()->popup(started.form->mapToGlobal(QPoint(5, 5)));
+            QTest::mouseClick(started.form.get(), Qt::RightButton, {}, QPoint(5, 5));
         } else {
             const QPoint centre = box->rect().center();
             QContextMenuEvent menuRequest(QContextMenuEvent::Keyboard, centre,
@@ -1399,8 +1400,8 @@ void FrmMainTest::everyStateEndsOnRequest()
     QSignalSpy closedSpy(started.form.get(), &frmMain::Closed);
     target = started.form.get();
     if (state == QStringLiteral("popup menu open")) {
-        started.Popup()->popup(started.form->mapToGlobal(QPoint(5, 5)));
-        QTRY_VERIFY(started.Popup()->isVisible());
+        QTest::mouseClick(started.form.get(), Qt::RightButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(started.Popup() && started.Popup()->isVisible());
         requestEnd();
     } else if (state == QStringLiteral("edit menu open")) {
         started.Box()->setFocus();
