@@ -1,6 +1,7 @@
 #include "picture_file.h"
 
-#include <QFileInfo>
+#include "built_in_pictures.h"
+
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPixmap>
@@ -9,6 +10,10 @@ namespace varnatel {
 
 QImage ReadPicture(const QString &path)
 {
+    // The program's own pictures need no decoding at all.
+    if (QImage builtIn = pictures::BuiltInImage(path); !builtIn.isNull()) {
+        return builtIn;
+    }
     QImageReader reader(path, QByteArrayLiteral("png"));
     reader.setAutoDetectImageFormat(false);
     return reader.read();
@@ -27,11 +32,8 @@ QIcon PictureIcon(const QString &path)
     if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0 && path.endsWith(suffix) &&
         qEnvironmentVariableIsEmpty("QT_HIGHDPI_DISABLE_2X_IMAGE_LOADING")) {
         const QString twin = path.chopped(suffix.size()) + QStringLiteral("@2x") + suffix;
-        if (QFileInfo::exists(twin)) {
-            const QImage large = ReadPicture(twin);
-            if (!large.isNull()) {
-                icon.addPixmap(QPixmap::fromImage(large));
-            }
+        if (const QImage large = ReadPicture(twin); !large.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(large));
         }
     }
     return icon;

@@ -1,10 +1,11 @@
 #pragma once
 
-/// Resource paths of the pictures that varnatel_resources compiles into the program. Each has an
-/// "@2x" twin at twice the size beside it, which QIcon uses on high-DPI screens.
+/// Names of the pictures that varnatel_resources compiles into the program (built_in_pictures.h),
+/// for ReadPicture and PictureIcon. Each has an "@2x" twin at twice the size, which PictureIcon
+/// adds on high-DPI screens.
 ///
 /// Example:
-///     button->setIcon(QIcon(QString::fromLatin1(varnatel::pictures::kNext)));
+///     button->setIcon(PictureIcon(QString::fromLatin1(varnatel::pictures::kNext)));
 ///     button->setIconSize(QSize(110, 30));
 namespace varnatel::pictures {
 

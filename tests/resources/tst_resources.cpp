@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QtTest>
 #include <utility>
 
@@ -20,7 +21,8 @@ private slots:
     void picture();
     void buttonPictureStandsOnTheWindowGrey_data();
     void buttonPictureStandsOnTheWindowGrey();
-    void iconPicksTheDoubleSizeTwinOnHighDpi_data();
+    void picturesAreTheCommittedFiles_data();
+    void picturesAreTheCommittedFiles();
     void iconPicksTheDoubleSizeTwinOnHighDpi();
 
 private:
@@ -75,7 +77,6 @@ void TestResources::picture()
 
     for (const auto &[file, expectedSize] :
          {std::pair{path, size}, std::pair{doubleSizePath(path), size * 2}}) {
-        QVERIFY2(QFile::exists(file), qPrintable(file));
         const QImage image = varnatel::ReadPicture(file);
         QVERIFY2(!image.isNull(), qPrintable(file));
         QCOMPARE(image.size(), expectedSize);
@@ -108,7 +109,7 @@ void TestResources::buttonPictureStandsOnTheWindowGrey_data()
 void TestResources::buttonPictureStandsOnTheWindowGrey()
 {
     QFETCH(QString, path);
-    const QImage image(path);
+    const QImage image = varnatel::ReadPicture(path);
     QVERIFY(!image.isNull());
     const int right = image.width() - 1;
     const int bottom = image.height() - 1;
@@ -118,20 +119,46 @@ void TestResources::buttonPictureStandsOnTheWindowGrey()
         QCOMPARE(image.pixel(point), qRgb(192, 192, 192));
 }
 
-void TestResources::iconPicksTheDoubleSizeTwinOnHighDpi_data()
+void TestResources::picturesAreTheCommittedFiles_data()
 {
-    QTest::addColumn<bool>("programsOwn");
-    QTest::newRow("QIcon") << false;
-    QTest::newRow("PictureIcon, as the program reads it") << true;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("ownPixels");
+    // Every start shows the buttons at their size and the icon in both sizes; the buttons'
+    // twins only high-DPI screens show.
+    for (const char *name : {"back.png", "next.png", "renew.png", "icon.png", "icon@2x.png"}) {
+        QTest::newRow(name) << QString::fromLatin1(name) << true;
+    }
+    for (const char *name : {"back@2x.png", "next@2x.png", "renew@2x.png"}) {
+        QTest::newRow(name) << QString::fromLatin1(name) << false;
+    }
 }
 
-// QIcon finds the @2x twin beside a picture by itself, and the program's own reading does the
-// same, so buttons stay crisp on high-DPI screens.
+// Each compiled-in picture gives exactly what Qt's PNG reader makes of the committed file: the
+// same format, colours and pixels. Those every start shows are read over the program's own
+// pixels, with nothing decoded or copied.
+void TestResources::picturesAreTheCommittedFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, ownPixels);
+    QImageReader reader(QStringLiteral(VARNATEL_PICTURES_DIR "/") + name, "png");
+    const QImage committed = reader.read();
+    QVERIFY2(!committed.isNull(), qPrintable(reader.errorString()));
+
+    const QString builtInName = QStringLiteral(":/varnatel/") + name;
+    const QImage picture = varnatel::ReadPicture(builtInName);
+    QCOMPARE(picture.format(), committed.format());
+    QCOMPARE(picture.colorTable(), committed.colorTable());
+    QCOMPARE(picture, committed);
+    QCOMPARE(picture.devicePixelRatio(), committed.devicePixelRatio());
+    // The same bits twice: read where they lie in the program, not decoded into a copy.
+    QCOMPARE(varnatel::ReadPicture(builtInName).constBits() == picture.constBits(), ownPixels);
+}
+
+// The program's reading finds the @2x twin of a picture by itself, as QIcon does with files, so
+// buttons stay crisp on high-DPI screens.
 void TestResources::iconPicksTheDoubleSizeTwinOnHighDpi()
 {
-    QFETCH(bool, programsOwn);
-    const QString path = QString::fromLatin1(varnatel::pictures::kNext);
-    const QIcon icon = programsOwn ? varnatel::PictureIcon(path) : QIcon(path);
+    const QIcon icon = varnatel::PictureIcon(QString::fromLatin1(varnatel::pictures::kNext));
     const QList<QSize> sizes = icon.availableSizes();
     QVERIFY(sizes.contains(QSize(110, 30)));
     QVERIFY(sizes.contains(QSize(220, 60)));

@@ -1,4 +1,5 @@
 #include "frm_logo.h"
+#include "picture_file.h"
 #include "picture_paths.h"
 #include "twips.h"
 
@@ -314,7 +315,7 @@ void TestFrmLogo::iconIsDrawnUnscaledAtItsPlace()
     const QImage picture = logo.window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
     // The icon over the white background, unscaled, its top left corner at 240, 240 twips.
-    const QImage icon(QString::fromLatin1(pictures::kIcon));
+    const QImage icon = ReadPicture(QString::fromLatin1(pictures::kIcon));
     QCOMPARE(icon.size(), QSize(32, 32));
     QImage expected(icon.size(), QImage::Format_RGB32);
     expected.fill(Qt::white);
