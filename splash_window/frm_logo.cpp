@@ -138,22 +138,64 @@ void SetFittedCaption(QLabel &label, const QString &caption)
                              label.height() * kTwipsPerPixel});
 }
 
-/// Condenses the face of a label that fits its text when its caption runs wider than the
-/// designed size of that caption, as substitutes for "ＭＳ Ｐゴシック" do with Latin letters, so
-/// that the text keeps its place in the picture (lblName(3) would run into the band otherwise).
+/// A label that draws a caption wider than its limit condensed into the limit, narrowing the
+/// drawing rather than the face: a condensed face is a font of its own, which would cost the
+/// splash's first picture a font match and glyphs of its own.
+class CaptionLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    /// Captions wider than width pixels are drawn condensed to that width; 0: none is.
+    void SetWidthLimit(int width)
+    {
+        m_widthLimit = width;
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override { return Limited(QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override { return Limited(QLabel::minimumSizeHint()); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const int natural = QLabel::sizeHint().width();
+        if (!IsCondensed(natural)) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        const qreal factor = qreal(m_widthLimit) / natural;
+        QPainter painter(this);
+        painter.scale(factor, 1.0);
+        style()->drawItemText(&painter, QRect(0, 0, natural, height()), int(alignment()),
+                              palette(), isEnabled(), text(), foregroundRole());
+    }
+
+private:
+    bool IsCondensed(int naturalWidth) const
+    {
+        return m_widthLimit > 0 && naturalWidth > m_widthLimit;
+    }
+
+    QSize Limited(QSize size) const
+    {
+        if (IsCondensed(QLabel::sizeHint().width())) {
+            size.setWidth(std::min(size.width(), m_widthLimit));
+        }
+        return size;
+    }
+
+    int m_widthLimit = 0;
+};
+
+/// Condenses the caption of a label that fits its text when it runs wider than the designed
+/// size of that caption, as substitutes for "ＭＳ Ｐゴシック" do with Latin letters, so that the
+/// text keeps its place in the picture (lblName(3) would run into the band otherwise).
 void CondenseToDesignedWidth(QLabel &label, const TwipsRect &design)
 {
-    const int designedWidth = TwipsToPixelRect(design).width();
-    if (label.width() <= designedWidth) {
-        return;
-    }
-    QFont font = label.font();
-    for (int stretch = designedWidth * QFont::Unstretched / label.width();
-         label.width() > designedWidth && stretch >= QFont::UltraCondensed; --stretch) {
-        font.setStretch(stretch);
-        label.setFont(font);
-        SetFittedCaption(label, label.text());
-    }
+    static_cast<CaptionLabel &>(label).SetWidthLimit(TwipsToPixelRect(design).width());
+    SetFittedCaption(label, label.text());
 }
 
 /// Disables the timer, sets its interval and enables it again, so that the next tick comes one
@@ -442,8 +484,8 @@ void frmLogo::CreateControls()
     lblMsg = CreateLabel("lblMsg");
     lblMsg->setFont(FontA());
     SetTwipsGeometry(*lblMsg, kLblMsg);
-    // Hidden until tim1's first tick, it is fitted to its caption only then: laying out its
-    // condensed face would delay the splash's first picture by a font of its own.
+    // Hidden until tim1's first tick, it is fitted to its caption only then, so that the
+    // splash's first picture waits for no text it does not show.
     lblMsg->setText(kLoadingMessage);
     lblMsg->setVisible(false);
 
@@ -468,7 +510,7 @@ void frmLogo::FitLoadingMessage()
 
 QLabel *frmLogo::CreateLabel(const char *name)
 {
-    auto *label = new QLabel(m_form);
+    auto *label = new CaptionLabel(m_form);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

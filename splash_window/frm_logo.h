@@ -75,7 +75,7 @@ private:
     void Unload();
     void CreateControls();
     QLabel *CreateLabel(const char *name);
-    /// Fits lblMsg to its caption, condensing its face where the caption runs wider than designed.
+    /// Fits lblMsg to its caption, condensed where the caption runs wider than designed.
     void FitLoadingMessage();
 
     void Form_MouseUp();
