@@ -23,7 +23,7 @@
 # Run by hand, on a machine as quiet as you can get it (look at `uptime`), never in CI:
 #     bench/run.sh
 # It installs what is missing, builds a Release build with the benchmarks in build/bench, and
-# starts its own Xvfb and openbox; it touches no settings of yours. It takes about 10 minutes
+# starts its own Xvfb and openbox; it touches no settings of yours. It takes about 7 minutes
 # on 2 cores once built. The numbers of runs can be
 # changed through the environment (defaults in brackets): RUNS_START [21], RUNS_IDLE [3],
 # IDLE_SECONDS [10], CLICKS [40], RUNS_SECOND [30], RUNS_SPLASH [5], REPETITIONS [10],
