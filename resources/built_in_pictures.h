@@ -26,8 +26,8 @@ extern const std::size_t kBuiltInPictureCount;
 
 /// The picture compiled in under the name (see picture_paths.h): over the program's own pixels,
 /// nothing decoded or copied; a picture kept as PNG is decoded by Qt's own PNG reader. A name
-/// ending in "@2x.png" gives device pixel ratio 2, as Qt's
-/// reading of such a file does. A null image for a name that is not compiled in.
+/// ending in "@2x.png" gives device pixel ratio 2, as Qt's reading of such a file does. A null
+/// image for a name that is not compiled in.
 ///
 /// Example:
 ///     const QImage next = BuiltInImage(QString::fromLatin1(varnatel::pictures::kNext));
