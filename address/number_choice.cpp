@@ -13,11 +13,12 @@ std::optional<DigitRun> NumberChoice::Chosen(const std::u16string &address) cons
     return std::nullopt;
 }
 
-std::optional<NumberChoice::Stepped> NumberChoice::StepOf(const std::u16string &address,
+std::optional<NumberChoice::Stepped> NumberChoice::StepOf(std::u16string address,
                                                           std::int32_t lngStep) const
 {
-    Stepped stepped{address, 0, std::nullopt};
-    if (const std::optional<DigitRun> run = Chosen(address)) {
+    const std::optional<DigitRun> run = Chosen(address);
+    Stepped stepped{std::move(address), 0, std::nullopt};
+    if (run) {
         stepped.chosen = StepDigitRun(stepped.address, run->begin, lngStep);
         if (!stepped.chosen) {
             return std::nullopt;

@@ -50,7 +50,7 @@ public:
     /// no number to step (or memory runs out).
     /// Example: for u"a/img009.jpg" with nothing chosen, StepOf(..., +1) gives u"a/img010.jpg"
     ///          and numberEnd 9.
-    std::optional<Stepped> StepOf(const std::u16string &address, std::int32_t lngStep) const;
+    std::optional<Stepped> StepOf(std::u16string address, std::int32_t lngStep) const;
 
     /// Steps address as StepOf tells and moves a chosen run onto the new digits; returns where
     /// the new number ends. Leaves address and the choice as they were when there is nothing

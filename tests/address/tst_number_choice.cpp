@@ -80,7 +80,8 @@ void TestNumberChoice::changesOfTheAddressMoveAndEndTheChoice_data()
         << "https://e.com/page/7" << QStringList{"N", "B"}
         << QStringList{"https://e.com/page/7", "https://e.com/page/7"};
 
-    QTest::newRow("a selection of one run chooses it, the step moves the choice onto the new digits")
+    QTest::newRow(
+        "a selection of one run chooses it, the step moves the choice onto the new digits")
         << month << QStringList{"S:https://e.com/2024/[05]/img007.jpg", "N", "N", "B"}
         << QStringList{"https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[06]/img007.jpg",
                        "https://e.com/2024/[07]/img007.jpg", "https://e.com/2024/[06]/img007.jpg"};
@@ -103,7 +104,8 @@ void TestNumberChoice::changesOfTheAddressMoveAndEndTheChoice_data()
         << QStringList{"https://e.com/s/[99]/x.png", "https://e.com/s/[100]/x.png",
                        "https://e.com/s/[099]/x.png"};
     QTest::newRow("below zero the sign stands in front of the chosen digits")
-        << "https://e.com/p/0/a.png" << QStringList{"S:https://e.com/p/[0]/a.png", "B", "B", "N", "N"}
+        << "https://e.com/p/0/a.png"
+        << QStringList{"S:https://e.com/p/[0]/a.png", "B", "B", "N", "N"}
         << QStringList{"https://e.com/p/[0]/a.png", "https://e.com/p/-[1]/a.png",
                        "https://e.com/p/-[0]/a.png", "https://e.com/p/-[1]/a.png",
                        "https://e.com/p/-[2]/a.png"};
@@ -121,17 +123,19 @@ void TestNumberChoice::changesOfTheAddressMoveAndEndTheChoice_data()
                        "https://e.com/a%20100.jpg"};
     QTest::newRow("a selection without digits ends the choice")
         << month
-        << QStringList{"S:https://e.com/2024/[05]/img007.jpg", "S:https://e.com/2024/05/[img]007.jpg",
-                       "B"}
+        << QStringList{"S:https://e.com/2024/[05]/img007.jpg",
+                       "S:https://e.com/2024/05/[img]007.jpg", "B"}
         << QStringList{"https://e.com/2024/[05]/img007.jpg", month,
                        "https://e.com/2024/05/img006.jpg"};
     QTest::newRow("an empty selection (a caret move) changes nothing")
         << month
-        << QStringList{"S:https://e.com/2024/[05]/img007.jpg", "S:https://e.com/[]2024/05/img007.jpg"}
+        << QStringList{"S:https://e.com/2024/[05]/img007.jpg",
+                       "S:https://e.com/[]2024/05/img007.jpg"}
         << QStringList{"https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[05]/img007.jpg"};
     QTest::newRow("a selection of the same run keeps it, of another run moves it")
         << month
-        << QStringList{"S:https://e.com/2024/[05]/img007.jpg", "S:https://e.com/2024/0[5]/img007.jpg",
+        << QStringList{"S:https://e.com/2024/[05]/img007.jpg",
+                       "S:https://e.com/2024/0[5]/img007.jpg",
                        "S:https://e.com/20[24]/05/img007.jpg"}
         << QStringList{"https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[05]/img007.jpg",
                        "https://e.com/[2024]/05/img007.jpg"};
