@@ -4,11 +4,26 @@
 #include "usual_frame.h"
 #include "wayland_platform.h"
 
+#include <QRect>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
 
 namespace varnatel {
+
+namespace {
+
+/// How far a window whose own top is top and whose outer height, grown by a bar, is height
+/// moves up to end above the bottom edge of the screen's available area: never above its top.
+/// Nothing (0) when no bar shows.
+/// Example: ShiftOnScreen(700, 200, QRect(0, 0, 800, 800), true) gives 100.
+int ShiftOnScreen(int top, int height, const QRect &area, bool barShows)
+{
+    const int overflow = barShows ? top + height - (area.bottom() + 1) : 0;
+    return std::clamp(overflow, 0, std::max(top - area.top(), 0));
+}
+
+} // namespace
 
 MessageBarPlacement::MessageBarPlacement(QWidget &window, MessageBar &bar, const QWidget &box,
                                          int margin)
@@ -28,6 +43,7 @@ void MessageBarPlacement::Fit()
     if (!m_designedClientSize.isValid()) {
         return;
     }
+    // Under the controls, as wide as the box, with the window's margin below it as well.
     m_bar.SetWidth(m_box.width());
     const int needed = m_bar.NeededHeight();
     const int extra = needed > 0 ? needed + m_margin : 0;
@@ -36,19 +52,14 @@ void MessageBarPlacement::Fit()
     KeepOnScreen(extra);
 }
 
-int MessageBarPlacement::ShiftOnScreen(int top, int height, const QRect &area, bool barShows)
-{
-    const int overflow = barShows ? top + height - (area.bottom() + 1) : 0;
-    return std::clamp(overflow, 0, std::max(top - area.top(), 0));
-}
-
 void MessageBarPlacement::KeepOnScreen(int extraHeight)
 {
     const QScreen *screen = m_window.screen();
     if (RunsNativelyOnWayland() || !screen) {
         return;
     }
-    // The unshifted place is the window's own.
+    // Up as far as the grown window needs, and back down as the bar shrinks; the unshifted
+    // place is the window's own.
     const int top = m_window.y() + m_shift;
     const int frameHeight = std::max(m_window.frameGeometry().height() - m_window.height(),
                                      UsualFrame().top() + UsualFrame().bottom());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QRect>
 #include <QSize>
 
 class QWidget;
@@ -40,12 +39,6 @@ public:
     /// Moves the window back down by the shift that keeps the bar on the screen, to its own
     /// place.
     void TakeBackShift();
-
-    /// How far a window whose own top is top and whose outer height, grown by a bar, is
-    /// height moves up to end above the bottom edge of the screen's available area: never
-    /// above its top. Nothing (0) when no bar shows.
-    /// Example: ShiftOnScreen(700, 200, QRect(0, 0, 800, 800), true) gives 100.
-    static int ShiftOnScreen(int top, int height, const QRect &area, bool barShows);
 
 private:
     void Fit();
