@@ -18,8 +18,8 @@ class QScreen;
 
 namespace varnatel {
 
-// The main window's classes (each folder under main_window/ is a room of its own; none of them
-// knows frmMain):
+// The main window's classes. Each folder under main_window/ is a room of its own that never
+// knows frmMain: commands/ stands on process/, number_choice/ and bar_placement/ on widgets/.
 // - frmMain (here): the window itself: its controls, its events, its layout steps, its settings
 //   and its stage (Stage, the one place that says what a request to end, a call to come
 //   forward and a close do).
