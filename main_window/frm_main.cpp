@@ -5,23 +5,23 @@
 #include "address_drop.h"
 #include "address_paste.h"
 #include "box_text.h"
-#include "channel_request.h"
 #include "built_in_settings.h"
 #include "component_error.h"
 #include "form_layout.h"
 #include "frm_logo.h"
 #include "gothic_font.h"
 #include "interface_font.h"
-#include "link_client.h"
 #include "long_address_view.h"
+#include "menu_keys.h"
 #include "message_bar.h"
+#include "message_bar_placement.h"
+#include "number_choice_control.h"
 #include "picture_button.h"
 #include "picture_file.h"
 #include "picture_paths.h"
+#include "remote_commands.h"
 #include "settings_access.h"
 #include "startup_messages.h"
-#include "step_address_number.h"
-#include "step_preview.h"
 #include "twips.h"
 #include "usual_frame.h"
 #include "wayland_platform.h"
@@ -88,6 +88,8 @@ frmMain::frmMain(const ApplicationObject &application, Services services, QWidge
     setObjectName(QStringLiteral("frmMain"));
     // A frame named by its caption for screen readers, not an unnamed filler.
     SetAccessibleRole(*this, QAccessible::Window);
+    // Listening from the start, so that a command during start-up is refused with the reason.
+    m_remoteCommands = new RemoteCommands(*this, this);
 }
 
 frmMain::~frmMain()
@@ -137,7 +139,8 @@ void frmMain::CreateControls()
     txtAddress->installEventFilter(this);
     SetTwipsGeometry(*txtAddress, {150, 450, 5550, 375});
     m_bar = new MessageBar(*this);
-    connect(m_bar, &MessageBar::heightChanged, this, &frmMain::FitMessageBar);
+    m_barPlacement =
+        new MessageBarPlacement(*this, *m_bar, *txtAddress, TwipsToPixels(kFormMargin));
     // An outcome is about the address as it was: editing it takes the outcome away.
     connect(txtAddress, &QLineEdit::textEdited, m_bar,
             [this] { m_bar->Withdraw(MessageBar::Kind::Outcome); });
@@ -174,12 +177,11 @@ void frmMain::CreateControls()
                 .arg(tr(design.accessibleName), QKeySequence(QString::fromLatin1(design.key))
                                                     .toString(QKeySequence::NativeText)));
         SetTwipsGeometry(*button, design.place);
+        // Every command tells how it ended, once.
         connect(button, &QAbstractButton::clicked, m_commands,
-                [this, command] { cmdButton_Click(command); });
+                [this, command] { Q_EMIT CommandEnded(cmdButton_Click(command)); });
         cmdButton[static_cast<std::size_t>(command)] = button;
     }
-    m_stepPreviews = {new StepPreview(*Button(Command::Back), -1),
-                      new StepPreview(*Button(Command::Next), +1)};
 
     // Focus runs from the address box to BACK, RENEW and NEXT; the label takes none.
     setTabOrder(txtAddress, Button(Command::Back));
@@ -195,7 +197,12 @@ void frmMain::CreateControls()
             Qt::QueuedConnection);
 
     CreateKeyboardCommands();
-    CreateRunChoice();
+    m_numberChoice =
+        new NumberChoiceControl(*this, *txtAddress, *Button(Command::Back), *Button(Command::Next));
+    connect(m_numberChoice, &NumberChoiceControl::nothingToChoose, this, [this] {
+        m_bar->Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information,
+                    tr("This address has no number to choose."));
+    });
 }
 
 void frmMain::CreateKeyboardCommands()
@@ -212,32 +219,16 @@ void frmMain::CreateKeyboardCommands()
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
             &QWidget::close);
     // Takes the browser's address into the box.
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this), &QShortcut::activated, this,
-            &frmMain::TakeBrowserAddress);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this), &QShortcut::activated,
+            m_remoteCommands, &RemoteCommands::TakeBrowserAddress);
     connect(txtAddress, &QLineEdit::returnPressed, m_commands,
             [this] { Button(Command::Renew)->click(); });
 
     // The Menu key and Shift+F10 ask for the focused control's menu: the address box's own
     // edit menu, or over a button the window's popup.
-    for (const QKeySequence &keys :
-         {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
-        auto *menuKey = new QShortcut(keys, this);
-        connect(menuKey, &QShortcut::activated, this, &frmMain::OpenMenuFromKeyboard);
-    }
-    for (PictureButton *button : cmdButton) {
-        button->installEventFilter(this);
-    }
-}
-
-void frmMain::OpenMenuFromKeyboard()
-{
-    QWidget *focused = focusWidget();
-    if (!focused) {
-        return;
-    }
-    const QPoint local = focused->rect().center();
-    QCoreApplication::postEvent(focused, new QContextMenuEvent(QContextMenuEvent::Keyboard, local,
-                                                               focused->mapToGlobal(local)));
+    auto *menuKeys = new MenuKeys(*this, {cmdButton.begin(), cmdButton.end()});
+    connect(menuKeys, &MenuKeys::popupAsked, this,
+            [this](const QPoint &at) { PopUpMenu().popup(at); });
 }
 
 bool frmMain::Initialize()
@@ -485,8 +476,7 @@ void frmMain::FitFormToControl(QWidget &frmTarget, const QWidget &ctlTarget,
     frmTarget.setProperty("Height", static_cast<float>(outer.Height));
     frmTarget.setFixedSize(TwipsToPixels(clientWidth), TwipsToPixels(clientHeight));
     if (&frmTarget == this) {
-        m_designedClientSize = size();
-        FitMessageBar();
+        m_barPlacement->SetDesignedClientSize(size());
     }
 }
 
@@ -514,7 +504,7 @@ QString frmMain::TextWidthToStore() const
 
 void frmMain::Unload()
 {
-    TakeBackMessageBarShift();
+    m_barPlacement->TakeBackShift();
     StoreSettings();
     MoveTo(Stage::Ended);
 }
@@ -556,27 +546,16 @@ PictureButton *frmMain::Button(Command command) const
     return cmdButton[static_cast<std::size_t>(command)];
 }
 
-void frmMain::Click(Command command, OutcomeReceiver receiver)
+CommandOutcome frmMain::ClickButton(Command command)
 {
-    m_lastOutcome = {};
+    // The click's handler tells the outcome through CommandEnded, before the click returns.
+    CommandOutcome outcome;
+    const QMetaObject::Connection telling =
+        connect(this, &frmMain::CommandEnded, this,
+                [&outcome](const CommandOutcome &ended) { outcome = ended; });
     Button(command)->click();
-    const CommandOutcome outcome = m_lastOutcome;
-    if (!outcome.opened) {
-        receiver(outcome);
-        return;
-    }
-    // Told once: by the opener's end or by the bound, whichever comes first.
-    auto once = std::make_shared<OutcomeReceiver>(std::move(receiver));
-    const auto tell = [once](const CommandOutcome &told) {
-        if (*once) {
-            const OutcomeReceiver receiving = std::exchange(*once, nullptr);
-            receiving(told);
-        }
-    };
-    QTimer::singleShot(kBrowserStartMilliseconds, this, [tell, outcome] { tell(outcome); });
-    objApplication->WhenLastOpenEnds([tell, outcome](const QString &failure) {
-        tell(failure.isEmpty() ? outcome : CommandOutcome{false, failure});
-    });
+    disconnect(telling);
+    return outcome;
 }
 
 bool frmMain::IsSeen() const
@@ -588,22 +567,6 @@ void frmMain::TypeAddress(const QString &address)
 {
     txtAddress->selectAll();
     txtAddress->insert(address);
-}
-
-frmMain::CommandOutcome frmMain::TakeBrowserAddress()
-{
-    m_bar->Withdraw(MessageBar::Kind::Outcome);
-    const std::optional<QString> address = link::BrowserLinkClient::Take();
-    if (!address) {
-        static const char *const kNoLink =
-            QT_TR_NOOP("No web browser with Varnatel's browser link answered, or its tab shows "
-                       "no web page.");
-        const CommandOutcome outcome{false, tr(kNoLink), kNoLink};
-        ShowOutcome(outcome);
-        return outcome;
-    }
-    TypeAddress(*address);
-    return {true, *address};
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -647,14 +610,6 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         txtAddress_FocusChanged(*event);
     }
-    // A button has no menu of its own: asked for one from the keyboard, it shows the window's
-    // popup at the button. The mouse opens the popup only over the free area.
-    if (event->type() == QEvent::ContextMenu &&
-        static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard &&
-        std::find(cmdButton.begin(), cmdButton.end(), watched) != cmdButton.end()) {
-        PopUpMenu().popup(static_cast<QContextMenuEvent *>(event)->globalPos());
-        return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -685,11 +640,11 @@ void frmMain::txtAddress_GotFocus()
     }
 }
 
-void frmMain::cmdButton_Click(Command command)
+CommandOutcome frmMain::cmdButton_Click(Command command)
 {
     // An outcome belongs to the command that caused it; the next one starts afresh. A lasting
     // condition stays.
-    m_bar->Withdraw(MessageBar::Kind::Outcome);
+    WithdrawOutcome();
     static const char *const kEmptyBox = QT_TR_NOOP("The address box is empty.");
     static const char *const kNoNumber =
         QT_TR_NOOP("BACK and NEXT step the number just before the file name's "
@@ -698,11 +653,9 @@ void frmMain::cmdButton_Click(Command command)
     QString address = txtAddress->text();
     if (command == Command::Back || command == Command::Next) {
         const std::optional<qsizetype> numberEnd =
-            StepNumber(address, command == Command::Back ? -1 : +1);
+            m_numberChoice->Step(address, command == Command::Back ? -1 : +1);
         if (!numberEnd) {
-            const char *why = address.trimmed().isEmpty() ? kEmptyBox : kNoNumber;
-            ShowOutcome({false, tr(why), why});
-            return;
+            return SayOutcome(address.trimmed().isEmpty() ? kEmptyBox : kNoNumber);
         }
         // Written as an edit of the box, so that Ctrl+Z in the box takes a step back, with the
         // caret right behind the new number in sight.
@@ -713,185 +666,45 @@ void frmMain::cmdButton_Click(Command command)
         objApplication->OpenAddress(address);
     } catch (const ComponentError &refused) {
         if (address.trimmed().isEmpty()) {
-            ShowOutcome({false, tr(kEmptyBox), kEmptyBox});
-        } else if (refused.number() == ComponentError::kCannotCreateComponent) {
+            return SayOutcome(kEmptyBox);
+        }
+        if (refused.number() == ComponentError::kCannotCreateComponent) {
             ShowBrowserFailure(refused.description());
-            m_lastOutcome = {false, refused.description()};
         } else {
             ShowOutcome({false, refused.description()});
         }
-        return;
+        return {false, refused.description()};
     }
-    m_lastOutcome = {true, address};
     // A browser that starts again ends the condition that it could not be started.
     objApplication->WhenLastOpenEnds([window = QPointer<frmMain>(this)](const QString &failure) {
         if (window && failure.isEmpty()) {
             window->m_bar->Withdraw(MessageBar::Kind::Browser);
         }
     });
+    return {true, address};
+}
+
+CommandOutcome frmMain::SayOutcome(const char *sentence)
+{
+    const CommandOutcome outcome{false, tr(sentence), staticMetaObject.className(), sentence};
+    ShowOutcome(outcome);
+    return outcome;
 }
 
 void frmMain::ShowOutcome(const CommandOutcome &outcome)
 {
-    m_lastOutcome = outcome;
     m_bar->Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information, outcome.text);
+}
+
+void frmMain::WithdrawOutcome()
+{
+    m_bar->Withdraw(MessageBar::Kind::Outcome);
 }
 
 void frmMain::ShowBrowserFailure(const QString &reason)
 {
     // A lasting condition: no address opens until a browser can be started.
     m_bar->Show(MessageBar::Kind::Browser, MessageBar::Severity::Error, reason);
-}
-
-void frmMain::FitMessageBar()
-{
-    if (!m_designedClientSize.isValid()) {
-        return;
-    }
-    // Under the buttons, as wide as the box, with the window's margin below it as well: the
-    // window grows by the bar and never lets it cover a control.
-    m_bar->SetWidth(txtAddress->width());
-    const int needed = m_bar->NeededHeight();
-    const int extra = needed > 0 ? needed + TwipsToPixels(kFormMargin) : 0;
-    m_bar->setGeometry(txtAddress->x(), m_designedClientSize.height(), txtAddress->width(),
-                       needed);
-    setFixedSize(m_designedClientSize.width(), m_designedClientSize.height() + extra);
-    KeepMessageBarOnScreen(extra);
-}
-
-void frmMain::KeepMessageBarOnScreen(int extraHeight)
-{
-    // A compositor places a native Wayland window itself.
-    if (RunsNativelyOnWayland() || !screen()) {
-        return;
-    }
-    // Up as far as the grown window needs to end above the screen's bottom edge, never above
-    // its top, and back down as the bar shrinks; the unshifted place is the window's own.
-    const QRect area = screen()->availableGeometry();
-    const int top = y() + m_barShift;
-    const int frameHeight =
-        std::max(frameGeometry().height() - height(), UsualFrame().top() + UsualFrame().bottom());
-    const int bottom = top + m_designedClientSize.height() + extraHeight + frameHeight;
-    const int overflow = extraHeight > 0 ? bottom - (area.bottom() + 1) : 0;
-    const int shift = std::clamp(overflow, 0, std::max(top - area.top(), 0));
-    if (shift != m_barShift) {
-        move(x(), top - shift);
-        m_barShift = shift;
-    }
-}
-
-void frmMain::TakeBackMessageBarShift()
-{
-    if (m_barShift != 0) {
-        move(x(), y() + m_barShift);
-        m_barShift = 0;
-    }
-}
-
-std::optional<qsizetype> frmMain::StepNumber(QString &address, std::int32_t step)
-{
-    std::u16string text = address.toStdU16String();
-    if (!m_chosenRun) {
-        if (!StepAddressNumber(text, step)) {
-            return std::nullopt;
-        }
-        address = QString::fromStdU16String(text);
-        // The number ends at the extension's ".", the address's last.
-        return address.lastIndexOf(u'.');
-    }
-    const std::optional<DigitRun> stepped = StepDigitRun(text, m_chosenRun->run.begin, step);
-    if (!stepped) {
-        return std::nullopt;
-    }
-    address = QString::fromStdU16String(text);
-    // The new digits are the chosen run of the address the box is about to hold.
-    m_chosenRun = ChosenRun{address, *stepped};
-    return qsizetype(stepped->end);
-}
-
-void frmMain::CreateRunChoice()
-{
-    // Through the object that is no control, as the commands are (see CreateControls).
-    connect(txtAddress, &AddressBox::selectedByUser, m_commands,
-            [this](int start, int length) { txtAddress_SelectedByUser(start, length); });
-    connect(txtAddress, &QLineEdit::textChanged, m_commands,
-            [this](const QString &text) { txtAddress_TextChanged(text); });
-    const auto moveOnKey = [this](const QKeySequence &keys, int direction) {
-        auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this,
-                [this, direction] { MoveChosenRun(direction); });
-    };
-    moveOnKey(QKeySequence(Qt::ALT | Qt::Key_Up), -1);
-    moveOnKey(QKeySequence(Qt::ALT | Qt::Key_Down), +1);
-    ShowChosenRun();
-}
-
-void frmMain::txtAddress_SelectedByUser(int start, int length)
-{
-    // A selection that holds digits of exactly one run chooses that run, whole; one that holds
-    // none or several chooses nothing.
-    const std::vector<DigitRun> runs =
-        FindDigitRuns(txtAddress->text().toStdU16String(), std::size_t(start),
-                      std::size_t(start) + std::size_t(length));
-    Choose(runs.size() == 1 ? std::optional(runs.front()) : std::nullopt);
-}
-
-void frmMain::txtAddress_TextChanged(const QString &text)
-{
-    // Only a step writes the address the choice was made for: any other change ends it.
-    if (m_chosenRun && m_chosenRun->address != text) {
-        m_chosenRun.reset();
-    }
-    ShowChosenRun();
-}
-
-void frmMain::MoveChosenRun(int direction)
-{
-    const std::u16string text = txtAddress->text().toStdU16String();
-    std::optional<DigitRun> run;
-    if (!m_chosenRun) {
-        // The first press takes the run that BACK and NEXT step now, else the address's last.
-        run = FindClassicRun(text);
-        if (!run) {
-            const std::vector<DigitRun> runs = FindDigitRuns(text);
-            if (!runs.empty()) {
-                run = runs.back();
-            }
-        }
-    } else {
-        const DigitRun current = m_chosenRun->run;
-        const std::vector<DigitRun> runs = direction < 0 ? FindDigitRuns(text, 0, current.begin)
-                                                         : FindDigitRuns(text, current.end);
-        run = runs.empty() ? current : direction < 0 ? runs.back() : runs.front();
-    }
-    if (!run) {
-        m_bar->Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information,
-                    tr("This address has no number to choose."));
-        return;
-    }
-    Choose(run);
-    PutCaretInSight(*txtAddress, qsizetype(run->end));
-}
-
-void frmMain::Choose(const std::optional<DigitRun> &run)
-{
-    if (run) {
-        m_chosenRun = ChosenRun{txtAddress->text(), *run};
-    } else {
-        m_chosenRun.reset();
-    }
-    ShowChosenRun();
-}
-
-void frmMain::ShowChosenRun()
-{
-    const std::optional<DigitRun> run =
-        m_chosenRun ? std::optional(m_chosenRun->run) : std::nullopt;
-    txtAddress->MarkRange(run ? qsizetype(run->begin) : 0,
-                          run ? qsizetype(run->end - run->begin) : 0);
-    for (StepPreview *preview : m_stepPreviews) {
-        preview->Update(txtAddress->text(), run);
-    }
 }
 
 void frmMain::popVersion_Click()

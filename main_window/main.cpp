@@ -120,10 +120,10 @@ int main(int argc, char *argv[])
     // answered at once with the reason instead of waiting unheard; only by the holder of the
     // lock, so that a start without it never takes the channel from the instance that has it.
     DesktopNotifications notifications([&form] { form.BringForward(); });
-    ActivationChannel channel([&form, &notifications](const ChannelRequest &received,
-                                                      ActivationChannel::Reply reply) {
-        CarryOut(form, received, std::move(reply), &notifications);
-    });
+    ActivationChannel channel(
+        [&form, &notifications](const ChannelRequest &received, ActivationChannel::Reply reply) {
+            form.Commands().CarryOut(received, std::move(reply), &notifications);
+        });
     if (instance.HoldsLock()) {
         channel.Listen();
     }
@@ -149,8 +149,8 @@ int main(int argc, char *argv[])
     if (request.IsCommand() && request.kind != ChannelRequest::Kind::Address) {
         // The window that shows it is coming up: no notification besides its message bar.
         QTimer::singleShot(0, &form, [&form, &request] {
-            CarryOut(form, request,
-                     [&request](const ChannelAnswer &answer) { PrintAnswer(request, answer); });
+            form.Commands().CarryOut(
+                request, [&request](const ChannelAnswer &answer) { PrintAnswer(request, answer); });
         });
     }
     return app.exec();

@@ -143,6 +143,10 @@
         <source>Varnatel is still starting; try again once its window shows.</source>
         <translation>Varnatel は起動中です。ウィンドウが表示されてからもう一度実行してください。</translation>
     </message>
+    <message>
+        <source>No web browser with Varnatel&apos;s browser link answered, or its tab shows no web page.</source>
+        <translation>Varnatel のブラウザーリンクを持つウェブブラウザーが応答しなかったか、そのタブにウェブページが表示されていません。</translation>
+    </message>
 </context>
 <context>
     <name>varnatel::RuntimeFolder</name>
@@ -294,10 +298,6 @@
     <message>
         <source>This address has no number to choose.</source>
         <translation>このアドレスには選べる番号がありません。</translation>
-    </message>
-    <message>
-        <source>No web browser with Varnatel&apos;s browser link answered, or its tab shows no web page.</source>
-        <translation>Varnatel のブラウザーリンクを持つウェブブラウザーが応答しなかったか、そのタブにウェブページが表示されていません。</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include "frm_main.h"
 #include "remote_commands.h"
 #include "startup_messages.h"
+#include "step_address_number.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -58,11 +59,11 @@ frmMain *FindForm()
     return nullptr;
 }
 
-/// The answer CarryOut gives, waited for as a later start waits.
+/// The answer the window's commands from outside give, waited for as a later start waits.
 std::optional<ChannelAnswer> AnswerOf(frmMain &form, const ChannelRequest &request)
 {
     std::optional<ChannelAnswer> answer;
-    CarryOut(form, request, [&answer](const ChannelAnswer &given) { answer = given; });
+    form.Commands().CarryOut(request, [&answer](const ChannelAnswer &given) { answer = given; });
     if (!QTest::qWaitFor([&answer] { return answer.has_value(); },
                          2 * kBrowserStartMilliseconds + 5000)) {
         qWarning("no answer");
@@ -259,6 +260,8 @@ private Q_SLOTS:
     void eachCommandAnswersForItselfBesideALastingCondition();
     void answersInTheCallersLanguage_data();
     void answersInTheCallersLanguage();
+    void takeWithoutABrowserAnswersInTheCallersLanguage_data();
+    void takeWithoutABrowserAnswersInTheCallersLanguage();
     void everyFailureIsToldInTheMessageBar_data();
     void everyFailureIsToldInTheMessageBar();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data();
@@ -937,6 +940,36 @@ void FrmMainTest::answersInTheCallersLanguage()
     QVERIFY(MessageShowing(*started.form, QStringLiteral("The address box is empty.")));
     QCOMPARE(started.form->findChild<QWidget *>(QStringLiteral("cmdButton0"))->accessibleName(),
              QStringLiteral("Renew"));
+}
+
+void FrmMainTest::takeWithoutABrowserAnswersInTheCallersLanguage_data()
+{
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Japanese caller")
+        << QStringList{"ja-JP"}
+        << QStringLiteral("Varnatel のブラウザーリンクを持つウェブブラウザーが応答しなかったか、"
+                          "そのタブにウェブページが表示されていません。");
+    QTest::newRow("English caller")
+        << QStringList{"en-US"}
+        << QStringLiteral("No web browser with Varnatel's browser link answered, or its tab "
+                          "shows no web page.");
+}
+
+// With no browser link to ask, --take fails with the hint in the caller's languages; the window
+// shows it in its own and keeps its address.
+void FrmMainTest::takeWithoutABrowserAnswersInTheCallersLanguage()
+{
+    QFETCH(QStringList, languages);
+    QFETCH(QString, answer);
+    Started started({{QStringLiteral("WEB-ADDRESS"), kHome}});
+    started.LoadAndShow();
+    QCOMPARE(AnswerOf(*started.form, ChannelRequest{ChannelRequest::Kind::Take, {}, languages}),
+             (ChannelAnswer{ChannelAnswer::Result::Failed, answer}));
+    QVERIFY(MessageShowing(*started.form,
+                           QStringLiteral("No web browser with Varnatel's browser link answered, "
+                                          "or its tab shows no web page.")));
+    QCOMPARE(started.Box()->text(), kHome);
 }
 
 void FrmMainTest::everyFailureIsToldInTheMessageBar_data()

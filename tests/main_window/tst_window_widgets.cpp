@@ -215,11 +215,13 @@ void TestWindowWidgets::previewMarksTheDigitsThatChange()
     QFETCH(int, runEnd);
     QFETCH(bool, result);
     QFETCH(QStringList, parts);
-    const std::optional<DigitRun> run =
-        runBegin < 0 ? std::nullopt
-                     : std::optional(DigitRun{std::size_t(runBegin), std::size_t(runEnd)});
+    NumberChoice choice;
+    if (runBegin >= 0) {
+        choice.Select(address.toStdU16String(), std::size_t(runBegin),
+                      std::size_t(runEnd - runBegin));
+    }
     StepPreview::Parts split;
-    QCOMPARE(StepPreview::Split(address, step, run, split), result);
+    QCOMPARE(StepPreview::Split(address, step, choice, split), result);
     QCOMPARE((QStringList{split.before, split.changed, split.after}), parts);
 }
 

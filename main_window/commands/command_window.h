@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+namespace varnatel {
+
+class SysApplication;
+
+/// Where the main window stands in its life; what each stage does with a request to end, a
+/// call to come forward and a close is the window's to decide (frmMain).
+enum class WindowStage
+{
+    /// From creation until the window is loaded, but for the two stages below.
+    Starting,
+    /// The start-up splash is on screen.
+    Splash,
+    /// A start-up error's message box is on screen.
+    ErrorBox,
+    /// The loaded window is up: the one stage that takes commands.
+    Loaded,
+    /// The version window shows in the main window's place.
+    VersionDisplay,
+    /// The window has closed or the program has ended; final.
+    Ended,
+};
+
+/// The three commands, by the index of their button in the window.
+enum class WindowCommand
+{
+    Renew = 0,
+    Back = 1,
+    Next = 2,
+};
+
+/// How a command ended: the address it opened, or why it opened nothing (the text the message
+/// bar shows for it). A text that is one of the program's own sentences also comes with its
+/// English source and the context it is translated in, so that it can be said in another
+/// language.
+struct CommandOutcome
+{
+    bool opened = false;
+    QString text;
+    const char *context = nullptr;
+    const char *untranslated = nullptr;
+};
+
+/// The main window as the commands from outside drive it: its stage, its buttons, its box and
+/// the message bar's outcome. The window implements it; the commands never know the window's
+/// class.
+class CommandWindow
+{
+public:
+    /// The stage the window is in now.
+    virtual WindowStage CurrentStage() const = 0;
+    /// Whether a command (BACK, NEXT, RENEW, an address, Take) can run now.
+    virtual bool CanTakeCommands() const = 0;
+    /// Whether the user can see the window now.
+    virtual bool IsSeen() const = 0;
+    /// Shows the loaded window, un-minimised, on top and active.
+    virtual void BringForward() = 0;
+    /// Replaces the box's text as if the user had typed it.
+    virtual void TypeAddress(const QString &address) = 0;
+    /// Clicks the command's button, so that exactly what a click does happens, and returns how
+    /// the click's handler says the command ended.
+    virtual CommandOutcome ClickButton(WindowCommand command) = 0;
+    /// Shows the outcome in the message bar as a command's outcome.
+    virtual void ShowOutcome(const CommandOutcome &outcome) = 0;
+    /// Takes the last command's outcome away from the message bar.
+    virtual void WithdrawOutcome() = 0;
+    /// The application component that opens the window's addresses; only while
+    /// CanTakeCommands.
+    virtual SysApplication &ApplicationComponent() = 0;
+
+protected:
+    ~CommandWindow() = default;
+};
+
+} // namespace varnatel
