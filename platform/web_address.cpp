@@ -81,7 +81,7 @@ WebAddress::Verdict WebAddress::Judge(const QString &address)
 {
     if (WebSchemeLength(address) > 0) {
         return !HasControlCharacter(address) && IsValidWithHost(address) ? Verdict::Opens
-                                                                          : Verdict::NotValid;
+                                                                         : Verdict::NotValid;
     }
     // "http:" without the two slashes names the scheme but no host.
     const bool namesWebScheme = address.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||

@@ -51,6 +51,17 @@ bool NamesThisMachine(const QString &host)
     return loopback.match(host).hasMatch();
 }
 
+/// Chromium's arguments besides its profile: a start without first-run pages, and no request
+/// of its own (updates, components, sync, crash reports, pings).
+const char *const kChromiumArguments[] = {
+    "--remote-debugging-port=0",    "--no-first-run",
+    "--no-default-browser-check",   "--disable-gpu",
+    "--password-store=basic",       "--disable-background-networking",
+    "--disable-component-update",   "--disable-sync",
+    "--disable-default-apps",       "--disable-breakpad",
+    "--disable-domain-reliability", "--no-pings",
+};
+
 /// The preferences of a Firefox profile that starts without a first-run page and makes no
 /// request of its own: no updates, telemetry, studies, safe browsing, remote settings,
 /// connectivity or captive-portal checks, and no guessing ahead.
@@ -118,13 +129,12 @@ private:
 void TestExtensionAddressCheck::initTestCase()
 {
     QStringList missing;
-    for (const QString &program : {BrowserProgram(), QStringLiteral("python3"),
-                                   QStringLiteral("Xvfb"), QStringLiteral("unshare"),
-                                   QStringLiteral("nsenter"), QStringLiteral("ip")}) {
-        if (QStandardPaths::findExecutable(program).isEmpty() &&
-            QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"),
-                                                     QStringLiteral("/sbin")})
-                .isEmpty()) {
+    const QStringList folders = qEnvironmentVariable("PATH").split(u':') +
+                                QStringList{QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")};
+    for (const QString &program :
+         {BrowserProgram(), QStringLiteral("python3"), QStringLiteral("Xvfb"),
+          QStringLiteral("unshare"), QStringLiteral("nsenter"), QStringLiteral("ip")}) {
+        if (QStandardPaths::findExecutable(program, folders).isEmpty()) {
             missing.append(program);
         }
     }
@@ -172,14 +182,13 @@ QString TestExtensionAddressCheck::StartServer(QString &error)
     varnatel::xtest::DieWithTestProgram(m_server);
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Loopback is down in a new namespace; the server then runs in the shell's place.
-    m_server.start(QStringLiteral("unshare"),
-                   {QStringLiteral("--net"), QStringLiteral("--"), QStringLiteral("sh"),
-                    QStringLiteral("-c"),
-                    QStringLiteral("PATH=\"$PATH:/usr/sbin:/sbin\" && ip link set lo up && "
-                                   "exec python3 \"$0\" \"$@\""),
-                    QStringLiteral(ADDRESS_CHECK_SERVER), QStringLiteral(ADDRESS_CHECK_PAGE),
-                    QStringLiteral(LINK_EXTENSION "/web_address.js"),
-                    QStringLiteral(WEB_ADDRESS_TABLE)});
+    m_server.start(
+        QStringLiteral("unshare"),
+        {QStringLiteral("--net"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("PATH=\"$PATH:/usr/sbin:/sbin\" && ip link set lo up && "
+                        "exec python3 \"$0\" \"$@\""),
+         QStringLiteral(ADDRESS_CHECK_SERVER), QStringLiteral(ADDRESS_CHECK_PAGE),
+         QStringLiteral(LINK_EXTENSION "/web_address.js"), QStringLiteral(WEB_ADDRESS_TABLE)});
     const QByteArray port = varnatel::xtest::FirstLine(m_server, QDeadlineTimer(kCheckMs));
     if (port.toUShort() == 0) {
         error = QStringLiteral("the web server gave no port");
@@ -212,16 +221,10 @@ QString TestExtensionAddressCheck::StartBrowser(const QString &display, const QS
         arguments << QStringLiteral("--no-remote") << QStringLiteral("--profile")
                   << m_profile.path();
     } else {
-        arguments << QStringLiteral("--user-data-dir=") + m_profile.path()
-                  << QStringLiteral("--remote-debugging-port=0")
-                  << QStringLiteral("--no-first-run") << QStringLiteral("--no-default-browser-check")
-                  << QStringLiteral("--disable-gpu") << QStringLiteral("--password-store=basic")
-                  << QStringLiteral("--disable-background-networking")
-                  << QStringLiteral("--disable-component-update")
-                  << QStringLiteral("--disable-sync") << QStringLiteral("--disable-default-apps")
-                  << QStringLiteral("--disable-breakpad")
-                  << QStringLiteral("--disable-domain-reliability")
-                  << QStringLiteral("--no-pings");
+        arguments << QStringLiteral("--user-data-dir=") + m_profile.path();
+        for (const char *argument : kChromiumArguments) {
+            arguments << QString::fromLatin1(argument);
+        }
         if (::geteuid() == 0) {
             arguments << QStringLiteral("--no-sandbox");
         }
@@ -264,15 +267,15 @@ void TestExtensionAddressCheck::tableRow()
     QFETCH(bool, opens);
     const QJsonObject verdict = m_verdicts.value(QString::fromUtf8(QTest::currentDataTag()));
     QVERIFY2(!verdict.isEmpty(), "the page gave no verdict");
-    const QString parsed = verdict.value(u"parsed").isNull()
-                               ? QStringLiteral("the browser's parser refuses it")
-                               : QStringLiteral("the browser reads it as ") +
-                                     verdict.value(u"parsed").toString();
+    const QString parsed =
+        verdict.value(u"parsed").isNull()
+            ? QStringLiteral("the browser's parser refuses it")
+            : QStringLiteral("the browser reads it as ") + verdict.value(u"parsed").toString();
     QVERIFY2(NamesThisMachine(verdict.value(u"host").toString()),
              qPrintable(QStringLiteral("names another machine: ") + parsed));
-    QVERIFY2(verdict.value(u"opens").toBool() == opens,
-             qPrintable((opens ? QStringLiteral("refused; ") : QStringLiteral("taken; ")) +
-                        parsed));
+    QVERIFY2(
+        verdict.value(u"opens").toBool() == opens,
+        qPrintable((opens ? QStringLiteral("refused; ") : QStringLiteral("taken; ")) + parsed));
 }
 
 QTEST_GUILESS_MAIN(TestExtensionAddressCheck)
