@@ -13,7 +13,6 @@
 #include "web_address_table.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
