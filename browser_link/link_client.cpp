@@ -4,10 +4,10 @@
 #include "local_socket.h"
 #include "message_frame.h"
 #include "runtime_folder.h"
+#include "web_address.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QUrl>
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
@@ -137,8 +137,7 @@ std::optional<QString> BrowserLinkClient::Take(int boundMs)
         return std::nullopt;
     }
     const QString address = answer->value(u"address").toString();
-    const QUrl url(address);
-    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")) {
+    if (WebAddress::Judge(address) != WebAddress::Verdict::Opens) {
         return std::nullopt;
     }
     return address;

@@ -2,9 +2,9 @@
 
 #include "link_listener.h"
 #include "native_port.h"
+#include "web_address.h"
 
 #include <QTimer>
-#include <QUrl>
 
 namespace varnatel::link {
 
@@ -15,13 +15,11 @@ QJsonObject No(const QString &error)
     return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
 }
 
-/// Whether the address is one that may travel: http or https. Qt's URL class only judges it
-/// (tolerantly, as the browser will); the address goes on as written.
+/// Whether the address is one that may travel: Varnatel's own judgement of an address it
+/// opens. The address goes on as written.
 bool IsWebAddress(const QString &address)
 {
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https");
+    return WebAddress::Judge(address) == WebAddress::Verdict::Opens;
 }
 
 } // namespace

@@ -19,6 +19,7 @@ INSTALLED_FILES=(
     share/varnatel/translations/varnatel_ja.qm
     share/varnatel/browser-extension/manifest.json
     share/varnatel/browser-extension/background.js
+    share/varnatel/browser-extension/web_address.js
 )
 
 # The browser link's host manifests that the package alone installs, each with the key that

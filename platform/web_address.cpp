@@ -32,7 +32,12 @@ bool IsValidWithHost(const QString &address)
     return url.isValid() && !url.host().isEmpty();
 }
 
-WebAddress Opens(const QString &address)
+bool Opens(const QString &address)
+{
+    return WebAddress::Judge(address) == WebAddress::Verdict::Opens;
+}
+
+WebAddress Opening(const QString &address)
 {
     return {WebAddress::Verdict::Opens, address};
 }
@@ -50,7 +55,7 @@ WebAddress WebAddress::Of(const QString &text)
     }
     if (const qsizetype schemeLength = WebSchemeLength(trimmed); schemeLength > 0) {
         const QString address = trimmed.left(schemeLength).toLower() + trimmed.mid(schemeLength);
-        return IsValidWithHost(address) ? Opens(address) : WebAddress{Verdict::NotValid, {}};
+        return Opens(address) ? Opening(address) : WebAddress{Verdict::NotValid, {}};
     }
     // Any other text is read as an address bar reads it: a scheme of its own ("mailto:",
     // "ftp.example.com", a local path) is no web address; what the address bar would open as
@@ -61,15 +66,27 @@ WebAddress WebAddress::Of(const QString &text)
         return {Verdict::NotWeb, {}};
     }
     const QString address = QStringLiteral("http://") + trimmed;
-    if (IsValidWithHost(address)) {
-        return Opens(address);
+    if (Opens(address)) {
+        return Opening(address);
     }
     // A bare IPv6 address ("::1") needs its brackets to be one.
     const QString bracketed = QStringLiteral("http://[") + trimmed + u']';
-    if (guess.isValid() && guess.host() == trimmed && IsValidWithHost(bracketed)) {
-        return Opens(bracketed);
+    if (guess.isValid() && guess.host() == trimmed && Opens(bracketed)) {
+        return Opening(bracketed);
     }
     return {Verdict::NotValid, {}};
+}
+
+WebAddress::Verdict WebAddress::Judge(const QString &address)
+{
+    if (WebSchemeLength(address) > 0) {
+        return !HasControlCharacter(address) && IsValidWithHost(address) ? Verdict::Opens
+                                                                         : Verdict::NotValid;
+    }
+    // "http:" without the two slashes names the scheme but no host.
+    const bool namesWebScheme = address.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
+                                address.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    return namesWebScheme ? Verdict::NotValid : Verdict::NotWeb;
 }
 
 } // namespace varnatel
