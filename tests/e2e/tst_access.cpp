@@ -156,7 +156,7 @@ void TestAccess::initTestCase()
                 .arg(missing.join(QStringLiteral(", ")));
         SKIP_OR_FAIL_FOR_MISSING_TOOL(message);
     }
-    m_shotFolder = QStringLiteral(E2E_SHOT_FOLDER) + QStringLiteral("/access");
+    m_shotFolder = QStringLiteral(E2E_SHOT_FOLDER);
     QDir(m_shotFolder).removeRecursively();
     QVERIFY(QDir().mkpath(m_shotFolder));
     const QString error = m_x.Start();
