@@ -7,24 +7,6 @@
 
 namespace varnatel {
 
-FileDescriptor &FileDescriptor::operator=(FileDescriptor &&other) noexcept
-{
-    if (this != &other) {
-        Reset();
-        m_descriptor = other.m_descriptor;
-        other.m_descriptor = -1;
-    }
-    return *this;
-}
-
-void FileDescriptor::Reset()
-{
-    if (m_descriptor >= 0) {
-        ::close(m_descriptor);
-        m_descriptor = -1;
-    }
-}
-
 FileDescriptor NewLocalSocket()
 {
     return FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
