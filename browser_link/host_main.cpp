@@ -5,9 +5,11 @@
 // running Varnatel's requests to the extension (see LinkRelay). Run by hand, it writes or
 // removes the host manifests in the user's browser folders, or prints one for the package.
 
+#include "error_text.h"
+#include "frame_listener.h"
 #include "host_manifests.h"
-#include "link_listener.h"
 #include "link_relay.h"
+#include "link_sockets.h"
 #include "native_port.h"
 #include "runtime_folder.h"
 
@@ -90,13 +92,17 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "varnatel-browser-link: no runtime folder of this user's\n");
         return 1;
     }
-    varnatel::link::LinkListener listener;
-    if (const QString error = listener.Listen(folder); !error.isEmpty()) {
-        std::fprintf(stderr, "varnatel-browser-link: %s\n", qPrintable(error));
+    const QString socket =
+        varnatel::link::HostSocketPath(folder, QCoreApplication::applicationPid());
+    varnatel::FrameListener listener(varnatel::link::LinkRelay::ConnectionRules());
+    if (const varnatel::SocketResult listening = listener.Listen(socket);
+        listening.status != varnatel::SocketResult::Status::Done) {
+        std::fprintf(stderr, "varnatel-browser-link: %s: %s\n", qPrintable(socket),
+                     qPrintable(varnatel::ErrorText(listening.error)));
         return 1;
     }
     varnatel::link::NativePort browser;
-    varnatel::link::LinkRelay relay(browser, listener);
+    varnatel::link::LinkRelay relay(browser, listener, socket);
     QObject::connect(&browser, &varnatel::link::NativePort::Closed, &app,
                      &QCoreApplication::quit);
     return app.exec();

@@ -1,34 +1,76 @@
 #pragma once
 
-#include "file_descriptor.h"
-
 #include <QByteArray>
-#include <optional>
-#include <sys/un.h>
+#include <QDeadlineTimer>
+#include <QJsonObject>
+#include <QString>
 
 namespace varnatel {
 
-/// A new local stream socket, close-on-exec and non-blocking; invalid when none could be made.
-FileDescriptor NewLocalSocket();
-
-/// The address of the local socket at the path (in the file system's encoding); nothing when
-/// the path is empty or too long for a socket address.
-std::optional<sockaddr_un> LocalSocketAddress(const QByteArray &path);
-
-/// How a connection to a local socket went.
-enum class LocalConnection
+/// How something done with a local socket went: one status, and the system's error number
+/// behind it where the system gave one.
+struct SocketResult
 {
-    Made,
-    Busy,   ///< someone listens, but the queue of waiting connections is full
-    Absent, ///< nobody listens: no socket there, or one that its listener left behind
-    Failed,
+    enum class Status
+    {
+        /// Listening (FrameListener::Listen), or asked and answered (AskLocal).
+        Done,
+        /// Someone listens, but its queue of waiting connections is full.
+        Busy,
+        /// No socket at the path (ENOENT), or one that its listener has left (ECONNREFUSED).
+        NobodyListens,
+        /// What stands at the path, or the process at the other end, is not this user's.
+        NotOurs,
+        /// The connection ended before the listener had read the request: nothing was done
+        /// with it (ECONNRESET, EPIPE).
+        Dropped,
+        /// The listener read the whole request and closed the connection without an answer.
+        Unanswered,
+        /// The answer is no message within its limit.
+        Unreadable,
+        /// A socket that answers holds the name (FrameListener::Listen).
+        InUse,
+        /// The deadline came first.
+        OutOfTime,
+        /// Anything else; the error number says what.
+        Failed,
+    };
+
+    Status status = Status::Failed;
+    /// The system's error number behind the status, or 0.
+    int error = 0;
 };
 
-/// Connects the non-blocking socket to the address; a local connection is made or refused at
-/// once, never left pending.
-LocalConnection ConnectLocal(const FileDescriptor &socket, const sockaddr_un &address);
+/// One request's answer over a local socket.
+struct LocalAnswer
+{
+    SocketResult result;
+    /// The answer, where the result is Done.
+    QJsonObject message;
+};
 
-/// Whether the other end of a local connection runs as this user (SO_PEERCRED).
-bool PeerIsThisUser(const FileDescriptor &connection);
+/// Asks the listener at the path one question: connects, sends the request (a whole frame, see
+/// Frame) and reads one answer frame of at most maxAnswerBytes, all within the deadline in
+/// total, however the listener behaves. Only a socket of this user's is spoken to: the file at
+/// the path and the process that listens there (SO_PEERCRED). Waits on the calling thread; needs
+/// no event loop, nor any QCoreApplication.
+///
+/// Example:
+///     const LocalAnswer answer =
+///         AskLocal(path, Frame({{"type", "take"}}), kMaxLinkMessageBytes, QDeadlineTimer(400));
+///     if (answer.result.status == SocketResult::Status::Done)
+///         address = answer.message.value(u"address").toString();
+LocalAnswer AskLocal(const QString &path, const QByteArray &request, qsizetype maxAnswerBytes,
+                     const QDeadlineTimer &deadline);
+
+/// Whether a process of this user's listens at the path: a connection to it is made at once, or
+/// its queue is full.
+bool IsListening(const QString &path);
+
+/// The one rule for a socket left behind: removes the socket at the path when it is certainly
+/// dead, that is a socket of this user's to which a connection is refused, so that no process
+/// listens on it. (A FrameListener puts its socket under its name only once it listens, so a
+/// socket that is being set up is never refused.) Returns whether it was removed.
+bool RemoveIfDead(const QString &path);
 
 } // namespace varnatel

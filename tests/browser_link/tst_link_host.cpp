@@ -3,6 +3,7 @@
 // or not, the host's end with its browser, who may start it, and the message frames.
 
 #include "link_client.h"
+#include "link_sockets.h"
 #include "message_frame.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <sys/stat.h>
 
+using namespace varnatel;
 using namespace varnatel::link;
 
 namespace {
@@ -70,7 +72,7 @@ public:
 
 private:
     QProcess m_host;
-    FrameReader m_reader;
+    FrameReader m_reader{kMaxLinkMessageBytes};
 };
 
 /// The socket's modification time, which marks when its browser was active last.
@@ -203,7 +205,7 @@ void TestLinkHost::frames_assembledFromPieces_andOversizeBreaks()
 {
     const QJsonObject message = Open("https://example.com/日本/img001.jpg");
     const QByteArray twice = Frame(message) + Frame(message);
-    FrameReader reader;
+    FrameReader reader(kMaxLinkMessageBytes);
     QList<QJsonObject> read;
     for (const char byte : twice) {
         reader.Append(QByteArray(1, byte));
@@ -214,8 +216,8 @@ void TestLinkHost::frames_assembledFromPieces_andOversizeBreaks()
     QCOMPARE(read, (QList<QJsonObject>{message, message}));
     QVERIFY(!reader.Broken());
 
-    FrameReader oversize;
-    const quint32 length = quint32(kMaxMessageBytes) + 1;
+    FrameReader oversize(kMaxLinkMessageBytes);
+    const quint32 length = quint32(kMaxLinkMessageBytes) + 1;
     oversize.Append(QByteArray(reinterpret_cast<const char *>(&length), sizeof length));
     QCOMPARE(oversize.Next(), std::nullopt);
     QVERIFY(oversize.Broken());
