@@ -12,7 +12,6 @@
 #include "frm_logo.h"
 #include "gothic_font.h"
 #include "interface_font.h"
-#include "link_client.h"
 #include "long_address_view.h"
 #include "message_bar.h"
 #include "picture_button.h"
@@ -593,8 +592,8 @@ void frmMain::TypeAddress(const QString &address)
 frmMain::CommandOutcome frmMain::TakeBrowserAddress()
 {
     m_bar->Withdraw(MessageBar::Kind::Outcome);
-    const std::optional<QString> address = link::BrowserLinkClient::Take();
-    if (!address) {
+    const QString address = objApplication->TakeBrowserAddress();
+    if (address.isEmpty()) {
         static const char *const kNoLink =
             QT_TR_NOOP("No web browser with Varnatel's browser link answered, or its tab shows "
                        "no web page.");
@@ -602,8 +601,8 @@ frmMain::CommandOutcome frmMain::TakeBrowserAddress()
         ShowOutcome(outcome);
         return outcome;
     }
-    TypeAddress(*address);
-    return {true, *address};
+    TypeAddress(address);
+    return {true, address};
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

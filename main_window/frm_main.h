@@ -157,7 +157,7 @@ public:
     void TypeAddress(const QString &address);
 
     /// Puts the address of the web browser's active tab into the box as TypeAddress does,
-    /// asked through the browser link (Ctrl+T); without a browser that answers, a hint says so
+    /// asked through SysApplication::TakeBrowserAddress (Ctrl+T); with no address, a hint says so
     /// and the box stays as it is. `opened` tells whether an address came, `text` is it or the
     /// hint. Call it only where CanTakeCommands.
     ///
