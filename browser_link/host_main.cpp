@@ -11,10 +11,10 @@
 #include "link_relay.h"
 #include "link_sockets.h"
 #include "native_port.h"
+#include "program_translations.h"
 #include "runtime_folder.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QTranslator>
 #include <csignal>
 #include <cstdio>
@@ -52,19 +52,21 @@ int RunCommand(const QStringList &arguments)
         (command != QLatin1String(kInstall) && command != QLatin1String(kRemove))) {
         return -1;
     }
+    // In the user's language as the program chooses it (English listed first stays English).
     QTranslator translator;
-    if (translator.load(QLocale(), QStringLiteral("varnatel"), QStringLiteral("_"),
-                        QCoreApplication::applicationDirPath() +
-                            QStringLiteral("/../../share/varnatel/translations"))) {
+    if (varnatel::LoadProgramTranslation(
+            translator, varnatel::ProgramTranslations::SystemLanguages(),
+            varnatel::DefaultTranslationFolder(varnatel::ProgramFolder::Helpers))) {
         QCoreApplication::installTranslator(&translator);
     }
+    // Done first, then told: on standard output when every file was done, else on standard
+    // error.
     bool done = false;
-    if (command == QLatin1String(kInstall)) {
-        PrintLines(HostManifests::InstallForUser(QCoreApplication::applicationFilePath(), done),
-                   done ? stdout : stderr);
-    } else {
-        PrintLines(HostManifests::RemoveForUser(done), done ? stdout : stderr);
-    }
+    const QStringList lines =
+        command == QLatin1String(kInstall)
+            ? HostManifests::InstallForUser(QCoreApplication::applicationFilePath(), done)
+            : HostManifests::RemoveForUser(done);
+    PrintLines(lines, done ? stdout : stderr);
     return done ? 0 : 1;
 }
 

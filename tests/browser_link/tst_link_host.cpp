@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <optional>
@@ -105,6 +106,7 @@ private slots:
     void host_startedByAnyoneElse_refuses_data();
     void host_startedByAnyoneElse_refuses();
     void frames_assembledFromPieces_andOversizeBreaks();
+    void userManifests_writtenAndRemoved_data();
     void userManifests_writtenAndRemoved();
 };
 
@@ -225,21 +227,48 @@ void TestLinkHost::frames_assembledFromPieces_andOversizeBreaks()
     QCOMPARE(oversize.Next(), std::nullopt);
 }
 
+void TestLinkHost::userManifests_writtenAndRemoved_data()
+{
+    QTest::addColumn<QString>("languages");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("removed");
+    QTest::newRow("English") << QString() << "C.UTF-8" << "Written: " << "Removed: ";
+    QTest::newRow("Japanese") << "ja" << "C.UTF-8" << "書き込みました: " << "削除しました: ";
+    QTest::newRow("English first in a Japanese session")
+        << "en_US:ja" << "ja_JP.UTF-8" << "Written: " << "Removed: ";
+}
+
 // For a build installed under ~/.local: the manifests go where each browser looks for one
 // user, name the host that wrote them and allow only Varnatel's extension; the removal takes
-// exactly them away, and leaves other hosts' manifests.
+// exactly them away, and leaves other hosts' manifests. Each file is told in the user's
+// language, chosen as the program chooses it.
 void TestLinkHost::userManifests_writtenAndRemoved()
 {
+    QFETCH(QString, languages);
+    QFETCH(QString, locale);
+    QFETCH(QString, written);
+    QFETCH(QString, removed);
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    const auto run = [&](const QString &command) {
+    environment.insert(QStringLiteral("LANGUAGE"), languages);
+    environment.insert(QStringLiteral("LANG"), locale);
+    environment.remove(QStringLiteral("LC_ALL"));
+    environment.remove(QStringLiteral("LC_MESSAGES"));
+    // Each of the three files in one line of its own, beginning with what was done.
+    const auto run = [&](const QString &command, const QString &done) {
         QProcess host;
         host.setProcessEnvironment(environment);
         host.start(QStringLiteral(LINK_HOST_PROGRAM), {command});
-        return host.waitForFinished(10000) && host.exitCode() == 0;
+        const bool ended = host.waitForFinished(10000) && host.exitCode() == 0;
+        const QStringList lines =
+            QString::fromUtf8(host.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        return ended && lines.size() == 3 &&
+               std::all_of(lines.begin(), lines.end(),
+                           [&done](const QString &line) { return line.startsWith(done); });
     };
     const QString other = home.filePath(QStringLiteral("config/chromium/NativeMessagingHosts/"
                                                        "org.example.other.json"));
@@ -248,7 +277,7 @@ void TestLinkHost::userManifests_writtenAndRemoved()
     QVERIFY(otherFile.open(QIODevice::WriteOnly));
     otherFile.close();
 
-    QVERIFY(run(QStringLiteral("--install-for-user")));
+    QVERIFY(run(QStringLiteral("--install-for-user"), written));
     const struct
     {
         const char *path;
@@ -272,7 +301,7 @@ void TestLinkHost::userManifests_writtenAndRemoved()
                  QJsonArray{manifest.allowed});
     }
 
-    QVERIFY(run(QStringLiteral("--remove-for-user")));
+    QVERIFY(run(QStringLiteral("--remove-for-user"), removed));
     for (const auto &manifest : manifests) {
         QVERIFY(!QFileInfo::exists(home.filePath(QString::fromLatin1(manifest.path) +
                                                  QStringLiteral("/com.tovrane.varnatel.json"))));
