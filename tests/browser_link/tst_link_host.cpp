@@ -1,6 +1,7 @@
 // The browser link's host and client without a browser: the test stands in for the extension on
 // the host's standard input and output. Which of several hosts gets an address, a take answered
-// or not, the host's end with its browser, who may start it, and the message frames.
+// or not, the host's end with its browser, who may start it, and the manifests it writes by hand.
+// (The message frames have their own test in tests/local_ipc.)
 
 #include "link_client.h"
 #include "link_sockets.h"
@@ -105,7 +106,6 @@ private slots:
     void host_endsWithItsBrowser_andTakesItsSocket();
     void host_startedByAnyoneElse_refuses_data();
     void host_startedByAnyoneElse_refuses();
-    void frames_assembledFromPieces_andOversizeBreaks();
     void userManifests_writtenAndRemoved_data();
     void userManifests_writtenAndRemoved();
 };
@@ -201,30 +201,6 @@ void TestLinkHost::host_startedByAnyoneElse_refuses()
     QVERIFY(QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
                 .entryList({QStringLiteral("varnatel-link-*")}, QDir::System)
                 .isEmpty());
-}
-
-void TestLinkHost::frames_assembledFromPieces_andOversizeBreaks()
-{
-    const QJsonObject message = Open("https://example.com/日本/img001.jpg");
-    const QByteArray twice = Frame(message) + Frame(message);
-    FrameReader reader(kMaxLinkMessageBytes);
-    QList<QJsonObject> read;
-    for (const char byte : twice) {
-        reader.Append(QByteArray(1, byte));
-        while (const std::optional<QJsonObject> next = reader.Next()) {
-            read.append(*next);
-        }
-    }
-    QCOMPARE(read, (QList<QJsonObject>{message, message}));
-    QVERIFY(!reader.Broken());
-
-    FrameReader oversize(kMaxLinkMessageBytes);
-    const quint32 length = quint32(kMaxLinkMessageBytes) + 1;
-    oversize.Append(QByteArray(reinterpret_cast<const char *>(&length), sizeof length));
-    QCOMPARE(oversize.Next(), std::nullopt);
-    QVERIFY(oversize.Broken());
-    oversize.Append(Frame(message));
-    QCOMPARE(oversize.Next(), std::nullopt);
 }
 
 void TestLinkHost::userManifests_writtenAndRemoved_data()
