@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -207,6 +208,28 @@ private:
     int m_descriptor;
     bool m_connected = false;
 };
+
+/// Holds the instance lock of the home in a process of its own, as an instance that a start cannot
+/// reach would: flock itself holds the lock (-o: not the command it runs), so it ends with flock.
+bool HoldLock(QProcess &holder, const ProgramHome &home)
+{
+    DieWithTestProgram(holder);
+    holder.start(QStringLiteral("flock"),
+                 {QStringLiteral("-x"), QStringLiteral("-o"), home.LockFile(),
+                  QStringLiteral("sleep"), QStringLiteral("60")});
+    return holder.waitForStarted(kRunMs);
+}
+
+/// The address of the home's channel socket.
+sockaddr_un ChannelAddress(const ProgramHome &home)
+{
+    const QByteArray path = QFile::encodeName(home.SocketFile());
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(),
+                std::min(std::size_t(path.size()), sizeof address.sun_path - 1));
+    return address;
+}
 
 std::unique_ptr<ChannelConnection> Connect(const ProgramHome &home)
 {
@@ -667,12 +690,7 @@ void TestCommands::staleSocket_deadlineThenFreshStart()
     QVERIFY(QFileInfo::exists(home.SocketFile()));
 
     QProcess holder;
-    DieWithTestProgram(holder);
-    // flock itself holds the lock (-o: not the command it runs), so it ends with flock.
-    holder.start(QStringLiteral("flock"),
-                 {QStringLiteral("-x"), QStringLiteral("-o"), home.LockFile(),
-                  QStringLiteral("sleep"), QStringLiteral("60")});
-    QVERIFY(holder.waitForStarted(kRunMs));
+    QVERIFY(HoldLock(holder, home));
     TRY_VERIFY_WITHIN(home.RunToEnd({}, kRunMs).exitCode == 0 &&
                           home.RunToEnd({QStringLiteral("--next")}, kRunMs).err == kNoAnswer,
                       kRunMs);
@@ -694,17 +712,9 @@ void TestCommands::otherVersionInstance_toldAtOnce()
 {
     ProgramHome &home = NewHome(kX11);
     QProcess holder;
-    DieWithTestProgram(holder);
-    holder.start(QStringLiteral("flock"),
-                 {QStringLiteral("-x"), QStringLiteral("-o"), home.LockFile(),
-                  QStringLiteral("sleep"), QStringLiteral("60")});
-    QVERIFY(holder.waitForStarted(kRunMs));
+    QVERIFY(HoldLock(holder, home));
 
-    const QByteArray path = QFile::encodeName(home.SocketFile());
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    QVERIFY(std::size_t(path.size()) < sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const sockaddr_un address = ChannelAddress(home);
     const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     QVERIFY(::bind(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
     QVERIFY(::listen(server, 8) == 0);
@@ -730,7 +740,7 @@ void TestCommands::otherVersionInstance_toldAtOnce()
         ::shutdown(server, SHUT_RDWR);
         lineChannel.join();
         ::close(server);
-        ::unlink(path.constData());
+        ::unlink(address.sun_path);
     });
 
     for (const QStringList &arguments : {QStringList{QStringLiteral("--next")}, QStringList{}}) {
@@ -874,11 +884,7 @@ void TestCommands::connectLoop_everyLaterStartHeard()
     ProgramHome &home = NewHome(kX11);
     StartReady(home);
 
-    const QByteArray path = QFile::encodeName(home.SocketFile());
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    QVERIFY(std::size_t(path.size()) < sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const sockaddr_un address = ChannelAddress(home);
     std::atomic<bool> stop = false;
     std::thread hammer([&] {
         while (!stop) {

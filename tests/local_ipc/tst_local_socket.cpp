@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -95,6 +96,41 @@ int Connect(const QString &path)
         return -1;
     }
     return descriptor;
+}
+
+/// Puts what a case names at the path: "dead" (a socket its listener left), "bound" (bound and
+/// not listened on yet), "live" (listened on), "full" (listened on, its queue full), "link" (a
+/// link to a dead socket), "file" (a regular file), or "nothing". Returns the descriptors to
+/// keep open while it stands there.
+std::vector<int> Put(const QString &there, const QString &path)
+{
+    std::vector<int> held;
+    if (there == u"dead") {
+        ::close(Bind(path));
+    } else if (there == u"bound") {
+        held.push_back(Bind(path, false));
+    } else if (there == u"live") {
+        held.push_back(Bind(path));
+    } else if (there == u"full") {
+        held.push_back(Bind(path, true, 0));
+        const sockaddr_un address = AddressOf(path);
+        for (;;) {
+            const int waiting = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (::connect(waiting, reinterpret_cast<const sockaddr *>(&address),
+                          sizeof address) != 0) {
+                ::close(waiting);
+                break;
+            }
+            held.push_back(waiting);
+        }
+    } else if (there == u"link") {
+        ::close(Bind(path + QStringLiteral(".target")));
+        QFile::link(path + QStringLiteral(".target"), path);
+    } else if (there == u"file") {
+        QFile file(path);
+        static_cast<void>(file.open(QIODevice::WriteOnly));
+    }
+    return held;
 }
 
 /// Whether the peer has closed the connection: an end of the stream (or a reset) can be read.
@@ -307,42 +343,26 @@ void TestLocalSocket::ask_findsWhatIsThere()
     QFETCH(int, error);
 
     const QString path = Path("question.socket");
-    std::unique_ptr<OddListener> odd;
+    using Behaviour = OddListener::Behaviour;
+    static const std::map<QString, Behaviour> kOdd{
+        {QStringLiteral("closes unread"), Behaviour::ClosesUnread},
+        {QStringLiteral("reads and closes"), Behaviour::ReadsAndCloses},
+        {QStringLiteral("answers a line"), Behaviour::AnswersALine},
+        {QStringLiteral("answers half"), Behaviour::AnswersHalf},
+    };
+    std::unique_ptr<OddListener> misbehaving;
     std::unique_ptr<Answering> answering;
-    std::vector<int> waiting;
-    if (there == u"dead") {
-        ::close(Bind(path));
-    } else if (there == u"file") {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    } else if (there == u"full") {
-        const int server = Bind(path, true, 0);
-        QVERIFY(server >= 0);
-        waiting.push_back(server);
-        for (int connection = 0; connection >= 0;) {
-            connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            const sockaddr_un address = AddressOf(path);
-            if (::connect(connection, reinterpret_cast<const sockaddr *>(&address),
-                          sizeof address) != 0) {
-                ::close(connection);
-                break;
-            }
-            waiting.push_back(connection);
-        }
-    } else if (there == u"answers") {
+    const std::vector<int> held = Put(there, path);
+    if (there == u"answers") {
         answering = std::make_unique<Answering>();
         QCOMPARE(answering->listener.Listen(path).status, Status::Done);
-    } else if (there != u"nothing") {
-        const auto behaviour = there == u"closes unread"    ? OddListener::Behaviour::ClosesUnread
-                               : there == u"reads and closes" ? OddListener::Behaviour::ReadsAndCloses
-                               : there == u"answers a line" ? OddListener::Behaviour::AnswersALine
-                                                            : OddListener::Behaviour::AnswersHalf;
-        odd = std::make_unique<OddListener>(path, behaviour);
-        QVERIFY(odd->Ready());
+    } else if (const auto odd = kOdd.find(there); odd != kOdd.end()) {
+        misbehaving = std::make_unique<OddListener>(path, odd->second);
+        QVERIFY(misbehaving->Ready());
     }
 
     const LocalAnswer answer = AskWhileServing(path, Frame(kRequest));
-    for (const int descriptor : waiting) {
+    for (const int descriptor : held) {
         ::close(descriptor);
     }
     QCOMPARE(answer.result.status, status);
@@ -392,27 +412,7 @@ void TestLocalSocket::deadSocket_onlyOneThatRefusesIsRemoved()
     QFETCH(bool, removed);
 
     const QString path = Path("rule.socket");
-    std::vector<int> held;
-    if (there == u"dead") {
-        ::close(Bind(path));
-    } else if (there == u"bound") {
-        held.push_back(Bind(path, false));
-    } else if (there == u"live") {
-        held.push_back(Bind(path));
-    } else if (there == u"full") {
-        held.push_back(Bind(path, true, 0));
-        for (int i = 0; i < 2; ++i) {
-            held.push_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-            const sockaddr_un address = AddressOf(path);
-            ::connect(held.back(), reinterpret_cast<const sockaddr *>(&address), sizeof address);
-        }
-    } else if (there == u"link") {
-        ::close(Bind(Path("dead.socket")));
-        QVERIFY(QFile::link(Path("dead.socket"), path));
-    } else {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    const std::vector<int> held = Put(there, path);
 
     QCOMPARE(IsListening(path), listening);
     QCOMPARE(RemoveIfDead(path), removed);
