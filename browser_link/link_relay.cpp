@@ -1,6 +1,7 @@
 #include "link_relay.h"
 
-#include "link_listener.h"
+#include "frame_listener.h"
+#include "link_sockets.h"
 #include "native_port.h"
 #include "web_address.h"
 
@@ -24,14 +25,20 @@ bool IsWebAddress(const QString &address)
 
 } // namespace
 
-LinkRelay::LinkRelay(NativePort &browser, LinkListener &listener, QObject *parent)
-    : QObject(parent), m_browser(browser), m_listener(listener)
+LinkRelay::LinkRelay(NativePort &browser, FrameListener &listener, QString socketPath,
+                     QObject *parent)
+    : QObject(parent), m_browser(browser), m_socketPath(std::move(socketPath))
 {
-    connect(&listener, &LinkListener::Requested, this, &LinkRelay::FromVarnatel);
+    connect(&listener, &FrameListener::Requested, this, &LinkRelay::FromVarnatel);
     connect(&browser, &NativePort::Received, this, &LinkRelay::FromBrowser);
 }
 
-void LinkRelay::FromVarnatel(LinkConnection *connection, const QJsonObject &request)
+FrameListener::Rules LinkRelay::ConnectionRules()
+{
+    return {kMaxLinkMessageBytes, kConnectionMilliseconds, kConnectionMilliseconds, {}};
+}
+
+void LinkRelay::FromVarnatel(FrameConnection *connection, const QJsonObject &request)
 {
     const QString type = request.value(u"type").toString();
     if (type == u"open") {
@@ -57,20 +64,20 @@ void LinkRelay::FromVarnatel(LinkConnection *connection, const QJsonObject &requ
         return;
     }
     m_waiting.insert(id, connection);
-    QTimer::singleShot(kAnswerTimeMs, this, [this, id] { GiveUp(id); });
+    QTimer::singleShot(kAnswerMilliseconds, this, [this, id] { GiveUp(id); });
 }
 
 void LinkRelay::FromBrowser(const QJsonObject &message)
 {
     const QString type = message.value(u"type").toString();
     if (type == u"active") {
-        m_listener.MarkActive();
+        MarkSocketActive(m_socketPath);
         return;
     }
     if (type != u"answer") {
         return;
     }
-    const QPointer<LinkConnection> connection = m_waiting.take(message.value(u"id").toInt());
+    const QPointer<FrameConnection> connection = m_waiting.take(message.value(u"id").toInt());
     if (!connection) {
         return;
     }
@@ -90,7 +97,7 @@ void LinkRelay::FromBrowser(const QJsonObject &message)
 
 void LinkRelay::GiveUp(int id)
 {
-    if (const QPointer<LinkConnection> connection = m_waiting.take(id)) {
+    if (const QPointer<FrameConnection> connection = m_waiting.take(id)) {
         connection->Answer(No(QStringLiteral("the browser did not answer in time")));
     }
 }

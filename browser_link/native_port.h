@@ -11,8 +11,8 @@ namespace varnatel::link {
 
 /// The host's line to its browser: the messages the extension sends arrive on standard input,
 /// the host's own go out on standard output, each framed as native messaging frames them (see
-/// Frame). The browser closing the line (its profile ends, or the extension disconnects) is the
-/// host's signal to end.
+/// Frame), of at most kMaxLinkMessageBytes each way. The browser closing the line (its profile
+/// ends, or the extension disconnects) is the host's signal to end.
 ///
 /// Example:
 ///     NativePort browser;

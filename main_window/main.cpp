@@ -86,10 +86,11 @@ int main(int argc, char *argv[])
     if (!instance.IsFirst()) {
         // Interrupted, a later start ends by the signal: its command did not finish.
         TerminationSignals::EndBySignal();
-        if (const std::optional<int> status = TellRunningInstance(request)) {
+        const ChannelOutcome outcome = TellRunningInstance(request);
+        if (const std::optional<int> status = outcome.QuietExitStatus(request)) {
             return *status;
         }
-        return InUserLanguage(argc, argv, [&request] { return ReportUnanswered(request); });
+        return InUserLanguage(argc, argv, [&outcome] { return ReportUnanswered(outcome); });
     }
 
     // X11 through Xwayland first, Wayland as the fallback, unless the user chose a platform.

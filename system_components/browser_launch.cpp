@@ -1,6 +1,6 @@
 #include "browser_launch.h"
 
-#include "lock_file.h"
+#include "error_text.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -11,8 +11,9 @@ namespace varnatel {
 
 struct ApplicationObject;
 
-/// Application services of the system component library: the settings file and opening a
-/// web address. Every operation reports a failure by throwing ComponentError.
+/// Application services of the system component library: the settings file, opening a web
+/// address and taking the one the browser shows. Every operation reports a failure by throwing
+/// ComponentError.
 class SysApplication
 {
 public:
@@ -54,6 +55,16 @@ public:
     {
         receiver(QString());
     }
+
+    /// The address of the web page that the user's browser shows, for the address box: an empty
+    /// text when no browser answers, or when its page has no http or https address. Called on
+    /// the user-interface thread, which it holds up for a short bound at most. Components that
+    /// know no browser keep this default, which finds none.
+    ///
+    /// Example:
+    ///     if (const QString address = application.TakeBrowserAddress(); !address.isEmpty())
+    ///         box.setText(address);
+    virtual QString TakeBrowserAddress() { return {}; }
 
     /// The identity of the settings file, the same in every run.
     virtual QString ProfilePath() = 0;

@@ -101,6 +101,11 @@ void TovraneApplication::WhenLastOpenEnds(std::function<void(const QString &)> r
     });
 }
 
+QString TovraneApplication::TakeBrowserAddress()
+{
+    return link::BrowserLinkClient::Take().value_or(QString());
+}
+
 QString TovraneApplication::BrowserFailure(const QString &reason)
 {
     return QCoreApplication::translate("varnatel::TovraneApplication",

@@ -12,7 +12,11 @@ namespace varnatel {
 /// - OpenAddress: hands an http or https address to `xdg-open` as the user wrote it (see
 ///   WebAddress and BrowserLaunch); anything else is refused with ComponentError
 ///   kInvalidArgument. How the
-///   hand-off ends is watched without waiting: a failure goes to SetOpenFailureReceiver.
+///   hand-off ends is watched without waiting: a failure goes to SetOpenFailureReceiver. A
+///   browser with Varnatel's link takes the address into Varnatel's tab instead (see
+///   link::BrowserLinkClient).
+/// - TakeBrowserAddress: the address of the active tab of the browser with the link that was
+///   used last, asked within link::BrowserLinkClient::kTakeMilliseconds.
 ///
 /// Example:
 ///     TovraneApplication application;
@@ -45,6 +49,10 @@ public:
     void SetOpenFailureReceiver(std::function<void(const QString &reason)> receiver) override;
 
     void WhenLastOpenEnds(std::function<void(const QString &failure)> receiver) override;
+
+    /// Asks the browser with Varnatel's link that was used last for its active tab's address;
+    /// an empty text when none answers within the bound or its tab shows no web page.
+    QString TakeBrowserAddress() override;
 
     /// The absolute path of the settings file. Throws ComponentError before Init, or when the
     /// user's configuration folder is unknown.

@@ -39,6 +39,13 @@
     </message>
 </context>
 <context>
+    <name>varnatel::ChannelRequest</name>
+    <message>
+        <source>Another version of Varnatel is running and cannot read this request; close it, then try again.</source>
+        <translation>別のバージョンの Varnatel が起動していて、この依頼を読み取れません。それを閉じてから、もう一度実行してください。</translation>
+    </message>
+</context>
+<context>
     <name>varnatel::CommandLine</name>
     <message>
         <source>Usage: varnatel [--next | --back | --renew | --take | ADDRESS]

@@ -1,7 +1,6 @@
 #include "remote_commands.h"
 
 #include "desktop_notifications.h"
-#include "link_client.h"
 #include "program_translations.h"
 #include "sys_application.h"
 
@@ -9,7 +8,6 @@
 #include <QTimer>
 #include <QTranslator>
 #include <memory>
-#include <optional>
 #include <utility>
 
 namespace varnatel {
@@ -169,8 +167,8 @@ void RemoteCommands::Click(WindowCommand command, OutcomeReceiver receiver)
 CommandOutcome RemoteCommands::TakeBrowserAddress()
 {
     m_window.WithdrawOutcome();
-    const std::optional<QString> address = link::BrowserLinkClient::Take();
-    if (!address) {
+    const QString address = m_window.ApplicationComponent().TakeBrowserAddress();
+    if (address.isEmpty()) {
         static const char *const kNoLink =
             QT_TR_NOOP("No web browser with Varnatel's browser link answered, or its tab shows "
                        "no web page.");
@@ -178,8 +176,8 @@ CommandOutcome RemoteCommands::TakeBrowserAddress()
         m_window.ShowOutcome(outcome);
         return outcome;
     }
-    m_window.TypeAddress(*address);
-    return {true, *address};
+    m_window.TypeAddress(address);
+    return {true, address};
 }
 
 } // namespace varnatel

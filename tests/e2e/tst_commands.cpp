@@ -2,9 +2,11 @@
 // the running instance on X11 and in a Wayland session (through Xwayland and natively), or
 // carried out by a start that finds none; --help, --version and misuses; the states in which a
 // command is refused; a hung instance, a command interrupted while it waits, a stale socket and
-// the desktop entry's actions; and a channel that stray connections cannot clog.
+// the desktop entry's actions; an instance of another version on either side; and a channel that
+// stray connections cannot clog.
 
 #include "child_process.h"
+#include "message_frame.h"
 #include "missing_tool.h"
 #include "program_home.h"
 #include "wall_clock_wait.h"
@@ -14,14 +16,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -51,6 +57,9 @@ const QByteArray kStarting =
     QByteArrayLiteral("Varnatel is still starting; try again once its window shows.\n");
 const QByteArray kNoAnswer =
     QByteArrayLiteral("Varnatel is running but did not answer within 3 seconds.\n");
+const QByteArray kOtherVersion =
+    QByteArrayLiteral("Another version of Varnatel is running and cannot read this request; "
+                      "close it, then try again.");
 
 constexpr QPoint kFreeArea{380, 95};
 constexpr QPoint kLogoBand{256, 64};
@@ -176,10 +185,51 @@ public:
         return received;
     }
 
+    /// The first message the program sends, within timeoutMs.
+    std::optional<QJsonObject> ReadMessage(int timeoutMs) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        FrameReader reader(1024 * 1024);
+        for (;;) {
+            if (std::optional<QJsonObject> message = reader.Next()) {
+                return message;
+            }
+            pollfd readable{m_descriptor, POLLIN, 0};
+            if (reader.Broken() || clock.elapsed() >= timeoutMs ||
+                (::poll(&readable, 1, int(timeoutMs - clock.elapsed())) > 0 &&
+                 reader.ReadFrom(m_descriptor) != FrameReader::Read::Took)) {
+                return std::nullopt;
+            }
+        }
+    }
+
 private:
     int m_descriptor;
     bool m_connected = false;
 };
+
+/// Holds the instance lock of the home in a process of its own, as an instance that a start cannot
+/// reach would: flock itself holds the lock (-o: not the command it runs), so it ends with flock.
+bool HoldLock(QProcess &holder, const ProgramHome &home)
+{
+    DieWithTestProgram(holder);
+    holder.start(QStringLiteral("flock"),
+                 {QStringLiteral("-x"), QStringLiteral("-o"), home.LockFile(),
+                  QStringLiteral("sleep"), QStringLiteral("60")});
+    return holder.waitForStarted(kRunMs);
+}
+
+/// The address of the home's channel socket.
+sockaddr_un ChannelAddress(const ProgramHome &home)
+{
+    const QByteArray path = QFile::encodeName(home.SocketFile());
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(),
+                std::min(std::size_t(path.size()), sizeof address.sun_path - 1));
+    return address;
+}
 
 std::unique_ptr<ChannelConnection> Connect(const ProgramHome &home)
 {
@@ -211,6 +261,8 @@ private slots:
     void interruptedCommand_endsBySignal_data();
     void interruptedCommand_endsBySignal();
     void staleSocket_deadlineThenFreshStart();
+    void otherVersionInstance_toldAtOnce();
+    void otherVersionStart_toldAtOnce();
     void desktopActions_stepTheRunningInstance();
     void silentConnections_closedAndRequestInPieces();
     void outOfDescriptors_noSpinAndStillHeard();
@@ -638,12 +690,7 @@ void TestCommands::staleSocket_deadlineThenFreshStart()
     QVERIFY(QFileInfo::exists(home.SocketFile()));
 
     QProcess holder;
-    DieWithTestProgram(holder);
-    // flock itself holds the lock (-o: not the command it runs), so it ends with flock.
-    holder.start(QStringLiteral("flock"),
-                 {QStringLiteral("-x"), QStringLiteral("-o"), home.LockFile(),
-                  QStringLiteral("sleep"), QStringLiteral("60")});
-    QVERIFY(holder.waitForStarted(kRunMs));
+    QVERIFY(HoldLock(holder, home));
     TRY_VERIFY_WITHIN(home.RunToEnd({}, kRunMs).exitCode == 0 &&
                           home.RunToEnd({QStringLiteral("--next")}, kRunMs).err == kNoAnswer,
                       kRunMs);
@@ -655,6 +702,76 @@ void TestCommands::staleSocket_deadlineThenFreshStart()
                        kStartMs);
     QCOMPARE(fresh.state(), QProcess::Running);
     QCOMPARE(home.RunToEnd({QStringLiteral("--next")}, kRunMs).out, Line("img009.jpg"));
+}
+
+// An instance of the channel of lines that came before this version reads a request as a line:
+// the message is no request to it, so it closes the connection at once. A command, and a start
+// without arguments too, then ends at once with status 1 and says why, instead of waiting out
+// its deadline; nothing was carried out, and the instance was asked once.
+void TestCommands::otherVersionInstance_toldAtOnce()
+{
+    ProgramHome &home = NewHome(kX11);
+    QProcess holder;
+    QVERIFY(HoldLock(holder, home));
+
+    const sockaddr_un address = ChannelAddress(home);
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(::bind(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(server, 8) == 0);
+    std::atomic<int> lines = 0;
+    std::thread lineChannel([&] {
+        for (;;) {
+            const int connection = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) {
+                return;
+            }
+            QByteArray received;
+            char buffer[4096];
+            ssize_t size = 0;
+            while (!received.contains('\n') &&
+                   (size = ::recv(connection, buffer, sizeof buffer, 0)) > 0) {
+                received.append(buffer, size);
+            }
+            lines += received.contains('\n') ? 1 : 0;
+            ::close(connection);
+        }
+    });
+    const auto stopLineChannel = qScopeGuard([&] {
+        ::shutdown(server, SHUT_RDWR);
+        lineChannel.join();
+        ::close(server);
+        ::unlink(address.sun_path);
+    });
+
+    for (const QStringList &arguments : {QStringList{QStringLiteral("--next")}, QStringList{}}) {
+        const int before = lines;
+        const ProgramHome::Run run = home.RunToEnd(arguments, kRunMs);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, kOtherVersion + '\n');
+        QCOMPARE(lines - before, 1);
+    }
+    QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
+    KillProcess(holder);
+}
+
+// A start of the channel of lines before this version, and a message of a later version (a key
+// this one does not know), are answered at once with the line the channel of lines reads as a
+// failure and prints: the running instance of this version cannot read them, and carries out
+// nothing.
+void TestCommands::otherVersionStart_toldAtOnce()
+{
+    ProgramHome &home = NewHome(kX11);
+    StartReady(home);
+    const QByteArray answer = "failed " + kOtherVersion.toBase64() + '\n';
+    for (const QByteArray &request :
+         {QByteArray("next lang=en-US\n"),
+          Frame({{QStringLiteral("type"), QStringLiteral("next")}, {QStringLiteral("id"), 2}})}) {
+        std::unique_ptr<ChannelConnection> connection = Connect(home);
+        QVERIFY(connection);
+        QVERIFY(connection->Write(request));
+        QCOMPARE(connection->ReadLine(kRunMs), answer);
+    }
+    QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
 }
 
 // The desktop entry's actions, run as a dock runs them, step the running instance.
@@ -715,10 +832,13 @@ void TestCommands::silentConnections_closedAndRequestInPieces()
 
     std::unique_ptr<ChannelConnection> pieces = Connect(home);
     QVERIFY(pieces);
-    QVERIFY(pieces->Write("ne"));
+    const QByteArray request = Frame({{QStringLiteral("type"), QStringLiteral("next")}});
+    QVERIFY(pieces->Write(request.left(6)));
     QTest::qWait(100);
-    QVERIFY(pieces->Write("xt\n"));
-    QCOMPARE(pieces->ReadLine(kRunMs), "done " + Picture("img008.jpg").toUtf8().toBase64() + '\n');
+    QVERIFY(pieces->Write(request.mid(6)));
+    QCOMPARE(pieces->ReadMessage(kRunMs),
+             std::optional(QJsonObject{{QStringLiteral("result"), QStringLiteral("done")},
+                                       {QStringLiteral("text"), Picture("img008.jpg")}}));
 }
 
 // The instance runs out of descriptors under a flood of silent connections: it does not spin,
@@ -764,11 +884,7 @@ void TestCommands::connectLoop_everyLaterStartHeard()
     ProgramHome &home = NewHome(kX11);
     StartReady(home);
 
-    const QByteArray path = QFile::encodeName(home.SocketFile());
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    QVERIFY(std::size_t(path.size()) < sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const sockaddr_un address = ChannelAddress(home);
     std::atomic<bool> stop = false;
     std::thread hammer([&] {
         while (!stop) {

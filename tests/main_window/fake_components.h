@@ -41,6 +41,7 @@ struct FakeState
     QString profilePath = FakeProfilePath();
     bool readFails = false;  ///< GetValue reports no success
     bool writeFails = false; ///< PutValue reports no success
+    QString browserAddress;  ///< what TakeBrowserAddress finds
     /// Whom OpenAddress's later failures go to, as the window named it.
     std::function<void(const QString &)> openFailureReceiver;
 
@@ -133,6 +134,12 @@ public:
     void SetOpenFailureReceiver(std::function<void(const QString &)> receiver) override
     {
         m_state.openFailureReceiver = std::move(receiver);
+    }
+
+    QString TakeBrowserAddress() override
+    {
+        m_state.Call(QStringLiteral("TakeBrowserAddress"));
+        return m_state.browserAddress;
     }
 
     QString ProfilePath() override

@@ -1,9 +1,11 @@
-// The command line as main() reads it before any window exists, and the one-line requests and
-// answers of the channel that carries it to the running instance.
+// The command line as main() reads it before any window exists, and the messages of the channel
+// that carries it to the running instance: its requests and answers.
 
 #include "channel_request.h"
 #include "command_line.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace varnatel;
@@ -18,10 +20,10 @@ class TestCommandLine : public QObject
 private slots:
     void read_data();
     void read();
-    void requestLines_data();
-    void requestLines();
-    void answerLines_data();
-    void answerLines();
+    void requestMessages_data();
+    void requestMessages();
+    void answerMessages_data();
+    void answerMessages();
 };
 
 void TestCommandLine::read_data()
@@ -101,48 +103,60 @@ void TestCommandLine::read()
     }
 }
 
-void TestCommandLine::requestLines_data()
+void TestCommandLine::requestMessages_data()
 {
-    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("valid");
 
     for (const ChannelRequest &request :
          {ChannelRequest{}, ChannelRequest{ChannelRequest::Kind::Next, {}},
           ChannelRequest{ChannelRequest::Kind::Take, {}},
-          ChannelRequest{ChannelRequest::Kind::Address, QStringLiteral("http://a/b c\nd 日本.jpg")},
+          ChannelRequest{ChannelRequest::Kind::Address, QStringLiteral("http://a/b c\nd\"\\ 日本.jpg")},
           ChannelRequest{ChannelRequest::Kind::Address, QString()},
           ChannelRequest{ChannelRequest::Kind::Renew, {}, {"ja", "en-US", "C"}},
           ChannelRequest{ChannelRequest::Kind::Address, QStringLiteral("http://a/1.jpg"),
                          {"sr@latin", "en_GB.UTF-8"}}}) {
-        QTest::newRow(request.Encoded().chopped(1).constData())
-            << request.Encoded().chopped(1) << true;
+        const QByteArray json = QJsonDocument(request.Message()).toJson(QJsonDocument::Compact);
+        QTest::newRow(json.constData()) << json << true;
     }
-    QTest::newRow("an unknown word") << QByteArray("forwards") << false;
-    QTest::newRow("a word with a value it takes none of") << QByteArray("next x") << false;
-    QTest::newRow("an address without its value") << QByteArray("address") << false;
-    QTest::newRow("an address that is no base64") << QByteArray("address %%%") << false;
-    QTest::newRow("languages without the address") << QByteArray("address lang=ja") << false;
-    QTest::newRow("a language with a blank field") << QByteArray("next lang=ja,,en") << false;
-    QTest::newRow("a language that is no locale name") << QByteArray("next lang=ja;x") << false;
-    QTest::newRow("nothing") << QByteArray() << false;
+    QTest::newRow("an unknown type") << QByteArray(R"({"type":"forwards"})") << false;
+    QTest::newRow("no type") << QByteArray(R"({"address":"http://a/"})") << false;
+    QTest::newRow("a type that is no text") << QByteArray(R"({"type":1})") << false;
+    QTest::newRow("an unknown key") << QByteArray(R"({"type":"next","id":7})") << false;
+    QTest::newRow("a type with an address it takes none of")
+        << QByteArray(R"({"type":"next","address":"x"})") << false;
+    QTest::newRow("an address without its value") << QByteArray(R"({"type":"address"})") << false;
+    QTest::newRow("an address that is no text")
+        << QByteArray(R"({"type":"address","address":["x"]})") << false;
+    QTest::newRow("languages that are no list")
+        << QByteArray(R"({"type":"next","languages":"ja"})") << false;
+    QTest::newRow("an empty list of languages")
+        << QByteArray(R"({"type":"next","languages":[]})") << false;
+    QTest::newRow("a blank language")
+        << QByteArray(R"({"type":"next","languages":["ja","","en"]})") << false;
+    QTest::newRow("a language that is no locale name")
+        << QByteArray(R"({"type":"next","languages":["ja;x"]})") << false;
+    QTest::newRow("nothing") << QByteArray("{}") << false;
 }
 
-// Every request survives its line, whatever its address holds; anything else is no request.
-void TestCommandLine::requestLines()
+// Every request survives its message, whatever its address holds; anything else, a message of
+// another version included, is no request.
+void TestCommandLine::requestMessages()
 {
-    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, json);
     QFETCH(bool, valid);
 
-    const std::optional<ChannelRequest> request = ChannelRequest::Decoded(line);
+    const QJsonObject message = QJsonDocument::fromJson(json).object();
+    const std::optional<ChannelRequest> request = ChannelRequest::FromMessage(message);
     QCOMPARE(request.has_value(), valid);
     if (request) {
-        QCOMPARE(request->Encoded(), line + '\n');
+        QCOMPARE(request->Message(), message);
     }
 }
 
-void TestCommandLine::answerLines_data()
+void TestCommandLine::answerMessages_data()
 {
-    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("valid");
 
     for (const ChannelAnswer &answer :
@@ -150,23 +164,28 @@ void TestCommandLine::answerLines_data()
           ChannelAnswer{ChannelAnswer::Result::Failed,
                         QStringLiteral("No number in front of the file name's extension.")},
           ChannelAnswer{ChannelAnswer::Result::Done, QString()}}) {
-        QTest::newRow(answer.Encoded().chopped(1).constData())
-            << answer.Encoded().chopped(1) << true;
+        const QByteArray json = QJsonDocument(answer.Message()).toJson(QJsonDocument::Compact);
+        QTest::newRow(json.constData()) << json << true;
     }
-    QTest::newRow("a result other than done and failed") << QByteArray("0 eA==") << false;
-    QTest::newRow("no space") << QByteArray("doneeA==") << false;
-    QTest::newRow("no base64") << QByteArray("failed %%") << false;
+    QTest::newRow("a result other than done and failed")
+        << QByteArray(R"({"result":"0","text":"x"})") << false;
+    QTest::newRow("no text") << QByteArray(R"({"result":"done"})") << false;
+    QTest::newRow("a text that is no text") << QByteArray(R"({"result":"done","text":1})")
+                                            << false;
+    QTest::newRow("an unknown key") << QByteArray(R"({"result":"done","text":"","id":1})")
+                                    << false;
 }
 
-void TestCommandLine::answerLines()
+void TestCommandLine::answerMessages()
 {
-    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, json);
     QFETCH(bool, valid);
 
-    const std::optional<ChannelAnswer> answer = ChannelAnswer::Decoded(line);
+    const QJsonObject message = QJsonDocument::fromJson(json).object();
+    const std::optional<ChannelAnswer> answer = ChannelAnswer::FromMessage(message);
     QCOMPARE(answer.has_value(), valid);
     if (answer) {
-        QCOMPARE(answer->Encoded(), line + '\n');
+        QCOMPARE(answer->Message(), message);
     }
 }
 

@@ -257,6 +257,8 @@ private Q_SLOTS:
     void commandsFromOutsideAnswerAsClicks_data();
     void commandsFromOutsideAnswerAsClicks();
     void commandsFromOutsideRefusedWhileBusy();
+    void takeAsksTheComponents_data();
+    void takeAsksTheComponents();
     void eachCommandAnswersForItselfBesideALastingCondition();
     void answersInTheCallersLanguage_data();
     void answersInTheCallersLanguage();
@@ -860,6 +862,53 @@ void FrmMainTest::commandsFromOutsideAnswerAsClicks()
     started.Box()->setFocus();
     QTest::keyClick(started.Box(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(started.Box()->text(), address);
+}
+
+void FrmMainTest::takeAsksTheComponents_data()
+{
+    QTest::addColumn<bool>("fromOutside");
+    QTest::addColumn<QString>("browserAddress");
+
+    const QString shown = QStringLiteral("https://e.com/p/a12.png");
+    QTest::newRow("Ctrl+T, a web page") << false << shown;
+    QTest::newRow("Ctrl+T, none") << false << QString();
+    QTest::newRow("--take, a web page") << true << shown;
+    QTest::newRow("--take, none") << true << QString();
+}
+
+// Ctrl+T and --take ask the component library for the browser's address, as opening goes
+// through it: the address comes into the box as if typed (Ctrl+Z takes it back); none leaves the
+// box as it was and says so.
+void FrmMainTest::takeAsksTheComponents()
+{
+    QFETCH(bool, fromOutside);
+    QFETCH(QString, browserAddress);
+
+    const QString stored = QStringLiteral("http://e.com/p/a07.png");
+    const QString none = QStringLiteral("No web browser with Varnatel's browser link answered, or "
+                                        "its tab shows no web page.");
+    Started started({{QStringLiteral("WEB-ADDRESS"), stored}}, {},
+                    ComponentError::kCannotCreateComponent, false, {},
+                    [&](FakeState &state) { state.browserAddress = browserAddress; });
+    started.LoadAndShow();
+    using Result = ChannelAnswer::Result;
+    if (fromOutside) {
+        const ChannelAnswer answer = browserAddress.isEmpty()
+                                         ? ChannelAnswer{Result::Failed, none}
+                                         : ChannelAnswer{Result::Done, browserAddress};
+        QCOMPARE(AnswerOf(*started.form, {ChannelRequest::Kind::Take, {}}), answer);
+    } else {
+        started.Box()->setFocus();
+        QTRY_VERIFY(started.Box()->hasFocus());
+        QTest::keyClick(started.form->windowHandle(), Qt::Key_T, Qt::ControlModifier);
+    }
+    QCOMPARE(started.state.Calls(QStringLiteral("TakeBrowserAddress")).size(), 1);
+    QCOMPARE(started.Box()->text(), browserAddress.isEmpty() ? stored : browserAddress);
+    QCOMPARE(MessageShowing(*started.form, none) != nullptr, browserAddress.isEmpty());
+
+    started.Box()->setFocus();
+    QTest::keyClick(started.Box(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(started.Box()->text(), stored);
 }
 
 // Before the window is loaded and while the version window shows, a command is refused with

@@ -1,6 +1,6 @@
 #include "runtime_folder.h"
 
-#include "lock_file.h"
+#include "error_text.h"
 
 #include <QCoreApplication>
 #include <QDir>

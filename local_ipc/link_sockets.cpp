@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -45,6 +46,11 @@ QStringList HostSocketsByActivity(const QString &folder)
         paths.append(std::move(entry.second));
     }
     return paths;
+}
+
+void MarkSocketActive(const QString &path)
+{
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, AT_SYMLINK_NOFOLLOW);
 }
 
 } // namespace varnatel::link

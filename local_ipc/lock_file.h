@@ -4,9 +4,6 @@
 
 namespace varnatel {
 
-/// The system's words for an error number, e.g. "Permission denied" for EACCES.
-QString ErrorText(int error);
-
 /// How a try to take an flock on a lock file went.
 struct LockFileTry
 {
