@@ -27,7 +27,7 @@ class FrameListener;
 ///
 /// Example (the running instance):
 ///     ActivationChannel channel([&form](const ChannelRequest &request, auto reply) {
-///         CarryOut(form, request, reply);
+///         form.Commands().CarryOut(request, std::move(reply));
 ///     });
 ///     channel.Listen();
 /// A later start speaks through AskRunningInstance (channel_client.h).
