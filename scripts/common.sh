@@ -31,10 +31,11 @@ install_missing() {
 }
 
 # qt6-l10n-tools compiles the translations (lrelease) and checks them (lupdate);
-# qt6-translations-l10n has Qt's own, which the edit menu speaks Japanese with.
+# qt6-translations-l10n has Qt's own, which the edit menu speaks Japanese with; libssl-dev
+# gives the build's packer of the browser extension OpenSSL's libcrypto to sign it with.
 BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev
                 qt6-qpa-plugins fonts-ipafont-gothic xdg-utils qt6-l10n-tools
-                qt6-translations-l10n)
+                qt6-translations-l10n libssl-dev)
 
 # The X display, window manager and tools that the end-to-end tests drive the program with,
 # the validators of the desktop entry and the AppStream metainfo, `file` (which the packaging
