@@ -44,10 +44,12 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev
 # the screen reader stack (AT-SPI with pyatspi) that the accessibility test reads the windows
 # through, the real browsers (Chromium, Firefox ESR) that the address hand-off and the browser
 # link are checked with (Python's http.server serves and logs their pages), and the
-# notification server (dunst) that the notifications of unseen failures are read from.
+# notification server (dunst) that the notifications of unseen failures are read from, and
+# iproute2, whose `ip` brings up the loopback interface of the network namespace in which the
+# scripts run a real browser (tests/support/loopback_only.sh).
 TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream dunst
                file libsm-dev libice-dev mutter xwayland dbus-daemon qt6-wayland
-               at-spi2-core python3-pyatspi chromium firefox-esr python3)
+               at-spi2-core python3-pyatspi chromium firefox-esr python3 iproute2)
 
 # configure_build DIR [cmake options...]: configures DIR once; later calls only rebuild.
 configure_build() {
