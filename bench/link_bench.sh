@@ -12,8 +12,13 @@
 # both on CLOCK_MONOTONIC.
 #     bench/link_bench.sh            CLICKS [20], PAUSE_MS [1500] between clicks
 # It needs the benchmarks built with -DVARNATEL_BUILD_BENCHMARKS=ON in BUILD [build/bench].
+# It runs in a network namespace with only the loopback interface (tests/support/
+# loopback_only.sh, as root), so that Chromium sends nothing beyond this machine.
 # shellcheck source-path=SCRIPTDIR source=../scripts/common.sh
 source "$(dirname "$0")/../scripts/common.sh"
+if [ -z "${VARNATEL_LOOPBACK_ONLY:-}" ]; then
+    exec "$ROOT/tests/support/loopback_only.sh" bash "$0" "$@"
+fi
 
 CLICKS="${CLICKS:-20}"
 PAUSE_MS="${PAUSE_MS:-1500}"

@@ -27,6 +27,9 @@ using namespace varnatel::link;
 namespace {
 
 const QString kChromiumOrigin = QStringLiteral("chrome-extension://" LINK_CHROMIUM_ID "/");
+/// The ID the extension had before it was packed, which copies loaded by hand still carry.
+const QString kPreviousChromiumOrigin =
+    QStringLiteral("chrome-extension://" LINK_PREVIOUS_CHROMIUM_ID "/");
 
 /// One host as a browser starts it, with the test as its browser.
 class FakeBrowser
@@ -104,6 +107,8 @@ private slots:
     void take_answeredOnlyWithAWebAddress_data();
     void take_answeredOnlyWithAWebAddress();
     void host_endsWithItsBrowser_andTakesItsSocket();
+    void host_startedForOurExtension_listens_data();
+    void host_startedForOurExtension_listens();
     void host_startedByAnyoneElse_refuses_data();
     void host_startedByAnyoneElse_refuses();
     void userManifests_writtenAndRemoved_data();
@@ -179,6 +184,25 @@ void TestLinkHost::host_endsWithItsBrowser_andTakesItsSocket()
     QCOMPARE(browser->Host().exitCode(), 0);
     QVERIFY(!QFileInfo::exists(socket));
     QVERIFY(!BrowserLinkClient::Open(QStringLiteral("https://example.com/"), 5000));
+}
+
+void TestLinkHost::host_startedForOurExtension_listens_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("Chromium, the packed extension") << QStringList{kChromiumOrigin};
+    QTest::newRow("Chromium, a copy loaded by hand before") << QStringList{kPreviousChromiumOrigin};
+    QTest::newRow("Firefox") << QStringList{
+        QStringLiteral("/usr/lib/mozilla/native-messaging-hosts/com.tovrane.varnatel.json"),
+        QStringLiteral(LINK_FIREFOX_ID)};
+}
+
+// The browser starting it for Varnatel's extension, under either of its Chromium IDs, gets a
+// host that listens.
+void TestLinkHost::host_startedForOurExtension_listens()
+{
+    QFETCH(QStringList, arguments);
+    FakeBrowser browser(arguments);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(browser.Socket()), 10000);
 }
 
 void TestLinkHost::host_startedByAnyoneElse_refuses_data()
@@ -258,12 +282,14 @@ void TestLinkHost::userManifests_writtenAndRemoved()
     {
         const char *path;
         const char *allowedKey;
-        QString allowed;
+        QStringList allowed;
     } manifests[] = {
-        {"config/chromium/NativeMessagingHosts", "allowed_origins", kChromiumOrigin},
-        {"config/google-chrome/NativeMessagingHosts", "allowed_origins", kChromiumOrigin},
+        {"config/chromium/NativeMessagingHosts", "allowed_origins",
+         {kChromiumOrigin, kPreviousChromiumOrigin}},
+        {"config/google-chrome/NativeMessagingHosts", "allowed_origins",
+         {kChromiumOrigin, kPreviousChromiumOrigin}},
         {".mozilla/native-messaging-hosts", "allowed_extensions",
-         QStringLiteral(LINK_FIREFOX_ID)},
+         {QStringLiteral(LINK_FIREFOX_ID)}},
     };
     for (const auto &manifest : manifests) {
         QFile file(home.filePath(QString::fromLatin1(manifest.path) +
@@ -274,7 +300,7 @@ void TestLinkHost::userManifests_writtenAndRemoved()
         QCOMPARE(json.value(u"path").toString(), QStringLiteral(LINK_HOST_PROGRAM));
         QCOMPARE(json.value(u"type").toString(), QStringLiteral("stdio"));
         QCOMPARE(json.value(QLatin1String(manifest.allowedKey)).toArray(),
-                 QJsonArray{manifest.allowed});
+                 QJsonArray::fromStringList(manifest.allowed));
     }
 
     QVERIFY(run(QStringLiteral("--remove-for-user"), removed));
