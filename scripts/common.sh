@@ -31,8 +31,9 @@ install_missing() {
 }
 
 # qt6-l10n-tools compiles the translations (lrelease) and checks them (lupdate);
-# qt6-translations-l10n has Qt's own, which the edit menu speaks Japanese with.
-BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev
+# qt6-translations-l10n has Qt's own, which the edit menu speaks Japanese with; libcurl is the
+# page search's HTTP client.
+BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev libcurl4-openssl-dev
                 qt6-qpa-plugins fonts-ipafont-gothic xdg-utils qt6-l10n-tools
                 qt6-translations-l10n)
 
