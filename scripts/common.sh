@@ -44,8 +44,9 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev libcur
 # the screen reader stack (AT-SPI with pyatspi) that the accessibility test reads the windows
 # through, the real browsers (Chromium, Firefox ESR) that the address hand-off and the browser
 # link are checked with (Python's http.server serves and logs their pages), and the
-# notification server (dunst) that the notifications of unseen failures are read from.
-TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream dunst
+# notification server (dunst) that the notifications of unseen failures are read from, and
+# openssl, which makes the certificates of the page search's HTTPS test server.
+TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream dunst openssl
                file libsm-dev libice-dev mutter xwayland dbus-daemon qt6-wayland
                at-spi2-core python3-pyatspi chromium firefox-esr python3)
 

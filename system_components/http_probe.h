@@ -59,9 +59,11 @@ public:
 
     virtual ~HttpProbe() = default;
 
-    /// Starts asking about the address, handed over as the bytes given (an http or https
-    /// address). `answered` is called once, from the event loop, never inside Ask. One
-    /// question at a time: Ask again only once the answer has come.
+    /// Starts asking about the address: an http or https address as written, in UTF-8. It goes
+    /// to the server as written, but for blanks and non-ASCII characters after the host, which
+    /// a request cannot carry and which are percent-encoded as browsers do. `answered` is
+    /// called once, from the event loop, never inside Ask. One question at a time: Ask again
+    /// only once the answer has come.
     virtual void Ask(const QByteArray &address, std::chrono::milliseconds bound,
                      std::function<void(const HttpAnswer &answer)> answered) = 0;
 };

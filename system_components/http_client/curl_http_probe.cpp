@@ -32,6 +32,32 @@ HttpAnswer Failure(CURLcode code, const char *detail)
     }
 }
 
+/// The address as it goes on the wire: as written, but for the bytes that a request line
+/// cannot carry (blanks, non-ASCII characters in UTF-8), which are percent-encoded after the
+/// host, as browsers send them. Escapes stay as they are, valid or not; the host is left to
+/// curl, which writes a name in other scripts in its ASCII form as browsers do.
+/// Example: "http://x.org/a b%zz/é.jpg" gives "http://x.org/a%20b%zz/%C3%A9.jpg".
+QByteArray WireForm(const QByteArray &address)
+{
+    const qsizetype hostStart = address.indexOf("://") + 3;
+    qsizetype hostEnd = hostStart;
+    while (hostEnd < address.size() && !QByteArrayView("/?#").contains(address.at(hostEnd))) {
+        ++hostEnd;
+    }
+    QByteArray wire = address.left(hostEnd);
+    wire.reserve(address.size());
+    for (qsizetype i = hostEnd; i < address.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(address.at(i));
+        if (byte <= 0x20 || byte >= 0x7f) {
+            wire += '%';
+            wire += QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+        } else {
+            wire += static_cast<char>(byte);
+        }
+    }
+    return wire;
+}
+
 /// The certificates to trust: those that SSL_CERT_FILE and SSL_CERT_DIR name, as OpenSSL
 /// reads them, when either is set (and then only those); otherwise curl's own, the system's.
 void ChooseTrust(CURL *easy)
@@ -100,7 +126,7 @@ CurlHttpProbe::~CurlHttpProbe()
 void CurlHttpProbe::Ask(const QByteArray &address, std::chrono::milliseconds bound,
                         std::function<void(const HttpAnswer &)> answered)
 {
-    m_address = address;
+    m_address = WireForm(address);
     m_deadline = QDeadlineTimer(bound);
     m_answered = std::move(answered);
     Start(false);
