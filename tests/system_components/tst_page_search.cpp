@@ -174,6 +174,7 @@ private slots:
     void getStandsInForARefusedHead_data();
     void getStandsInForARefusedHead();
     void candidatesAreCounted();
+    void openingDuringASearchHandsOnNoDescriptor();
 
 private:
     bool MakeCertificates();
@@ -622,6 +623,25 @@ void TestPageSearch::candidatesAreCounted()
     }
     QTRY_COMPARE_WITH_TIMEOUT(run->results, 1, kWaitMs);
     QCOMPARE(run->result->outcome, Outcome::Present);
+}
+
+void TestPageSearch::openingDuringASearchHandsOnNoDescriptor()
+{
+    // The HTTP client keeps sockets of its own while a search runs (curl makes some without
+    // close-on-exec); the browser started meanwhile gets none of them.
+    const QString log = m_dir.filePath(QStringLiteral("descriptors"));
+    qputenv("VARNATEL_BROWSER_LOG", QFile::encodeName(log));
+    const QString http = Base(QStringLiteral("http"));
+    const auto run = StartSearch({http + QStringLiteral("silent/img.jpg")});
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.EventsSince(m_mark, QStringLiteral("request")).size(), 1,
+                              kWaitMs);
+    m_application->OpenAddress(http + QStringLiteral("series/img001.jpg"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), kWaitMs);
+    QFile descriptors(log);
+    QVERIFY(descriptors.open(QIODevice::ReadOnly));
+    const QByteArray targets = descriptors.readAll();
+    QVERIFY2(!targets.contains("socket:"), targets.constData());
+    m_application->CancelPageSearch();
 }
 
 QTEST_GUILESS_MAIN(TestPageSearch)
