@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QtPlugin>
-
 #include <chrono>
 #include <functional>
 #include <memory>

@@ -8,19 +8,12 @@
 #include <QJsonObject>
 #include <QPluginLoader>
 #include <QTimer>
-
-#include <dlfcn.h>
-
 #include <algorithm>
+#include <dlfcn.h>
 
 namespace varnatel {
 
 namespace {
-
-QString Text(const char *text)
-{
-    return QCoreApplication::translate("varnatel::PageSearch", text);
-}
 
 /// The folder of the library this code is linked into: the component library's folder.
 QString OwnFolder()
@@ -66,7 +59,8 @@ bool IsMissing(int status)
 
 QString SearchTooLong()
 {
-    return Text("The search took longer than 10 seconds.");
+    return QCoreApplication::translate("varnatel::PageSearch",
+                                       "The search took longer than 10 seconds.");
 }
 
 QString Reason(const HttpAnswer &answer, bool cutBySearchBound)
@@ -75,20 +69,27 @@ QString Reason(const HttpAnswer &answer, bool cutBySearchBound)
     case HttpAnswer::Kind::Final:
         break;
     case HttpAnswer::Kind::TimedOut:
-        return cutBySearchBound ? SearchTooLong()
-                                : Text("The server did not answer within 2 seconds.");
+        return cutBySearchBound
+                   ? SearchTooLong()
+                   : QCoreApplication::translate("varnatel::PageSearch",
+                                                 "The server did not answer within 2 seconds.");
     case HttpAnswer::Kind::TooManyRedirects:
-        return Text("The server redirected more than 5 times.");
+        return QCoreApplication::translate("varnatel::PageSearch",
+                                           "The server redirected more than 5 times.");
     case HttpAnswer::Kind::NameNotFound:
-        return Text("The server's name was not found.");
+        return QCoreApplication::translate("varnatel::PageSearch",
+                                           "The server's name was not found.");
     case HttpAnswer::Kind::NotReached:
-        return Text("The server could not be reached.");
+        return QCoreApplication::translate("varnatel::PageSearch",
+                                           "The server could not be reached.");
     case HttpAnswer::Kind::NotTrusted:
-        return Text("The server's certificate is not trusted.");
+        return QCoreApplication::translate("varnatel::PageSearch",
+                                           "The server's certificate is not trusted.");
     case HttpAnswer::Kind::Failed:
         break;
     }
-    return Text("The page could not be checked: %1").arg(answer.detail);
+    return QCoreApplication::translate("varnatel::PageSearch", "The page could not be checked: %1")
+        .arg(answer.detail);
 }
 
 } // namespace
@@ -137,7 +138,9 @@ void PageSearch::Begin()
         }
     }
     if (!m_probe) {
-        Finish(PageSearchResult::Outcome::Stopped, Text("Pages cannot be checked: %1").arg(failure));
+        Finish(PageSearchResult::Outcome::Stopped,
+               QCoreApplication::translate("varnatel::PageSearch", "Pages cannot be checked: %1")
+                   .arg(failure));
         return;
     }
     AskNext();

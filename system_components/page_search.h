@@ -6,7 +6,6 @@
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QStringList>
-
 #include <chrono>
 #include <functional>
 #include <memory>

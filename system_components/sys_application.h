@@ -42,7 +42,8 @@ struct PageSearchResult
 };
 
 /// Application services of the system component library: the settings file, opening a web
-/// address and asking web servers which pages are there. Every operation reports a failure by throwing ComponentError.
+/// address and asking web servers which pages are there. Every operation reports a failure by
+/// throwing ComponentError.
 class SysApplication
 {
 public:

@@ -147,8 +147,7 @@ QString TovraneApplication::ProfilePath()
                            QStringLiteral(".ini"));
 }
 
-void TovraneApplication::FindPresentPage(QStringList candidates,
-                                         std::function<void(int)> asking,
+void TovraneApplication::FindPresentPage(QStringList candidates, std::function<void(int)> asking,
                                          std::function<void(const PageSearchResult &)> done)
 {
     if (!m_pageSearch) {

@@ -5,10 +5,8 @@
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
-
-#include <curl/curl.h>
-
 #include <array>
+#include <curl/curl.h>
 #include <map>
 #include <memory>
 

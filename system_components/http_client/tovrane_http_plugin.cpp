@@ -5,7 +5,8 @@
 namespace varnatel {
 
 // curl's global state is made once, with the plugin, and kept: the plugin is never unloaded.
-TovraneHttpPlugin::TovraneHttpPlugin() : m_curlReady(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK)
+TovraneHttpPlugin::TovraneHttpPlugin()
+    : m_curlReady(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK)
 {
 }
 

@@ -21,16 +21,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <arpa/inet.h>
+#include <csignal>
+#include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <csignal>
-#include <memory>
-#include <optional>
 
 using namespace varnatel;
 using namespace varnatel::testing;
@@ -217,10 +215,9 @@ bool TestPageSearch::MakeCertificates()
     if (openssl.isEmpty()) {
         return false;
     }
-    const QStringList newKey{QStringLiteral("-newkey"), QStringLiteral("ec"),
-                             QStringLiteral("-pkeyopt"),
-                             QStringLiteral("ec_paramgen_curve:prime256v1"),
-                             QStringLiteral("-nodes")};
+    const QStringList newKey{
+        QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
     const QStringList twoDays{QStringLiteral("-days"), QStringLiteral("2")};
     const QString forLoopback = QStringLiteral("subjectAltName=IP:127.0.0.1");
     QFile extensions(m_dir.filePath(QStringLiteral("server.ext")));
@@ -286,7 +283,8 @@ void TestPageSearch::initTestCase()
     m_refusedPort = ntohs(address.sin_port);
 
     // The component library as the program loads it, with its HTTP client beside it.
-    m_application = LoadComponentLibrary(QStringLiteral(TOVRANE_SYSTEM_FILE)).CreateSysApplication();
+    m_application =
+        LoadComponentLibrary(QStringLiteral(TOVRANE_SYSTEM_FILE)).CreateSysApplication();
     InitAsTheProgramDoes(*m_application);
 }
 
@@ -307,7 +305,7 @@ QString TestPageSearch::Base(const QString &listener) const
 {
     const int port = listener == u"refused" ? m_refusedPort : m_server.Port(listener);
     const QString scheme = listener == u"http" || listener == u"refused" ? QStringLiteral("http")
-                                                                        : QStringLiteral("https");
+                                                                         : QStringLiteral("https");
     return QStringLiteral("%1://127.0.0.1:%2/").arg(scheme).arg(port);
 }
 
@@ -378,15 +376,14 @@ void TestPageSearch::answersAndOutcomes_data()
     QTest::newRow("410") << http << QStringList{"status/410/img1.jpg", "series/img002.jpg"}
                          << Outcome::Present << 1 << QString() << 2 << 1;
     QTest::newRow("ten missing in a row")
-        << http
-        << QStringList{"series/img008.jpg", "series/img009.jpg", "series/img010.jpg",
-                       "series/img011.jpg", "series/img012.jpg", "series/img013.jpg",
-                       "series/img014.jpg", "series/img015.jpg", "series/img016.jpg",
-                       "series/img017.jpg"}
+        << http << QStringList{"series/img008.jpg", "series/img009.jpg", "series/img010.jpg",
+                               "series/img011.jpg", "series/img012.jpg", "series/img013.jpg",
+                               "series/img014.jpg", "series/img015.jpg", "series/img016.jpg",
+                               "series/img017.jpg"}
         << Outcome::AllMissing << 9 << QString() << 10 << 1;
     QTest::newRow("redirect to a present page")
-        << http << QStringList{"redirect/0/series/img001.jpg"} << Outcome::Present << 0
-        << QString() << 1 << 1;
+        << http << QStringList{"redirect/0/series/img001.jpg"} << Outcome::Present << 0 << QString()
+        << 1 << 1;
     QTest::newRow("redirect to a missing page")
         << http << QStringList{"redirect/0/series/img004.jpg", "series/img007.jpg"}
         << Outcome::Present << 1 << QString() << 2 << 1;
@@ -394,8 +391,8 @@ void TestPageSearch::answersAndOutcomes_data()
                                     << Outcome::AllMissing << 0 << QString() << 1 << 1;
     QTest::newRow("six redirects in a row")
         << http << QStringList{"redirect/5/series/img004.jpg", "series/img001.jpg"}
-        << Outcome::Stopped << 0 << QStringLiteral("The server redirected more than 5 times.")
-        << 1 << 1;
+        << Outcome::Stopped << 0 << QStringLiteral("The server redirected more than 5 times.") << 1
+        << 1;
     for (const char *status : {"401", "403", "500"}) {
         QTest::addRow("%s is there", status)
             << http
@@ -403,15 +400,14 @@ void TestPageSearch::answersAndOutcomes_data()
             << Outcome::Present << 1 << QString() << 2 << 1;
     }
     QTest::newRow("HEAD refused with 405, GET answers 200")
-        << http << QStringList{"series/img004.jpg", "nohead/405/200/img.jpg"}
-        << Outcome::Present << 1 << QString() << 2 << 1;
+        << http << QStringList{"series/img004.jpg", "nohead/405/200/img.jpg"} << Outcome::Present
+        << 1 << QString() << 2 << 1;
     // The GET's connection is closed, so the next candidate comes on a new one.
     QTest::newRow("HEAD refused with 501, GET answers 404")
-        << http << QStringList{"nohead/501/404/img.jpg", "series/img001.jpg"}
-        << Outcome::Present << 1 << QString() << 2 << 2;
+        << http << QStringList{"nohead/501/404/img.jpg", "series/img001.jpg"} << Outcome::Present
+        << 1 << QString() << 2 << 2;
     QTest::newRow("cookies are not sent back")
-        << http
-        << QStringList{"cookie/404/img1.jpg", "cookie/404/img2.jpg", "series/img007.jpg"}
+        << http << QStringList{"cookie/404/img1.jpg", "cookie/404/img2.jpg", "series/img007.jpg"}
         << Outcome::Present << 2 << QString() << 3 << 1;
     QTest::newRow("a server that never answers")
         << http << QStringList{"series/img004.jpg", "silent/img.jpg", "series/img001.jpg"}
@@ -419,15 +415,15 @@ void TestPageSearch::answersAndOutcomes_data()
     QTest::newRow("refused connection")
         << QStringLiteral("refused") << QStringList{"series/img001.jpg"} << Outcome::Stopped << 0
         << QStringLiteral("The server could not be reached.") << 1 << 0;
-    QTest::newRow("https present") << QStringLiteral("https")
-                                   << QStringList{"series/img004.jpg", "series/img007.jpg"}
-                                   << Outcome::Present << 1 << QString() << 2 << 1;
-    QTest::newRow("https missing") << QStringLiteral("https")
-                                   << QStringList{"series/img005.jpg", "series/img006.jpg"}
-                                   << Outcome::AllMissing << 1 << QString() << 2 << 1;
+    QTest::newRow("https present")
+        << QStringLiteral("https") << QStringList{"series/img004.jpg", "series/img007.jpg"}
+        << Outcome::Present << 1 << QString() << 2 << 1;
+    QTest::newRow("https missing")
+        << QStringLiteral("https") << QStringList{"series/img005.jpg", "series/img006.jpg"}
+        << Outcome::AllMissing << 1 << QString() << 2 << 1;
     QTest::newRow("https, a certificate nobody trusts")
-        << QStringLiteral("stranger") << QStringList{"series/img001.jpg"} << Outcome::Stopped
-        << 0 << QStringLiteral("The server's certificate is not trusted.") << 1 << 0;
+        << QStringLiteral("stranger") << QStringList{"series/img001.jpg"} << Outcome::Stopped << 0
+        << QStringLiteral("The server's certificate is not trusted.") << 1 << 0;
 }
 
 void TestPageSearch::answersAndOutcomes()
@@ -486,7 +482,8 @@ void TestPageSearch::searchHasABoundInAll()
     // outlast the search's 10 s: it stops at the candidate being asked about then.
     QStringList candidates;
     for (int i = 0; i < SysApplication::kMaxPageCandidates; ++i) {
-        candidates << Base(QStringLiteral("http")) + QStringLiteral("slow/1000/404/img%1.jpg").arg(i);
+        candidates << Base(QStringLiteral("http")) +
+                          QStringLiteral("slow/1000/404/img%1.jpg").arg(i);
     }
     const auto run = Search(candidates);
     QVERIFY(run->result);
@@ -510,8 +507,8 @@ void TestPageSearch::proxiesOfTheEnvironment()
     });
 
     const QString http = Base(QStringLiteral("http"));
-    const auto run = Search({http + QStringLiteral("series/img004.jpg"),
-                             http + QStringLiteral("series/img001.jpg")});
+    const auto run = Search(
+        {http + QStringLiteral("series/img004.jpg"), http + QStringLiteral("series/img001.jpg")});
     QVERIFY(run->result);
     QCOMPARE(run->result->outcome, Outcome::Present);
     QCOMPARE(run->result->candidate, 1);
@@ -541,14 +538,16 @@ void TestPageSearch::proxiesOfTheEnvironment()
 
 void TestPageSearch::cancelEndsTheSearch()
 {
-    const auto run = StartSearch({Base(QStringLiteral("http")) + QStringLiteral("silent/img.jpg"),
-                                  Base(QStringLiteral("http")) + QStringLiteral("series/img001.jpg")});
+    const auto run =
+        StartSearch({Base(QStringLiteral("http")) + QStringLiteral("silent/img.jpg"),
+                     Base(QStringLiteral("http")) + QStringLiteral("series/img001.jpg")});
     QTRY_COMPARE_WITH_TIMEOUT(m_server.EventsSince(m_mark, QStringLiteral("request")).size(), 1,
                               kWaitMs);
     QCOMPARE(run->asked, Range(1));
     m_application->CancelPageSearch();
     // The connection is dropped, and the search says nothing more, also past its bounds.
-    const int connection = Connection(m_server.EventsSince(m_mark, QStringLiteral("request")).first());
+    const int connection =
+        Connection(m_server.EventsSince(m_mark, QStringLiteral("request")).first());
     QTRY_VERIFY_WITH_TIMEOUT(m_server.Closed(connection), kWaitMs);
     QTest::qWait(3000);
     QCOMPARE(run->results, 0);
@@ -561,8 +560,8 @@ void TestPageSearch::newSearchCancelsTheRunningOne()
     const QString http = Base(QStringLiteral("http"));
     const auto first = StartSearch({http + QStringLiteral("silent/img.jpg")});
     QTRY_COMPARE_WITH_TIMEOUT(first->asked, Range(1), kWaitMs);
-    const auto second = Search({http + QStringLiteral("series/img005.jpg"),
-                                http + QStringLiteral("series/img007.jpg")});
+    const auto second = Search(
+        {http + QStringLiteral("series/img005.jpg"), http + QStringLiteral("series/img007.jpg")});
     QVERIFY(second->result);
     QCOMPARE(second->result->outcome, Outcome::Present);
     QCOMPARE(second->result->candidate, 1);
