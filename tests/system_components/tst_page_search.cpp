@@ -329,10 +329,15 @@ std::shared_ptr<SearchRun> TestPageSearch::Search(const QStringList &candidates)
     return run;
 }
 
-/// What every request of the search shows the server: Varnatel's name, and no cookie.
+/// What every request of the search shows the server: HEAD (GET only where HEAD is refused),
+/// Varnatel's name, and no cookie.
 void TestPageSearch::CheckRequests(const QList<QJsonObject> &requests)
 {
     for (const QJsonObject &request : requests) {
+        const bool headRefused = Text(request, "target").startsWith(u"/nohead/");
+        const QString method = Text(request, "method");
+        QVERIFY2(method == u"HEAD" || (headRefused && method == u"GET") || method == u"CONNECT",
+                 qPrintable(method + u' ' + Text(request, "target")));
         QVERIFY2(Header(request, "user-agent").startsWith(u"Varnatel/1.0 libcurl/"),
                  qPrintable(Header(request, "user-agent")));
         QVERIFY2(!request.value(QLatin1String("headers")).toObject().contains(u"cookie"),
@@ -627,7 +632,10 @@ void TestPageSearch::candidatesAreCounted()
 void TestPageSearch::openingDuringASearchHandsOnNoDescriptor()
 {
     // The HTTP client keeps sockets of its own while a search runs (curl makes some without
-    // close-on-exec); the browser started meanwhile gets none of them.
+    // close-on-exec); the browser started meanwhile gets none of them. The stand-in xdg-open
+    // comes first on PATH (see CMakeLists.txt), never the real one.
+    QVERIFY(QStandardPaths::findExecutable(QStringLiteral("xdg-open"))
+                .endsWith(u"/descriptor_browser/xdg-open"));
     const QString log = m_dir.filePath(QStringLiteral("descriptors"));
     qputenv("VARNATEL_BROWSER_LOG", QFile::encodeName(log));
     const QString http = Base(QStringLiteral("http"));
