@@ -12,6 +12,7 @@
 #include "missing_tool.h"
 #include "sys_application.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -136,6 +137,19 @@ QSet<int> Connections(const QList<QJsonObject> &requests)
     return connections;
 }
 
+/// Starts a search whose receivers write into the run it returns.
+std::shared_ptr<SearchRun> StartSearch(SysApplication &application, const QStringList &candidates)
+{
+    auto run = std::make_shared<SearchRun>();
+    application.FindPresentPage(
+        candidates, [run](int candidate) { run->asked << candidate; },
+        [run](const PageSearchResult &result) {
+            run->result = result;
+            ++run->results;
+        });
+    return run;
+}
+
 QList<int> Range(int count)
 {
     QList<int> numbers;
@@ -173,6 +187,7 @@ private slots:
     void getStandsInForARefusedHead();
     void candidatesAreCounted();
     void openingDuringASearchHandsOnNoDescriptor();
+    void missingHttpClientStopsAtTheFirst();
 
 private:
     bool MakeCertificates();
@@ -311,14 +326,7 @@ QString TestPageSearch::Base(const QString &listener) const
 
 std::shared_ptr<SearchRun> TestPageSearch::StartSearch(const QStringList &candidates)
 {
-    auto run = std::make_shared<SearchRun>();
-    m_application->FindPresentPage(
-        candidates, [run](int candidate) { run->asked << candidate; },
-        [run](const PageSearchResult &result) {
-            run->result = result;
-            ++run->results;
-        });
-    return run;
+    return ::StartSearch(*m_application, candidates);
 }
 
 /// Runs a search to its end, or to the test's wait running out: the caller checks the result.
@@ -649,6 +657,28 @@ void TestPageSearch::openingDuringASearchHandsOnNoDescriptor()
     const QByteArray targets = descriptors.readAll();
     QVERIFY2(!targets.contains("socket:"), targets.constData());
     m_application->CancelPageSearch();
+}
+
+void TestPageSearch::missingHttpClientStopsAtTheFirst()
+{
+    // A component library whose folder lacks the HTTP client: the search cannot ask, and ends
+    // at the first candidate with the reason, so that the caller opens it.
+    const QString folder = m_dir.filePath(QStringLiteral("without-http-client"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString copy = folder + QStringLiteral("/libtovrane_system.so");
+    QVERIFY(QFile::copy(QStringLiteral(TOVRANE_SYSTEM_FILE), copy));
+    std::unique_ptr<SysApplication> application = LoadComponentLibrary(copy).CreateSysApplication();
+    InitAsTheProgramDoes(*application);
+    const auto run = ::StartSearch(
+        *application, {Base(QStringLiteral("http")) + QStringLiteral("series/img001.jpg")});
+    QTRY_COMPARE_WITH_TIMEOUT(run->results, 1, kWaitMs);
+    QCOMPARE(run->result->outcome, Outcome::Stopped);
+    QCOMPARE(run->result->candidate, 0);
+    QVERIFY2(run->result->reason.startsWith(u"Pages cannot be checked: ") &&
+                 run->result->reason.contains(u"libtovrane_http.so"),
+             qPrintable(run->result->reason));
+    QVERIFY(run->asked.isEmpty());
+    QVERIFY(m_server.EventsSince(m_mark, QStringLiteral("request")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPageSearch)
