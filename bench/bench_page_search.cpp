@@ -9,7 +9,8 @@
 // The candidates are BASE imgNNN.jpg from --first on (all missing on the tests' series server).
 // Output: "curl 4.321", then "first 5.432", then "later 1.234" and "curl ..." in turn, one
 // time in milliseconds a line: from the call to the search's result, from curl's start to its
-// end.
+// end; and "resident 30.1 34.5", the process's resident memory in MiB before the first search
+// and after the last (what loading the HTTP client adds to a process for the rest of its run).
 
 #include "application_object.h"
 #include "bench_clock.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +81,20 @@ std::optional<double> TimeCurl(const QStringList &candidates)
     return MillisecondsBetween(start, end);
 }
 
+/// The process's resident memory (VmRSS) in MiB.
+double ResidentMib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("VmRSS:")) {
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+            }
+        }
+    }
+    return 0;
+}
+
 bool Print(const char *what, std::optional<double> milliseconds)
 {
     if (milliseconds) {
@@ -131,12 +147,14 @@ int main(int argc, char **argv)
         return EXIT_FAILURE;
     }
 
+    const double residentBefore = ResidentMib();
     bool measured =
         Print("curl", TimeCurl(candidates)) && Print("first", TimeSearch(*components, candidates));
     for (int run = 0; measured && run < later; ++run) {
         measured = Print("curl", TimeCurl(candidates)) &&
                    Print("later", TimeSearch(*components, candidates));
     }
+    std::printf("resident %.1f %.1f\n", residentBefore, ResidentMib());
     std::fflush(stdout);
     return measured ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -439,6 +439,8 @@ for run in $(seq "$RUNS_SEARCH"); do
     for kind in curl first later; do
         awk -v k="$kind" '$1 == k { print $2 }' "$S/search.$run" >>"$S/search_$kind"
     done
+    awk '$1 == "resident" { print $2 }' "$S/search.$run" >>"$S/search_rss_before"
+    awk '$1 == "resident" { print $3 }' "$S/search.$run" >>"$S/search_rss_after"
 done
 
 LOAD_AFTER="$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -588,6 +590,10 @@ row 12 "page search, ten missing pages, first search of the process (the HTTP cl
 row 12 "page search, ten missing pages, a later search ($((RUNS_SEARCH * SEARCHES)) runs)" \
     "$(figure "$S/search_later" 2)" "curl -I, as above" \
     "$(printf '%.2f' "$later_search_ratio") ×" "≤ 1.5 ×" "$(meets "$later_search_ratio" 1.5)"
+row 12 "resident memory of the searching process after its searches (VmRSS, MiB)" \
+    "$(figure "$S/search_rss_after" 1)" "before its first search: $(figure "$S/search_rss_before" 1)" \
+    "$(printf '%+.1f' "$(calc "$(median "$S/search_rss_after") - $(median "$S/search_rss_before")")") MiB" \
+    "" ""
 echo
 echo "Samples: $S"
 trap - EXIT
