@@ -98,7 +98,8 @@ public:
     /// within 2 s for the candidate in all) means it is there. A network error, or no final
     /// answer within those 2 s, ends the search at that candidate (Stopped); so does the
     /// search's own bound of 10 s in all. Each candidate is judged and handed over as
-    /// OpenAddress would open it, so what is asked about is what would be opened.
+    /// OpenAddress would open it, so what is asked about is what would be opened; the search
+    /// itself opens nothing.
     ///
     /// Returns at once; `asking` gets the index of each candidate as its check starts, and
     /// `done` gets the result once. Both are called from the event loop on the user-interface
@@ -118,7 +119,7 @@ public:
                                  std::function<void(const PageSearchResult &result)> done) = 0;
 
     /// Ends the running page search, if there is one: neither of its receivers is called
-    /// afterwards, and nothing is opened. Nothing waits: its connections are dropped.
+    /// afterwards. Nothing waits: its connections are dropped at once.
     virtual void CancelPageSearch() = 0;
 };
 
