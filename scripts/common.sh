@@ -32,8 +32,9 @@ install_missing() {
 
 # qt6-l10n-tools compiles the translations (lrelease) and checks them (lupdate);
 # qt6-translations-l10n has Qt's own, which the edit menu speaks Japanese with; libssl-dev
-# gives the build's packer of the browser extension OpenSSL's libcrypto to sign it with.
-BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev
+# gives the build's packer of the browser extension OpenSSL's libcrypto to sign it with; libcurl
+# is the page search's HTTP client.
+BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev libcurl4-openssl-dev
                 qt6-qpa-plugins fonts-ipafont-gothic xdg-utils qt6-l10n-tools
                 qt6-translations-l10n libssl-dev)
 
@@ -46,8 +47,9 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev
 # link are checked with (Python's http.server serves and logs their pages), and the
 # notification server (dunst) that the notifications of unseen failures are read from, and
 # iproute2, whose `ip` brings up the loopback interface of the network namespace in which the
-# scripts run a real browser (tests/support/loopback_only.sh).
-TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream dunst
+# scripts run a real browser (tests/support/loopback_only.sh), and openssl, which makes the
+# certificates of the page search's HTTPS test server.
+TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream dunst openssl
                file libsm-dev libice-dev mutter xwayland dbus-daemon qt6-wayland
                at-spi2-core python3-pyatspi chromium firefox-esr python3 iproute2)
 

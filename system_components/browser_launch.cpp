@@ -54,14 +54,17 @@ QString FailureOf(int status)
     return QString();
 }
 
-/// Spawns the opener with the address as its one argument: stdin from /dev/null, every signal
-/// at its default and none blocked, whatever the program set up for itself, in a session of
-/// its own: Ctrl+C or a closed terminal meant for the program never reaches the browser.
+/// Spawns the opener with the address as its one argument: stdin from /dev/null, no other
+/// descriptor of the program's beyond standard output and error (the HTTP client's library
+/// makes sockets without close-on-exec), every signal at its default and none blocked,
+/// whatever the program set up for itself, in a session of its own: Ctrl+C or a closed
+/// terminal meant for the program never reaches the browser.
 int Spawn(const QByteArray &address, pid_t &pid)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;

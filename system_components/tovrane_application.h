@@ -3,7 +3,11 @@
 #include "browser_launch.h"
 #include "sys_application.h"
 
+#include <memory>
+
 namespace varnatel {
+
+class PageSearch;
 
 /// The application services of the Tovrane system components.
 /// - ProfilePath: "<user's configuration folder>/Tovrane/<product name>.ini", the
@@ -17,6 +21,8 @@ namespace varnatel {
 ///   link::BrowserLinkClient).
 /// - TakeBrowserAddress: the address of the active tab of the browser with the link that was
 ///   used last, asked within link::BrowserLinkClient::kTakeMilliseconds.
+/// - FindPresentPage: asks the web servers with HEAD requests through the HTTP client's plugin
+///   beside the component library, loaded at the first search (see PageSearch).
 ///
 /// Example:
 ///     TovraneApplication application;
@@ -25,6 +31,9 @@ namespace varnatel {
 class TovraneApplication : public SysApplication
 {
 public:
+    TovraneApplication();
+    ~TovraneApplication() override;
+
     std::unique_ptr<SysProfile> Profile() override;
 
     /// Checks the component code (ComponentError kInvalidArgument unless it is 20 decimal
@@ -58,12 +67,27 @@ public:
     /// user's configuration folder is unknown.
     QString ProfilePath() override;
 
+    /// See SysApplication::FindPresentPage and PageSearch. The requests' user agent begins with
+    /// the product name and version of Init's application object ("Varnatel/1.0"). Throws
+    /// ComponentError before Init.
+    void FindPresentPage(QStringList candidates, std::function<void(int candidate)> asking,
+                         std::function<void(const PageSearchResult &result)> done) override;
+
+    void CancelPageSearch() override;
+
+    /// The address that OpenAddress hands on for the text (see WebAddress); throws
+    /// ComponentError kInvalidArgument with the refusal OpenAddress gives for a text it does
+    /// not open.
+    /// Example: AddressToOpen(" HTTP://x.org/%7e ") is "http://x.org/%7e".
+    static QString AddressToOpen(const QString &text);
+
     /// The sentences that report a failed hand-off with the step to take, e.g. "The browser
     /// could not be started: xdg-open was not found. Is a default web browser set?"
     static QString BrowserFailure(const QString &reason);
 
 private:
     QString m_productName;
+    std::unique_ptr<PageSearch> m_pageSearch;
     BrowserLaunch m_launch;
     /// Whether the last address went to a browser through the link rather than to xdg-open.
     bool m_lastOpenedByLink = false;

@@ -111,6 +111,41 @@
     </message>
 </context>
 <context>
+    <name>varnatel::PageSearch</name>
+    <message>
+        <source>The search took longer than 10 seconds.</source>
+        <translation>検索に 10 秒以上かかりました。</translation>
+    </message>
+    <message>
+        <source>The server did not answer within 2 seconds.</source>
+        <translation>サーバーが 2 秒以内に応答しませんでした。</translation>
+    </message>
+    <message>
+        <source>The server redirected more than 5 times.</source>
+        <translation>サーバーのリダイレクトが 5 回を超えました。</translation>
+    </message>
+    <message>
+        <source>The server&apos;s name was not found.</source>
+        <translation>サーバーの名前が見つかりませんでした。</translation>
+    </message>
+    <message>
+        <source>The server could not be reached.</source>
+        <translation>サーバーに接続できませんでした。</translation>
+    </message>
+    <message>
+        <source>The server&apos;s certificate is not trusted.</source>
+        <translation>サーバーの証明書は信頼されていません。</translation>
+    </message>
+    <message>
+        <source>The page could not be checked: %1</source>
+        <translation>ページを確認できませんでした: %1</translation>
+    </message>
+    <message>
+        <source>Pages cannot be checked: %1</source>
+        <translation>ページを確認できません: %1</translation>
+    </message>
+</context>
+<context>
     <name>varnatel::ProfileSettings</name>
     <message>
         <source>%1: %2; writing the settings without it</source>

@@ -148,6 +148,14 @@ public:
         return m_state.profilePath;
     }
 
+    void FindPresentPage(QStringList candidates, std::function<void(int)>,
+                         std::function<void(const PageSearchResult &)>) override
+    {
+        m_state.Call(QStringLiteral("FindPresentPage ") + candidates.join(u' '));
+    }
+
+    void CancelPageSearch() override { m_state.Call(QStringLiteral("CancelPageSearch")); }
+
 private:
     FakeState &m_state;
 };

@@ -10,6 +10,7 @@ APP_ID=com.tovrane.Varnatel
 INSTALLED_FILES=(
     bin/varnatel
     lib/varnatel/libtovrane_system.so
+    lib/varnatel/libtovrane_http.so
     lib/varnatel/varnatel-browser-link
     "share/applications/$APP_ID.desktop"
     "share/icons/hicolor/32x32/apps/$APP_ID.png"

@@ -107,8 +107,8 @@ check_control() {
     [ "$(control_field Recommends)" = fonts-ipafont-gothic ] ||
         fail "Recommends is not fonts-ipafont-gothic"
     # Found by dpkg-shlibdeps in the binaries, and named because no link shows them.
-    expect_depends libc6 libqt6core6 libqt6gui6 libqt6widgets6 libxcb1 qt6-qpa-plugins xdg-utils \
-        qt6-translations-l10n
+    expect_depends libc6 libqt6core6 libqt6gui6 libqt6widgets6 libxcb1 libcurl4 qt6-qpa-plugins \
+        xdg-utils qt6-translations-l10n
     echo "ok: control fields; Depends: $(control_field Depends)"
 }
 
@@ -250,5 +250,6 @@ INSTALLED_FILES+=("lib/mozilla/native-messaging-hosts/$LINK_MANIFEST" "${LINK_CR
 expect_installed_files "$root/usr"
 expect_link_manifests "$root"
 expect_extension_files "$root"
-expect_no_search_path "$root/usr/bin/varnatel" "$root/usr/lib/varnatel/libtovrane_system.so"
+expect_no_search_path "$root/usr/bin/varnatel" "$root/usr/lib/varnatel/libtovrane_system.so" \
+    "$root/usr/lib/varnatel/libtovrane_http.so"
 run_unpacked_program "$root"
