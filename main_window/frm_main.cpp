@@ -22,6 +22,7 @@
 #include "remote_commands.h"
 #include "settings_access.h"
 #include "startup_messages.h"
+#include "step_address_number.h"
 #include "twips.h"
 #include "usual_frame.h"
 #include "wayland_platform.h"
@@ -76,6 +77,14 @@ float TwipsOf(int pixels)
 {
     return static_cast<float>(pixels) * kTwipsPerPixel;
 }
+
+/// What BACK and NEXT say when there is nothing to step.
+const char *const kEmptyBox = QT_TRANSLATE_NOOP("varnatel::frmMain", "The address box is empty.");
+const char *const kNoNumber = QT_TRANSLATE_NOOP("varnatel::frmMain", "This address has no number.");
+const char *const kNumberElsewhere = QT_TRANSLATE_NOOP(
+    "varnatel::frmMain", "BACK and NEXT step the number just before the file name's extension "
+                         "(img007.jpg); this address has none. Select the number to step, or "
+                         "choose one with Alt+Up.");
 
 } // namespace
 
@@ -203,6 +212,9 @@ void frmMain::CreateControls()
         m_bar->Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information,
                     tr("This address has no number to choose."));
     });
+    // A number chosen now: the address has a number to step after all.
+    connect(m_numberChoice, &NumberChoiceControl::numberChosen, this,
+            [this] { m_bar->Withdraw(MessageBar::Kind::Outcome, tr(kNumberElsewhere)); });
 }
 
 void frmMain::CreateKeyboardCommands()
@@ -221,6 +233,10 @@ void frmMain::CreateKeyboardCommands()
     // Takes the browser's address into the box.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this), &QShortcut::activated,
             m_remoteCommands, &RemoteCommands::TakeBrowserAddress);
+    // Ctrl+Z takes back the last step wherever the focus is in the window, also on the button
+    // that was just clicked; in the box the box's own undo has it first, the same road.
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, txtAddress,
+            &AddressBox::Undo);
     connect(txtAddress, &QLineEdit::returnPressed, m_commands,
             [this] { Button(Command::Renew)->click(); });
 
@@ -397,18 +413,29 @@ void frmMain::ReportSettingsAccess()
     // otherwise come back unchanged at the next start without a word.
     const QString blocker = SettingsBlocker(strProfilePath);
     if (!blocker.isEmpty()) {
-        m_bar->Show(
-            MessageBar::Kind::Settings, MessageBar::Severity::Warning,
+        m_settingsWarning =
             blocker == strProfilePath
                 ? tr("The settings cannot be saved: %1 is not writable.").arg(strProfilePath)
                 : tr("The settings cannot be saved to %1: %2 is not writable.")
-                      .arg(strProfilePath, blocker),
-            {strProfilePath, blocker});
+                      .arg(strProfilePath, blocker);
+        m_bar->Show(MessageBar::Kind::Settings, MessageBar::Severity::Warning, m_settingsWarning,
+                    {strProfilePath, blocker});
     } else if (m_settingsReadFailed) {
         m_bar->Show(MessageBar::Kind::Settings, MessageBar::Severity::Warning,
                     tr("The settings could not be read from %1.").arg(strProfilePath),
                     {strProfilePath});
     }
+}
+
+void frmMain::changeEvent(QEvent *event)
+{
+    // Coming back to the window, the user may have made the settings writable meanwhile (in a
+    // terminal, a file manager): a warning that is no longer true goes.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        !m_settingsWarning.isEmpty() && SettingsBlocker(strProfilePath).isEmpty()) {
+        m_bar->Withdraw(MessageBar::Kind::Settings, std::exchange(m_settingsWarning, QString()));
+    }
+    QWidget::changeEvent(event);
 }
 
 void frmMain::MeasureFrame()
@@ -645,17 +672,18 @@ CommandOutcome frmMain::cmdButton_Click(Command command)
     // An outcome belongs to the command that caused it; the next one starts afresh. A lasting
     // condition stays.
     WithdrawOutcome();
-    static const char *const kEmptyBox = QT_TR_NOOP("The address box is empty.");
-    static const char *const kNoNumber =
-        QT_TR_NOOP("BACK and NEXT step the number just before the file name's "
-                   "extension (img007.jpg); this address has none. Select the "
-                   "number to step.");
     QString address = txtAddress->text();
     if (command == Command::Back || command == Command::Next) {
         const std::optional<qsizetype> numberEnd =
             m_numberChoice->Step(address, command == Command::Back ? -1 : +1);
         if (!numberEnd) {
-            return SayOutcome(address.trimmed().isEmpty() ? kEmptyBox : kNoNumber);
+            // Where the address has numbers, only not in front of the extension, the way to
+            // choose one is named.
+            if (address.trimmed().isEmpty()) {
+                return SayOutcome(kEmptyBox);
+            }
+            return SayOutcome(FindDigitRuns(address.toStdU16String()).empty() ? kNoNumber
+                                                                              : kNumberElsewhere);
         }
         // Written as an edit of the box, so that Ctrl+Z in the box takes a step back, with the
         // caret right behind the new number in sight.

@@ -161,6 +161,7 @@ Q_SIGNALS:
     void CommandEnded(const CommandOutcome &outcome);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -226,6 +227,8 @@ private:
     RemoteCommands *m_remoteCommands = nullptr;
     QObject *m_commands = nullptr;
     bool m_settingsReadFailed = false;
+    /// The warning that the settings cannot be saved, while the bar shows it.
+    QString m_settingsWarning;
 
     std::unique_ptr<frmLogo> m_logo;
     Stage m_stage = Stage::Starting;

@@ -259,6 +259,13 @@ void MessageBar::Withdraw(Kind kind)
     Relayout();
 }
 
+void MessageBar::Withdraw(Kind kind, const QString &text)
+{
+    if (Text(kind) == text) {
+        Withdraw(kind);
+    }
+}
+
 QString MessageBar::Text(Kind kind) const
 {
     const MessageRow *row = ShownRow(kind);

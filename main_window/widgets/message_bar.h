@@ -75,6 +75,8 @@ public:
     void Show(Kind kind, Severity severity, const QString &text, const QStringList &whole = {});
     /// Takes the message of the kind away.
     void Withdraw(Kind kind);
+    /// Takes the message of the kind away if it is the text: what it said is no longer true.
+    void Withdraw(Kind kind, const QString &text);
     /// The text of the message of the kind, whole (not broken into lines); empty when there is
     /// none.
     QString Text(Kind kind) const;

@@ -245,6 +245,8 @@ private Q_SLOTS:
     void commands_data();
     void commands();
     void stepCanBeUndoneInTheBox();
+    void undoBringsBackTheAddressWithItsChoice_data();
+    void undoBringsBackTheAddressWithItsChoice();
     void chosenRunIsStepped_data();
     void chosenRunIsStepped();
     void choiceLastsUntilAnEditOrAnotherSelection_data();
@@ -264,6 +266,8 @@ private Q_SLOTS:
     void takeWithoutABrowserAnswersInTheCallersLanguage();
     void everyFailureIsToldInTheMessageBar_data();
     void everyFailureIsToldInTheMessageBar();
+    void messageGoesOnceItIsNoLongerTrue_data();
+    void messageGoesOnceItIsNoLongerTrue();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd();
     void popupOnlyOnRightReleaseOverFreeArea_data();
@@ -487,6 +491,97 @@ void FrmMainTest::stepCanBeUndoneInTheBox()
     QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/a7.png"));
 }
 
+void FrmMainTest::undoBringsBackTheAddressWithItsChoice_data()
+{
+    // selected: the stored address with the user's selection in "[" and "]" (none: nothing is
+    // chosen); button: the step clicked; how: Ctrl+Z (Ctrl+Shift+Z) in the box, the box's edit
+    // menu, or Ctrl+Z where the click left the focus; redo: undone, then done again; boxAfter:
+    // the box at the end, the chosen run in "[" and "]".
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("redo");
+    QTest::addColumn<QString>("boxAfter");
+
+    const QString month = QStringLiteral("https://e.com/2024/[05]/img007.jpg");
+    const QString plain = QStringLiteral("https://e.com/2024/05/img007.jpg");
+    for (const char *how : {"keys in the box", "edit menu", "keys on the button"}) {
+        QTest::addRow("%s, a chosen number", how) << month << 2 << how << false << month;
+        QTest::addRow("%s, nothing chosen", how) << plain << 1 << how << false << plain;
+    }
+    for (const char *how : {"keys in the box", "edit menu"}) {
+        QTest::addRow("%s, undone and done again", how)
+            << month << 2 << how << true << QStringLiteral("https://e.com/2024/[06]/img007.jpg");
+    }
+}
+
+// Every way of undoing a step gives the same: the address before it, with the number that was
+// chosen in it (or none), wherever the focus is in the window; a redo gives the step back with
+// its chosen number.
+void FrmMainTest::undoBringsBackTheAddressWithItsChoice()
+{
+    QFETCH(QString, selected);
+    QFETCH(int, button);
+    QFETCH(QString, how);
+    QFETCH(bool, redo);
+    QFETCH(QString, boxAfter);
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), ReadMarked(selected).address}});
+    started.LoadAndShow();
+    if (selected.contains(u'[')) {
+        started.Select(selected);
+    }
+    QAbstractButton *step = started.Button(button);
+    QTest::mouseClick(step, Qt::LeftButton);
+    QVERIFY(started.Box()->text() != ReadMarked(selected).address);
+    // The edit menu's item by Qt's own words for it ("&Undo", then a tab and the key).
+    const auto fromEditMenu = [&](const char *item) -> QAction * {
+        const QPoint centre = started.Box()->rect().center();
+        QContextMenuEvent menuRequest(QContextMenuEvent::Keyboard, centre,
+                                      started.Box()->mapToGlobal(centre));
+        QApplication::sendEvent(started.Box(), &menuRequest);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        const QString text = QCoreApplication::translate("QLineEdit", item);
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+            if (action->text().section(u'\t', 0, 0) == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    };
+    const auto undoOrRedo = [&](bool again) {
+        if (how == u"keys in the box") {
+            started.Box()->setFocus();
+            QTest::keyClick(started.Box(), Qt::Key_Z,
+                            again ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        } else if (how == u"edit menu") {
+            QAction *item = fromEditMenu(again ? "&Redo" : "&Undo");
+            if (item && item->isEnabled()) {
+                item->trigger();
+            }
+            if (QWidget *menu = QApplication::activePopupWidget()) {
+                menu->close();
+            }
+        } else {
+            step->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(started.form->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+        }
+    };
+    undoOrRedo(false);
+    if (redo) {
+        QCOMPARE(MarkedText(*started.MarkingBox()), selected);
+        undoOrRedo(true);
+    }
+    QCOMPARE(MarkedText(*started.MarkingBox()), boxAfter);
+    // The choice is the one the steps go by, and nothing more was opened.
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")).size(), 1);
+    const Marked after = ReadMarked(boxAfter);
+    std::u16string stepped = after.address.toStdU16String();
+    QVERIFY(after.start < 0 ? StepAddressNumber(stepped, +1)
+                            : StepDigitRun(stepped, std::size_t(after.start), +1).has_value());
+    QCOMPARE(started.Button(2)->accessibleDescription(), QString::fromStdU16String(stepped));
+}
+
 void FrmMainTest::chosenRunIsStepped_data()
 {
     // selected: the stored address with the user's selection in "[" and "]"; commands: B and N
@@ -596,7 +691,7 @@ void FrmMainTest::choiceLastsUntilAnEditOrAnotherSelection_data()
     QTest::newRow("a selection of the same run") << "same" << month;
     QTest::newRow("a character typed")
         << "type" << QStringLiteral("https://e.com/2024/05/img008.jpgx");
-    QTest::newRow("Ctrl+Z") << "undo" << classic;
+    QTest::newRow("Ctrl+Z of an edit brings it back with the address") << "undo" << month;
     QTest::newRow("another address from outside")
         << "address" << QStringLiteral("https://e.com/2024/05/img010.jpg");
     QTest::newRow("a selection of another run")
@@ -606,7 +701,7 @@ void FrmMainTest::choiceLastsUntilAnEditOrAnotherSelection_data()
 
 // The chosen run lasts through caret moves, the focus leaving and coming back (which selects the
 // whole address) and a selection of the same run; an edit, another address or a selection that
-// chooses another run or none ends it.
+// chooses another run or none ends it; Ctrl+Z of the edit brings it back with the address.
 void FrmMainTest::choiceLastsUntilAnEditOrAnotherSelection()
 {
     QFETCH(QString, what);
@@ -806,7 +901,8 @@ void FrmMainTest::commandsFromOutsideAnswerAsClicks_data()
     const QString stepped = QStringLiteral("http://e.com/p/a08.png");
     const QString noNumber =
         QStringLiteral("BACK and NEXT step the number just before the file name's extension "
-                       "(img007.jpg); this address has none. Select the number to step.");
+                       "(img007.jpg); this address has none. Select the number to step, or "
+                       "choose one with Alt+Up.");
     using Result = ChannelAnswer::Result;
     QTest::newRow("NEXT") << numbered << false << ChannelRequest{Kind::Next, {}}
                           << ChannelAnswer{Result::Done, stepped} << stepped
@@ -822,7 +918,8 @@ void FrmMainTest::commandsFromOutsideAnswerAsClicks_data()
     QTest::newRow("RENEW without a browser")
         << numbered << true << ChannelRequest{Kind::Renew, {}}
         << ChannelAnswer{Result::Failed,
-                         QStringLiteral("The browser could not be started: xdg-open was not found.")}
+                         QStringLiteral(
+                             "The browser could not be started: xdg-open was not found.")}
         << numbered << QStringList{"OpenAddress \"" + numbered + "\""};
     QTest::newRow("an address") << numbered << false << ChannelRequest{Kind::Address, stepped}
                                 << ChannelAnswer{Result::Done, stepped} << stepped << QStringList{};
@@ -881,9 +978,10 @@ void FrmMainTest::commandsFromOutsideRefusedWhileBusy()
                                [&] { duringVersion = AnswerOf(*started.form, next); });
     started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
     QTRY_COMPARE(versionCloser.closed, 1);
-    QCOMPARE(duringVersion,
-             (ChannelAnswer{Result::Failed, QStringLiteral("Varnatel is showing its version "
-                                                           "window; try again once it has closed.")}));
+    QCOMPARE(
+        duringVersion,
+        (ChannelAnswer{Result::Failed, QStringLiteral("Varnatel is showing its version "
+                                                      "window; try again once it has closed.")}));
     QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), QStringList());
     QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/a07.png"));
 }
@@ -917,10 +1015,10 @@ void FrmMainTest::answersInTheCallersLanguage_data()
 {
     QTest::addColumn<QStringList>("languages");
     QTest::addColumn<QString>("answer");
-    QTest::newRow("Japanese caller") << QStringList{"ja-JP", "en-US"}
-                                     << QStringLiteral("アドレス欄が空です。");
-    QTest::newRow("English caller") << QStringList{"en-GB", "ja"}
-                                    << QStringLiteral("The address box is empty.");
+    QTest::newRow("Japanese caller")
+        << QStringList{"ja-JP", "en-US"} << QStringLiteral("アドレス欄が空です。");
+    QTest::newRow("English caller")
+        << QStringList{"en-GB", "ja"} << QStringLiteral("The address box is empty.");
     QTest::newRow("C locale") << QStringList{"C"} << QStringLiteral("The address box is empty.");
     QTest::newRow("a language without a translation, then Japanese")
         << QStringList{"de-DE", "ja"} << QStringLiteral("アドレス欄が空です。");
@@ -998,24 +1096,22 @@ void FrmMainTest::everyFailureIsToldInTheMessageBar_data()
         << "The browser could not be started: xdg-open ended with status 4. Is a default web "
            "browser set?"
         << QStringList{"OpenAddress \"http://e.com/p/a08.png\""};
+    const QString numberElsewhere =
+        QStringLiteral("BACK and NEXT step the number just before the file name's extension "
+                       "(img007.jpg); this address has none. Select the number to step, or "
+                       "choose one with Alt+Up.");
     QTest::newRow("NEXT on a query number")
         << ""
-        << "https://e.com/view.php?id=41" << 2
-        << "BACK and NEXT step the number just before the file name's extension (img007.jpg); this "
-           "address has none. Select the number to step."
-        << QStringList{};
+        << "https://e.com/view.php?id=41" << 2 << numberElsewhere << QStringList{};
     QTest::newRow("BACK on a number without extension")
         << ""
-        << "https://e.com/page/7" << 1
-        << "BACK and NEXT step the number just before the file name's extension (img007.jpg); this "
-           "address has none. Select the number to step."
-        << QStringList{};
-    QTest::newRow("NEXT on a folder") << ""
-                                      << "https://e.com/gallery/" << 2
-                                      << "BACK and NEXT step the number just before the file "
-                                         "name's extension (img007.jpg); this address has none. "
-                                         "Select the number to step."
-                                      << QStringList{};
+        << "https://e.com/page/7" << 1 << numberElsewhere << QStringList{};
+    QTest::newRow("NEXT on a folder")
+        << ""
+        << "https://e.com/gallery/" << 2 << "This address has no number." << QStringList{};
+    QTest::newRow("BACK on an escape's digits alone")
+        << ""
+        << "https://e.com/a/photo%20.jpg" << 1 << "This address has no number." << QStringList{};
     QTest::newRow("RENEW on an empty box")
         << ""
         << "" << 0 << "The address box is empty." << QStringList{"OpenAddress \"\""};
@@ -1117,7 +1213,8 @@ void FrmMainTest::everyFailureIsToldInTheMessageBar()
         QVERIFY(!shown->isVisible());
     }
     QVERIFY(!bar->isVisible());
-    QCOMPARE(started.form->height(), started.Button(0)->geometry().bottom() + 1 + started.Box()->x());
+    QCOMPARE(started.form->height(),
+             started.Button(0)->geometry().bottom() + 1 + started.Box()->x());
 }
 
 void FrmMainTest::failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data()
@@ -1155,6 +1252,76 @@ void FrmMainTest::failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd()
     errors.seek(0);
     QCOMPARE(errors.readAll(),
              "varnatel: the settings could not be saved to " + kPath.toLocal8Bit() + '\n');
+}
+
+void FrmMainTest::messageGoesOnceItIsNoLongerTrue_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("goes");
+
+    const QString query = QStringLiteral("https://e.com/view.php?id=41");
+    QTest::newRow("a selection chooses the number") << query << "select the number" << true;
+    QTest::newRow("Alt+Up chooses the number") << query << "Alt+Up" << true;
+    QTest::newRow("a selection of letters chooses none") << query << "select letters" << false;
+    QTest::newRow("the settings can be saved again, and the user comes back")
+        << query << "settings writable" << true;
+    QTest::newRow("the settings still cannot be saved when the user comes back")
+        << query << "settings still blocked" << false;
+}
+
+// A message goes as soon as what it says is no longer true: the address's number is chosen
+// after "this address has none", the settings folder has become writable when the user comes
+// back to the window. Where it is still true, it stays.
+void FrmMainTest::messageGoesOnceItIsNoLongerTrue()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, then);
+    QFETCH(bool, goes);
+
+    const bool settings = then.startsWith(u"settings");
+    const QString blockedHome = QDir::tempPath() + QStringLiteral("/varnatel-no-longer-true");
+    QDir(blockedHome).removeRecursively();
+    QVERIFY(QDir().mkpath(blockedHome));
+    QFile aFile(blockedHome + QStringLiteral("/a-file"));
+    QVERIFY(aFile.open(QIODevice::WriteOnly));
+    aFile.close();
+    Started started({{QStringLiteral("WEB-ADDRESS"), address}}, {},
+                    ComponentError::kCannotCreateComponent, false, {}, [&](FakeState &state) {
+                        if (settings) {
+                            state.profilePath = blockedHome + "/a-file/Tovrane/Varnatel.ini";
+                        }
+                    });
+    started.LoadAndShow();
+    QWidget *shown = nullptr;
+    if (settings) {
+        QTRY_VERIFY((shown = started.form->findChild<QWidget *>("settingsMessage")) &&
+                    shown->isVisible());
+    } else {
+        QTest::mouseClick(started.Button(2), Qt::LeftButton);
+        QTRY_VERIFY((shown = started.form->findChild<QWidget *>("outcomeMessage")) &&
+                    shown->isVisible());
+    }
+
+    if (then == u"select the number") {
+        SelectWithKeys(*started.Box(), int(address.indexOf(u'4')), 1);
+    } else if (then == u"select letters") {
+        SelectWithKeys(*started.Box(), int(address.indexOf(u'v')), 4);
+    } else if (then == u"Alt+Up") {
+        QTest::keyClick(started.form->windowHandle(), Qt::Key_Up, Qt::AltModifier);
+    } else {
+        if (then == u"settings writable") {
+            QVERIFY(QFile::remove(blockedHome + QStringLiteral("/a-file")));
+        }
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+        started.form->activateWindow();
+        QTRY_VERIFY(started.form->isActiveWindow());
+    }
+    QCOMPARE(shown->isVisible(), !goes);
+    QDir(blockedHome).removeRecursively();
 }
 
 void FrmMainTest::popupOnlyOnRightReleaseOverFreeArea_data()
