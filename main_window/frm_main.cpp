@@ -7,6 +7,7 @@
 #include "box_text.h"
 #include "built_in_settings.h"
 #include "component_error.h"
+#include "focus_colour.h"
 #include "form_layout.h"
 #include "frm_logo.h"
 #include "gothic_font.h"
@@ -138,10 +139,9 @@ void frmMain::CreateControls()
     // The label names the box for screen readers; its caption has no mnemonic, so it stays as
     // drawn.
     lblName->setBuddy(txtAddress);
-    // A deeper blue than the style's own, so that the focused box's frame stands out from the
-    // grey at better than 3:1 (the style's frame reached 2.96:1); selections take it too.
+    // The focused box's frame and its selections in the window's focus colour.
     QPalette focusColours = txtAddress->palette();
-    focusColours.setColor(QPalette::Highlight, QColor(0, 90, 160));
+    focusColours.setColor(QPalette::Highlight, FocusColour());
     txtAddress->setPalette(focusColours);
     // Whatever address is stored comes back whole: no cut at Qt's default 32767 characters.
     txtAddress->setMaxLength(std::numeric_limits<int>::max());

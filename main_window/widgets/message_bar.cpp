@@ -1,6 +1,7 @@
 #include "message_bar.h"
 
 #include "accessible_roles.h"
+#include "focus_colour.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QToolButton>
@@ -47,6 +49,35 @@ Look LookOf(MessageBar::Severity severity)
     }
     return {QStyle::SP_MessageBoxInformation, QColor(219, 233, 249), QColor(40, 120, 190)};
 }
+
+/// The width of the ring that a focused close button shows, in pixels.
+constexpr int kFocusRingWidth = 2;
+
+/// A message's close button: the style's small tool button, with a ring of the focus colour
+/// along its edges while it has the focus, where the style's own ring on a button that is raised
+/// only under the pointer is barely seen.
+class CloseButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QToolButton::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(this);
+            const QRect area = rect();
+            const int edge = kFocusRingWidth;
+            for (const QRect &side : {QRect(0, 0, area.width(), edge),
+                                      QRect(0, area.height() - edge, area.width(), edge),
+                                      QRect(0, 0, edge, area.height()),
+                                      QRect(area.width() - edge, 0, edge, area.height())}) {
+                painter.fillRect(side, FocusColour());
+            }
+        }
+    }
+};
 
 /// Where a line may end in the text: after each piece, a piece being what lies between two
 /// line-break opportunities of the text (after a space, between two Japanese characters, ...)
@@ -105,11 +136,12 @@ MessageRow::MessageRow(QWidget &parent) : QFrame(&parent)
     m_label = new QLabel(this);
     m_label->setTextFormat(Qt::PlainText);
     SetPresentational(*m_label);
-    m_close = new QToolButton(this);
+    m_close = new CloseButton(this);
     m_close->setObjectName(QStringLiteral("messageClose"));
     m_close->setAutoRaise(true);
     m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    m_close->setIconSize(QSize(10, 10));
+    const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_close);
+    m_close->setIconSize(QSize(iconSize, iconSize));
     m_close->setFocusPolicy(Qt::TabFocus);
     m_close->setAccessibleName(tr("Close message"));
     m_close->setToolTip(tr("Close message (Esc)"));
