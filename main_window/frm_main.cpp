@@ -186,6 +186,8 @@ void frmMain::CreateControls()
                 .arg(tr(design.accessibleName), QKeySequence(QString::fromLatin1(design.key))
                                                     .toString(QKeySequence::NativeText)));
         SetTwipsGeometry(*button, design.place);
+        // The previews never cover a message.
+        m_bar->KeepToolTipOff(*button);
         // Every command tells how it ended, once.
         connect(button, &QAbstractButton::clicked, m_commands,
                 [this, command] { Q_EMIT CommandEnded(cmdButton_Click(command)); });

@@ -4,15 +4,18 @@
 #include "focus_colour.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -56,7 +59,7 @@ constexpr int kFocusRingWidth = 2;
 /// A message's close button: the style's small tool button, with a ring of the focus colour
 /// along its edges while it has the focus, where the style's own ring on a button that is raised
 /// only under the pointer is barely seen.
-class CloseButton : public QToolButton
+class CloseToolButton : public QToolButton
 {
 public:
     using QToolButton::QToolButton;
@@ -136,7 +139,7 @@ MessageRow::MessageRow(QWidget &parent) : QFrame(&parent)
     m_label = new QLabel(this);
     m_label->setTextFormat(Qt::PlainText);
     SetPresentational(*m_label);
-    m_close = new CloseButton(this);
+    m_close = new CloseToolButton(this);
     m_close->setObjectName(QStringLiteral("messageClose"));
     m_close->setAutoRaise(true);
     m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
@@ -192,6 +195,11 @@ void MessageRow::Wrap(int width)
             .join(u'\n'));
 }
 
+QWidget &MessageRow::CloseButton() const
+{
+    return *m_close;
+}
+
 void MessageRow::Clear()
 {
     m_text.clear();
@@ -242,6 +250,8 @@ MessageRow &MessageBar::Row(Kind kind)
                                          [](const MessageRow *each) { return each != nullptr; });
         static_cast<QBoxLayout *>(layout())->insertWidget(int(above), row);
         connect(row, &MessageRow::closed, this, [this, kind] { Withdraw(kind); });
+        // The name of one row's close button covers no other message either.
+        KeepToolTipOff(row->CloseButton());
         if (kind == Kind::Outcome) {
             row->installEventFilter(this);
         }
@@ -328,6 +338,42 @@ void MessageBar::Relayout()
     Q_EMIT heightChanged();
 }
 
+void MessageBar::KeepToolTipOff(QWidget &control)
+{
+    m_tipControls.append(&control);
+    control.installEventFilter(this);
+}
+
+void MessageBar::MoveToolTipOff(const QWidget &control) const
+{
+    QWidget *tip = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible()) {
+            tip = window;
+        }
+    }
+    if (!tip || !isVisible()) {
+        return;
+    }
+    const QRect messages(mapToGlobal(QPoint(0, 0)), size());
+    const QRect shown = tip->frameGeometry();
+    if (!shown.intersects(messages)) {
+        return;
+    }
+    // A few pixels off what it is beside, as the toolkit keeps a tip off the pointer.
+    constexpr int kGap = 4;
+    const QRect around(control.mapToGlobal(QPoint(0, 0)), control.size());
+    const QRect screen = control.screen() ? control.screen()->availableGeometry() : QRect();
+    for (const int top : {around.bottom() + 1 + kGap, around.top() - kGap - shown.height(),
+                          messages.bottom() + 1 + kGap, messages.top() - kGap - shown.height()}) {
+        const QRect place(QPoint(shown.left(), top), shown.size());
+        if (!place.intersects(messages) && (screen.isNull() || screen.contains(place))) {
+            tip->move(place.topLeft());
+            return;
+        }
+    }
+}
+
 void MessageBar::UpdateClock()
 {
     // Counted only while the user can see it: the window active, the pointer not resting on it.
@@ -346,6 +392,16 @@ void MessageBar::UpdateClock()
 bool MessageBar::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ToolTip:
+        // Shown as the control itself shows it, then moved off the messages.
+        if (auto *control = qobject_cast<QWidget *>(watched);
+            control && m_tipControls.contains(control) && !control->toolTip().isEmpty()) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), control->toolTip(),
+                               control, QRect(), control->toolTipDuration());
+            MoveToolTipOff(*control);
+            return true;
+        }
+        break;
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
     case QEvent::WindowStateChange:

@@ -21,6 +21,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -268,6 +269,8 @@ private Q_SLOTS:
     void everyFailureIsToldInTheMessageBar();
     void messageGoesOnceItIsNoLongerTrue_data();
     void messageGoesOnceItIsNoLongerTrue();
+    void toolTipsNeverCoverAMessage_data();
+    void toolTipsNeverCoverAMessage();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd();
     void popupOnlyOnRightReleaseOverFreeArea_data();
@@ -1322,6 +1325,54 @@ void FrmMainTest::messageGoesOnceItIsNoLongerTrue()
     }
     QCOMPARE(shown->isVisible(), !goes);
     QDir(blockedHome).removeRecursively();
+}
+
+void FrmMainTest::toolTipsNeverCoverAMessage_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QPoint>("placement");
+    QTest::newRow("BACK's preview") << "cmdButton1" << QPoint(100, 100);
+    QTest::newRow("RENEW's name") << "cmdButton0" << QPoint(100, 100);
+    QTest::newRow("NEXT's preview") << "cmdButton2" << QPoint(100, 100);
+    QTest::newRow("NEXT's preview at the screen's top") << "cmdButton2" << QPoint(100, 0);
+    QTest::newRow("the message's close button") << "messageClose" << QPoint(100, 100);
+}
+
+// With a message under the buttons, the buttons' previews and the close button's name show
+// where they cover no part of it, whole and on the screen.
+void FrmMainTest::toolTipsNeverCoverAMessage()
+{
+    QFETCH(QString, control);
+    QFETCH(QPoint, placement);
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("https://e.com/gallery/")}},
+                    {}, ComponentError::kCannotCreateComponent, false, placement);
+    started.LoadAndShow();
+    QTest::mouseClick(started.Button(2), Qt::LeftButton);
+    auto *bar = started.form->findChild<QWidget *>(QStringLiteral("messageBar"));
+    QTRY_VERIFY(bar && bar->isVisible());
+    const QRect message(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+
+    auto *target = started.form->findChild<QWidget *>(control);
+    QVERIFY(target && target->isVisible() && !target->toolTip().isEmpty());
+    const QPoint at = target->rect().center();
+    QHelpEvent ask(QEvent::ToolTip, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &ask);
+    QWidget *tip = nullptr;
+    QTRY_VERIFY((tip = VisibleTopLevel(QStringLiteral("qtooltip_label"))) != nullptr);
+    QCOMPARE(QToolTip::text(), target->toolTip());
+    QVERIFY2(!tip->frameGeometry().intersects(message),
+             qPrintable(QStringLiteral("tip at %1,%2 %3x%4 over the message at %5,%6 %7x%8")
+                            .arg(tip->x())
+                            .arg(tip->y())
+                            .arg(tip->width())
+                            .arg(tip->height())
+                            .arg(message.x())
+                            .arg(message.y())
+                            .arg(message.width())
+                            .arg(message.height())));
+    QVERIFY(target->screen()->availableGeometry().contains(tip->frameGeometry()));
+    QToolTip::hideText();
 }
 
 void FrmMainTest::popupOnlyOnRightReleaseOverFreeArea_data()
