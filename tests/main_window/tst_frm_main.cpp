@@ -271,6 +271,8 @@ private Q_SLOTS:
     void messageGoesOnceItIsNoLongerTrue();
     void toolTipsNeverCoverAMessage_data();
     void toolTipsNeverCoverAMessage();
+    void messageBarMovesNoControl_data();
+    void messageBarMovesNoControl();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd();
     void popupOnlyOnRightReleaseOverFreeArea_data();
@@ -1373,6 +1375,92 @@ void FrmMainTest::toolTipsNeverCoverAMessage()
                             .arg(message.height())));
     QVERIFY(target->screen()->availableGeometry().contains(tip->frameGeometry()));
     QToolTip::hideText();
+}
+
+void FrmMainTest::messageBarMovesNoControl_data()
+{
+    // top: where the window stands (the small screen is 600 pixels tall); above: the bar opens
+    // above the label; then: what the user does while the bar shows.
+    QTest::addColumn<int>("top");
+    QTest::addColumn<bool>("above");
+    QTest::addColumn<QString>("then");
+
+    QTest::newRow("in the middle of the screen, under the buttons") << 100 << false << "edit";
+    QTest::newRow("near the bottom edge, above the label") << 460 << true << "edit";
+    QTest::newRow("near the bottom edge, moved by the user") << 460 << true << "move, edit";
+    QTest::newRow("near the bottom edge, closed") << 460 << true << "close";
+    QTest::newRow("near the bottom edge, moved by the user, closed") << 460 << true << "move, close";
+    QTest::newRow("in the middle, closed") << 100 << false << "close";
+}
+
+// When a message comes and goes, no control moves on the screen: under the buttons the window
+// grows downwards; near the bottom edge the bar opens above the label and the window's top
+// moves up by as much. A window the user moved while the bar shows stays where the user put
+// it, and the place stored is the window's place without the bar.
+void FrmMainTest::messageBarMovesNoControl()
+{
+    QFETCH(int, top);
+    QFETCH(bool, above);
+    QFETCH(QString, then);
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("https://e.com/gallery/")}},
+                    {}, ComponentError::kCannotCreateComponent, false, QPoint(100, top));
+    started.LoadAndShow();
+    const QList<QWidget *> controls{started.form->findChild<QWidget *>(QStringLiteral("lblName")),
+                                    started.Box(), started.Button(1), started.Button(0),
+                                    started.Button(2)};
+    const auto onScreen = [&controls] {
+        QList<QRect> places;
+        for (const QWidget *control : controls) {
+            places.append(QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+        }
+        return places;
+    };
+    const QList<QRect> before = onScreen();
+    const QSize designed = started.form->size();
+    // Where the label stands in the window without the bar.
+    const QPoint labelInWindow = before.first().topLeft() - started.form->pos();
+
+    QTest::mouseClick(started.Button(2), Qt::LeftButton);
+    auto *bar = started.form->findChild<QWidget *>(QStringLiteral("messageBar"));
+    QTRY_VERIFY(bar && bar->isVisible());
+    QCOMPARE(onScreen(), before);
+    QVERIFY(started.form->rect().contains(bar->geometry()));
+    QCOMPARE(started.form->width(), designed.width());
+    QVERIFY(started.form->height() > designed.height());
+    QVERIFY(started.form->screen()->availableGeometry().contains(started.form->geometry()));
+    if (above) {
+        QCOMPARE(bar->y(), started.Box()->x());
+        QVERIFY(bar->geometry().bottom() < controls.first()->y());
+        QCOMPARE(started.form->height(), started.Button(2)->geometry().bottom() + 1 + bar->y());
+    } else {
+        QVERIFY(bar->y() > started.Button(2)->geometry().bottom());
+        QCOMPARE(started.form->height(), bar->geometry().bottom() + 1 + started.Box()->x());
+    }
+
+    // Where the user puts the window, the controls stay from then on.
+    QList<QRect> expected = before;
+    int ownTop = top;
+    if (then.startsWith(u"move")) {
+        started.form->move(started.form->pos() - QPoint(0, 300));
+        expected = onScreen();
+        ownTop -= 300;
+    }
+    if (then.endsWith(u"close")) {
+        // Stored so that the next start shows the controls where they were.
+        const QPoint labelAtClose = onScreen().first().topLeft();
+        started.form->close();
+        QVERIFY(started.state.savedPlace);
+        QCOMPARE(*started.state.savedPlace + labelInWindow, labelAtClose);
+        QCOMPARE(*started.state.savedPlace, QPoint(100, ownTop));
+        return;
+    }
+    QTest::keyClick(started.Box(), Qt::Key_End);
+    QTest::keyClicks(started.Box(), QStringLiteral("x"));
+    QTRY_VERIFY(!bar->isVisible());
+    QCOMPARE(onScreen(), expected);
+    QCOMPARE(started.form->size(), designed);
+    QCOMPARE(started.form->pos(), QPoint(100, ownTop));
 }
 
 void FrmMainTest::popupOnlyOnRightReleaseOverFreeArea_data()
