@@ -292,12 +292,16 @@
         <translation>アドレス欄が空です。</translation>
     </message>
     <message>
-        <source>BACK and NEXT step the number just before the file name&apos;s extension (img007.jpg); this address has none. Select the number to step.</source>
-        <translation>BACK と NEXT は、拡張子の直前の番号（img007.jpg の 007）を 1 ずつ増減します。このアドレスには番号がありません。増減する番号を選択してください。</translation>
-    </message>
-    <message>
         <source>This address has no number to choose.</source>
         <translation>このアドレスには選べる番号がありません。</translation>
+    </message>
+    <message>
+        <source>This address has no number.</source>
+        <translation>このアドレスには番号がありません。</translation>
+    </message>
+    <message>
+        <source>BACK and NEXT step the number just before the file name&apos;s extension (img007.jpg); this address has none. Select the number to step, or choose one with Alt+Up.</source>
+        <translation>BACK と NEXT は、ファイル名の拡張子の直前にある番号（img007.jpg の 007）を 1 ずつ増減します。このアドレスには、ファイル名の拡張子の直前に番号がありません。増減する番号を選択するか、Alt+↑ で選んでください。</translation>
     </message>
 </context>
 <context>

@@ -130,7 +130,6 @@ void RemoteCommands::CarryOut(const ChannelRequest &request,
     }
     if (request.kind == Kind::Take) {
         const CommandOutcome outcome = TakeBrowserAddress();
-        m_window.BringForward();
         reply(answer(outcome.opened ? Result::Done : Result::Failed, outcome));
         return;
     }

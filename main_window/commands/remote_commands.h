@@ -30,10 +30,11 @@ public:
 
     explicit RemoteCommands(CommandWindow &window, QObject *parent = nullptr);
 
-    /// Carries out the request in the window; then, for an address (typed or taken), the window
-    /// comes forward. A command that the window cannot do now (start-up, version display,
-    /// start-up error, closing) is refused at once with the reason; bringing the window forward
-    /// is never refused.
+    /// Carries out the request in the window. Only an address and a plain second start bring
+    /// the window forward; every other command leaves it as it is (a minimised window stays
+    /// minimised) and the keyboard where it is. A command that the window cannot do now
+    /// (start-up, version display, start-up error, closing) is refused at once with the reason;
+    /// bringing the window forward is never refused.
     ///
     /// The answer is the command's own outcome, told through reply: at once, or for an opened
     /// address as Click tells it (the window goes on meanwhile). Its text is in the request's

@@ -204,7 +204,8 @@ private slots:
     void noInstance_startsAndCarriesOut();
     void printsAndEnds_withOrWithoutInstance_data();
     void printsAndEnds_withOrWithoutInstance();
-    void stepFromShortcut_focusStaysWithOtherWindow();
+    void commandFromShortcut_leavesTheWindowAndTheFocusAlone_data();
+    void commandFromShortcut_leavesTheWindowAndTheFocusAlone();
     void versionWindow_refusesCommandsAtOnce();
     void startupError_refusesCommandsAtOnce();
     void hungInstance_answeredWithinDeadline();
@@ -326,8 +327,7 @@ void TestCommands::runningInstance_answersEachCommand()
         {{QStringLiteral("--back")},
          1,
          {},
-         "BACK and NEXT step the number just before the file name's extension (img007.jpg); "
-         "this address has none. Select the number to step.\n",
+         "This address has no number.\n",
          {}},
         {{QStringLiteral("--renew")}, 0, Line("cover.jpg"), {}, Picture("cover.jpg")},
         {{QStringLiteral("ftp://example.com/img1.jpg")}, 0, {}, {}, {}},
@@ -481,10 +481,21 @@ void TestCommands::printsAndEnds_withOrWithoutInstance()
              running ? 1 : 0);
 }
 
-// As a global shortcut runs it: another program's window (the browser's, here a stand-in) has
-// the focus and keeps it while the command steps the series; an address brings Varnatel forward.
-void TestCommands::stepFromShortcut_focusStaysWithOtherWindow()
+void TestCommands::commandFromShortcut_leavesTheWindowAndTheFocusAlone_data()
 {
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("window behind another program's") << false;
+    QTest::newRow("window minimised") << true;
+}
+
+// As a global shortcut runs it: another program's window (the browser's, here a stand-in) has
+// the focus and keeps it while the commands step the series, fail (a browser that cannot be
+// started, no browser link to take from) and show their message; the window is neither raised
+// nor restored. Only an address brings Varnatel forward.
+void TestCommands::commandFromShortcut_leavesTheWindowAndTheFocusAlone()
+{
+    QFETCH(bool, minimised);
+
     ProgramHome &home = NewHome(kX11);
     const qint64 pid = StartReady(home).processId();
     WindowId main = 0;
@@ -504,20 +515,44 @@ void TestCommands::stepFromShortcut_focusStaysWithOtherWindow()
                      .value(0)) != 0,
         kRunMs);
     TRY_VERIFY_WITHIN(m_x.Activate(other), kRunMs);
+    if (minimised) {
+        m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(main)});
+        TRY_VERIFY_WITHIN(!m_x.Info(main) || !m_x.Info(main)->viewable, kRunMs);
+    }
     const auto active = [&] {
         return m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
     };
-    const QByteArray focused = active();
-    QCOMPARE(focused, QByteArray::number(other));
+    // Bottom to top, as the window manager stacks its clients.
+    const auto stacking = [&] {
+        return m_x.Tool(QStringLiteral("xprop"),
+                        {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    };
+    const auto above = [&](WindowId upper, WindowId lower) {
+        const QByteArray list = stacking();
+        const auto place = [&list](WindowId window) {
+            return list.indexOf("0x" + QByteArray::number(qulonglong(window), 16));
+        };
+        return place(lower) >= 0 && place(upper) > place(lower);
+    };
+    TRY_COMPARE_WITHIN(active(), QByteArray::number(other), kRunMs);
+    QVERIFY(above(other, main));
 
     for (const char *option : {"--next", "--next", "--back"}) {
         QCOMPARE(home.RunToEnd({QString::fromLatin1(option)}, kRunMs).exitCode, 0);
     }
     TRY_COMPARE_WITHIN(home.OpenedAddresses().size(), 3, kRunMs);
     QCOMPARE(home.OpenedAddresses().constLast(), QStringList{Picture("img008.jpg")});
-    QTest::qWait(300);
-    QCOMPARE(active(), focused);
+    // Failures, each with its message in the window's bar.
+    QCOMPARE(home.RunToEnd({QStringLiteral("--take")}, kRunMs).exitCode, 1);
+    QVERIFY(home.SetOpenerEnd("3"));
+    QCOMPARE(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode, 1);
+    QTest::qWait(500);
+    QCOMPARE(active(), QByteArray::number(other));
+    QVERIFY(above(other, main));
+    const std::optional<WindowInfo> info = m_x.Info(main);
+    QCOMPARE(info && info->viewable, !minimised);
 
+    QVERIFY(home.SetOpenerEnd({}));
     QCOMPARE(home.RunToEnd({Picture("img020.jpg")}, kRunMs).exitCode, 0);
     TRY_COMPARE_WITHIN(active(), QByteArray::number(main), kRunMs);
     KillProcess(browser);
