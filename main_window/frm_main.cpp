@@ -27,6 +27,7 @@
 #include "twips.h"
 #include "usual_frame.h"
 #include "wayland_platform.h"
+#include "window_pos.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -756,28 +757,44 @@ void frmMain::popVersion_Click()
     }
     QCoreApplication::processEvents();
     // A close (a termination signal, the session's end) taken in while the window hid has
-    // stored and closed it: the program is ending, and no version window shows.
-    if (m_stage != Stage::VersionDisplay) {
-        return;
+    // stored and closed it: the program is ending, and no version window shows; nor does it
+    // for a command that came meanwhile.
+    if (m_stage == Stage::VersionDisplay && m_afterVersionDisplay.empty()) {
+        Logo().ShowVersion();
+        if (stayInPlace) {
+            Logo().window()->createWinId();
+            Logo().window()->windowHandle()->setTransientParent(windowHandle());
+        }
+        Logo().ShowModal();
+        QCoreApplication::processEvents();
     }
 
-    Logo().ShowVersion();
-    if (stayInPlace) {
-        Logo().window()->createWinId();
-        Logo().window()->windowHandle()->setTransientParent(windowHandle());
+    if (m_stage != Stage::Ended) {
+        MoveTo(Stage::Loaded);
+        if (stayInPlace) {
+            setEnabled(true);
+        } else {
+            move(place);
+            // Ended by a command from outside, the display leaves the keyboard and the stacking
+            // where they are: the user is working elsewhere.
+            if (m_afterVersionDisplay.empty()) {
+                show();
+            } else {
+                ShowWithoutActivating(*this);
+            }
+        }
     }
-    Logo().ShowModal();
-    QCoreApplication::processEvents();
+    for (std::function<void()> &then : std::exchange(m_afterVersionDisplay, {})) {
+        then();
+    }
+}
 
-    if (m_stage == Stage::Ended) {
-        return;
-    }
-    MoveTo(Stage::Loaded);
-    if (stayInPlace) {
-        setEnabled(true);
-    } else {
-        move(place);
-        show();
+void frmMain::EndVersionDisplay(std::function<void()> then)
+{
+    m_afterVersionDisplay.push_back(std::move(then));
+    // As a click on it: the modal show returns, and popVersion_Click goes on from there.
+    if (m_logo && m_logo->window()) {
+        m_logo->window()->close();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -71,16 +72,16 @@ public:
     };
 
     /// Where the window stands in its life. It alone decides what a request to end, a call to
-    /// come forward and a close do:
+    /// come forward, a close and a command from outside (RemoteCommands) do:
     ///
-    /// | Stage          | RequestEnd                        | BringForward | close          |
-    /// |----------------|-----------------------------------|--------------|----------------|
-    /// | Starting       | ends at once, status 0, no store  | nothing      | nothing        |
-    /// | Splash         | ends at once, status 0, no store  | nothing      | nothing        |
-    /// | ErrorBox       | dismisses the box: status 1       | nothing      | nothing        |
-    /// | Loaded         | closes: stores, emits Closed      | comes up     | stores, Closed |
-    /// | VersionDisplay | closes: stores, emits Closed      | nothing      | stores, Closed |
-    /// | Ended          | nothing                           | nothing      | emits Closed   |
+    /// | Stage          | RequestEnd                       | BringForward | close          | command                             |
+    /// |----------------|----------------------------------|--------------|----------------|-------------------------------------|
+    /// | Starting       | ends at once, status 0, no store | nothing      | nothing        | refused: still starting             |
+    /// | Splash         | ends at once, status 0, no store | nothing      | nothing        | refused: still starting             |
+    /// | ErrorBox       | dismisses the box: status 1      | nothing      | nothing        | refused: could not start            |
+    /// | Loaded         | closes: stores, emits Closed     | comes up     | stores, Closed | carried out                         |
+    /// | VersionDisplay | closes: stores, emits Closed     | nothing      | stores, Closed | ends the display quietly, then runs |
+    /// | Ended          | nothing                          | nothing      | emits Closed   | refused: closing                    |
     ///
     /// Starting runs from creation until Load has finished, except while the start-up splash
     /// (Splash) or a start-up error's message box (ErrorBox) is on screen. Ended is final.
@@ -116,6 +117,11 @@ public:
 
     /// The stage the window is in now.
     Stage CurrentStage() const override { return m_stage; }
+
+    /// During the version display: closes the version window as a click does, shows the main
+    /// window again without activating or raising it, and then calls then (also when the
+    /// window has ended instead).
+    void EndVersionDisplay(std::function<void()> then) override;
 
     /// Whether a command (BACK, NEXT, RENEW) can run now: only while the loaded window is up,
     /// never during start-up, the version display or after the end.
@@ -232,6 +238,8 @@ private:
 
     std::unique_ptr<frmLogo> m_logo;
     Stage m_stage = Stage::Starting;
+    /// What waits for the version display to end (EndVersionDisplay), in the order asked.
+    std::vector<std::function<void()>> m_afterVersionDisplay;
     /// The start-up error's message box while the stage is ErrorBox, so that a request to end
     /// can dismiss it.
     QMessageBox *m_startupErrorBox = nullptr;

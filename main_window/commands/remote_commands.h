@@ -32,9 +32,11 @@ public:
 
     /// Carries out the request in the window. Only an address and a plain second start bring
     /// the window forward; every other command leaves it as it is (a minimised window stays
-    /// minimised) and the keyboard where it is. A command that the window cannot do now
-    /// (start-up, version display, start-up error, closing) is refused at once with the reason;
-    /// bringing the window forward is never refused.
+    /// minimised) and the keyboard where it is. During the version display the version window
+    /// closes as a click closes it and the main window shows again, neither activated nor
+    /// raised, before the command runs. A command that the window cannot do now (start-up,
+    /// start-up error, closing) is refused at once with the reason; bringing the window forward
+    /// is never refused.
     ///
     /// The answer is the command's own outcome, told through reply: at once, or for an opened
     /// address as Click tells it (the window goes on meanwhile). Its text is in the request's

@@ -1,8 +1,9 @@
 // The command line against the real program: --next, --back, --renew and an address, answered by
 // the running instance on X11 and in a Wayland session (through Xwayland and natively), or
-// carried out by a start that finds none; --help, --version and misuses; the states in which a
-// command is refused; a hung instance, a command interrupted while it waits, a stale socket and
-// the desktop entry's actions; and a channel that stray connections cannot clog.
+// carried out by a start that finds none; --help, --version and misuses; commands from a
+// shortcut, which leave the window and the keyboard alone; a hung instance, a command interrupted
+// while it waits, a stale socket and the desktop entry's actions; and a channel that stray
+// connections cannot clog (the commands in every state of the window: tst_e2e).
 
 #include "child_process.h"
 #include "missing_tool.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <cerrno>
@@ -52,10 +52,6 @@ const QByteArray kStarting =
 const QByteArray kNoAnswer =
     QByteArrayLiteral("Varnatel is running but did not answer within 3 seconds.\n");
 
-constexpr QPoint kFreeArea{380, 95};
-constexpr QPoint kLogoBand{256, 64};
-constexpr int kLeftButton = 1;
-constexpr int kRightButton = 3;
 
 QString Picture(const char *name)
 {
@@ -206,8 +202,6 @@ private slots:
     void printsAndEnds_withOrWithoutInstance();
     void commandFromShortcut_leavesTheWindowAndTheFocusAlone_data();
     void commandFromShortcut_leavesTheWindowAndTheFocusAlone();
-    void versionWindow_refusesCommandsAtOnce();
-    void startupError_refusesCommandsAtOnce();
     void hungInstance_answeredWithinDeadline();
     void interruptedCommand_endsBySignal_data();
     void interruptedCommand_endsBySignal();
@@ -556,51 +550,6 @@ void TestCommands::commandFromShortcut_leavesTheWindowAndTheFocusAlone()
     QCOMPARE(home.RunToEnd({Picture("img020.jpg")}, kRunMs).exitCode, 0);
     TRY_COMPARE_WITHIN(active(), QByteArray::number(main), kRunMs);
     KillProcess(browser);
-}
-
-// The version window showing: a command is refused at once with the reason; once it has
-// closed, the same command works.
-void TestCommands::versionWindow_refusesCommandsAtOnce()
-{
-    ProgramHome &home = NewHome(kX11);
-    const qint64 pid = StartReady(home).processId();
-    WindowId main = 0;
-    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
-    QVERIFY(m_x.Click(main, kFreeArea, kRightButton));
-    QTest::qWait(300);
-    QVERIFY(m_x.Key({QStringLiteral("Down"), QStringLiteral("Return")}));
-    WindowId logo = 0;
-    TRY_VERIFY_WITHIN((logo = m_x.LogoWindowOf(pid)) != 0, kRunMs);
-
-    const ProgramHome::Run refused = home.RunToEnd({QStringLiteral("--next")}, kRunMs);
-    QCOMPARE(refused.exitCode, 1);
-    QCOMPARE(refused.err,
-             QByteArray("Varnatel is showing its version window; try again once it has closed.\n"));
-    QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
-
-    QVERIFY(m_x.Click(logo, kLogoBand, kLeftButton));
-    TRY_VERIFY_WITHIN(m_x.LogoWindowOf(pid) == 0, kRunMs);
-    TRY_VERIFY_WITHIN(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode == 0, kRunMs);
-    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img008.jpg")}}, kRunMs);
-}
-
-// A start-up error's message box showing: a command is refused at once with the reason.
-void TestCommands::startupError_refusesCommandsAtOnce()
-{
-    QTemporaryDir tree;
-    const QString withoutLibrary =
-        ProgramHome::CopyOfProgram(tree, QFileInfo(E2E_COMPONENT_LIBRARY).fileName(), QString());
-    QVERIFY(!withoutLibrary.isEmpty());
-    ProgramHome &home = NewHome(kX11);
-    QProcess &program = home.Start(withoutLibrary);
-    TRY_VERIFY_WITHIN(QFileInfo::exists(home.SocketFile()), kStartMs);
-
-    ProgramHome::Run run;
-    TRY_VERIFY_WITHIN((run = home.RunToEnd({QStringLiteral("--next")}, kRunMs)).err != kStarting,
-                      kStartMs);
-    QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, QByteArray("Varnatel could not start; see its message.\n"));
-    QCOMPARE(program.state(), QProcess::Running);
 }
 
 // A hung instance: the command says so and ends within about 3 s; its command is not carried

@@ -259,7 +259,8 @@ private Q_SLOTS:
     void stepKeepsTheNumberInSight();
     void commandsFromOutsideAnswerAsClicks_data();
     void commandsFromOutsideAnswerAsClicks();
-    void commandsFromOutsideRefusedWhileBusy();
+    void commandsFromOutsideInEveryStage_data();
+    void commandsFromOutsideInEveryStage();
     void eachCommandAnswersForItselfBesideALastingCondition();
     void answersInTheCallersLanguage_data();
     void answersInTheCallersLanguage();
@@ -964,31 +965,98 @@ void FrmMainTest::commandsFromOutsideAnswerAsClicks()
     QCOMPARE(started.Box()->text(), address);
 }
 
-// Before the window is loaded and while the version window shows, a command is refused with
-// the reason and changes nothing; bringing the window forward is never refused.
-void FrmMainTest::commandsFromOutsideRefusedWhileBusy()
+void FrmMainTest::commandsFromOutsideInEveryStage_data()
 {
-    const ChannelRequest next{ChannelRequest::Kind::Next, {}};
-    Started notLoaded;
-    using Result = ChannelAnswer::Result;
-    QCOMPARE(AnswerOf(*notLoaded.form, next),
-             (ChannelAnswer{Result::Failed, QStringLiteral("Varnatel is still starting; try again "
-                                                           "once its window shows.")}));
-    QCOMPARE(AnswerOf(*notLoaded.form, ChannelRequest{}), (ChannelAnswer{Result::Done, {}}));
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<ChannelAnswer>("answer");
 
-    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("http://e.com/p/a07.png")}});
-    started.LoadAndShow();
-    std::optional<ChannelAnswer> duringVersion;
-    WindowCloser versionCloser(QStringLiteral("frmLogo"),
-                               [&] { duringVersion = AnswerOf(*started.form, next); });
-    started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
-    QTRY_COMPARE(versionCloser.closed, 1);
-    QCOMPARE(
-        duringVersion,
-        (ChannelAnswer{Result::Failed, QStringLiteral("Varnatel is showing its version "
-                                                      "window; try again once it has closed.")}));
-    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), QStringList());
-    QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/a07.png"));
+    using Result = ChannelAnswer::Result;
+    const ChannelAnswer starting{
+        Result::Failed, QStringLiteral("Varnatel is still starting; try again once its window shows.")};
+    QTest::newRow("starting") << "starting" << starting;
+    QTest::newRow("splash") << "splash" << starting;
+    QTest::newRow("start-up error box")
+        << "error box"
+        << ChannelAnswer{Result::Failed, QStringLiteral("Varnatel could not start; see its message.")};
+    const ChannelAnswer stepped{Result::Done, QStringLiteral("http://e.com/p/a08.png")};
+    QTest::newRow("loaded") << "loaded" << stepped;
+    QTest::newRow("version display") << "version display" << stepped;
+    QTest::newRow("ended") << "ended"
+                           << ChannelAnswer{Result::Failed, QStringLiteral("Varnatel is closing.")};
+}
+
+// A command from outside in every stage of the window: refused at once with the reason before
+// the window is loaded, after a start-up error and once it has ended; carried out while it is
+// loaded; during the version display the version window closes as a click would, the main
+// window shows again and then the command runs. Bringing the window forward is never refused.
+void FrmMainTest::commandsFromOutsideInEveryStage()
+{
+    QFETCH(QString, stage);
+    QFETCH(ChannelAnswer, answer);
+
+    const ChannelRequest next{ChannelRequest::Kind::Next, {}};
+    const QString address = QStringLiteral("http://e.com/p/a07.png");
+    std::optional<ChannelAnswer> given;
+    std::optional<ChannelAnswer> forward;
+    // Asked from inside the stage's own event loop, as the channel asks; answered then or later.
+    const auto ask = [&](frmMain &form) {
+        form.Commands().CarryOut(next, [&given](const ChannelAnswer &told) { given = told; });
+        form.Commands().CarryOut(ChannelRequest{},
+                                 [&forward](const ChannelAnswer &told) { forward = told; });
+    };
+    QTimer watcher;
+    watcher.setInterval(10);
+    std::optional<WindowCloser> splashAsker;
+    if (stage == u"splash") {
+        splashAsker.emplace(QStringLiteral("frmLogo"), [&] { ask(*FindForm()); });
+    } else if (stage == u"error box") {
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                watcher.stop();
+                ask(*FindForm());
+                box->accept();
+            }
+        });
+        watcher.start();
+    }
+    Started started({{QStringLiteral("WEB-ADDRESS"), address}},
+                    stage == u"error box" ? QStringLiteral("CreateSysWindow") : QString());
+    splashAsker.reset();
+    if (stage == u"starting") {
+        ask(*started.form);
+    } else if (stage == u"loaded") {
+        started.LoadAndShow();
+        ask(*started.form);
+    } else if (stage == u"version display") {
+        started.LoadAndShow();
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (VisibleTopLevel(QStringLiteral("frmLogo"))) {
+                watcher.stop();
+                ask(*started.form);
+            }
+        });
+        watcher.start();
+        started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
+    } else if (stage == u"ended") {
+        started.LoadAndShow();
+        started.form->close();
+        ask(*started.form);
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(given.has_value(), 2 * kBrowserStartMilliseconds + 5000);
+    QCOMPARE(*given, answer);
+    QCOMPARE(forward, std::optional<ChannelAnswer>(ChannelAnswer{ChannelAnswer::Result::Done, {}}));
+    const bool done = answer.Done();
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")),
+             done ? QStringList{"OpenAddress \"" + answer.text + "\""} : QStringList());
+    if (stage == u"version display") {
+        QCOMPARE(VisibleTopLevel(QStringLiteral("frmLogo")), nullptr);
+        QVERIFY(started.form->isVisible());
+        QCOMPARE(started.form->CurrentStage(), frmMain::Stage::Loaded);
+    }
+    if (started.form->CurrentStage() == frmMain::Stage::Loaded) {
+        QCOMPARE(started.Box()->text(), done ? answer.text : address);
+    }
 }
 
 // A lasting condition (settings that cannot be read) stays while commands come and go, each
