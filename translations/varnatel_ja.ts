@@ -132,10 +132,6 @@
         <translation>Varnatel は起動できませんでした。メッセージを確認してください。</translation>
     </message>
     <message>
-        <source>Varnatel is showing its version window; try again once it has closed.</source>
-        <translation>Varnatel はバージョン画面を表示中です。閉じてからもう一度実行してください。</translation>
-    </message>
-    <message>
         <source>Varnatel is closing.</source>
         <translation>Varnatel は終了中です。</translation>
     </message>
