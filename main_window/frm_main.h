@@ -30,8 +30,9 @@ namespace varnatel {
 // - NumberChoiceControl (number_choice/): which run BACK and NEXT step, fed by the box's
 //   selections and changes and by Alt+Up/Down, shown as the box's mark and the buttons'
 //   previews; its rules are the engine NumberChoice (address/), tested without widgets.
-// - MessageBarPlacement (bar_placement/): where the message bar stands, how the window grows
-//   for it and moves up near the screen's bottom edge.
+// - MessageBarPlacement (bar_placement/): where the message bar stands (under the buttons, or
+//   above the label near the screen's bottom edge) and how the window grows for it without
+//   moving a control on the screen.
 // - The widgets (widgets/): AddressBox, MessageBar, PictureButton, StepPreview, MenuKeys, ...;
 //   the layout arithmetic (layout/); the process around the window (process/).
 
