@@ -775,8 +775,8 @@ void frmMain::popVersion_Click()
             setEnabled(true);
         } else {
             move(place);
-            // Ended by a command from outside, the display leaves the keyboard and the stacking
-            // where they are: the user is working elsewhere.
+            // Ended by a command from outside, the display leaves the keyboard where it is: the
+            // user is working in another window.
             if (m_afterVersionDisplay.empty()) {
                 show();
             } else {

@@ -75,14 +75,19 @@ public:
     /// Where the window stands in its life. It alone decides what a request to end, a call to
     /// come forward, a close and a command from outside (RemoteCommands) do:
     ///
-    /// | Stage          | RequestEnd                       | BringForward | close          | command                             |
-    /// |----------------|----------------------------------|--------------|----------------|-------------------------------------|
-    /// | Starting       | ends at once, status 0, no store | nothing      | nothing        | refused: still starting             |
-    /// | Splash         | ends at once, status 0, no store | nothing      | nothing        | refused: still starting             |
-    /// | ErrorBox       | dismisses the box: status 1      | nothing      | nothing        | refused: could not start            |
-    /// | Loaded         | closes: stores, emits Closed     | comes up     | stores, Closed | carried out                         |
-    /// | VersionDisplay | closes: stores, emits Closed     | nothing      | stores, Closed | ends the display quietly, then runs |
-    /// | Ended          | nothing                          | nothing      | emits Closed   | refused: closing                    |
+    /// | Stage          | RequestEnd                        | BringForward | close          |
+    /// |----------------|-----------------------------------|--------------|----------------|
+    /// | Starting       | ends at once, status 0, no store  | nothing      | nothing        |
+    /// | Splash         | ends at once, status 0, no store  | nothing      | nothing        |
+    /// | ErrorBox       | dismisses the box: status 1       | nothing      | nothing        |
+    /// | Loaded         | closes: stores, emits Closed      | comes up     | stores, Closed |
+    /// | VersionDisplay | closes: stores, emits Closed      | nothing      | stores, Closed |
+    /// | Ended          | nothing                           | nothing      | emits Closed   |
+    ///
+    /// A command from outside is refused at once with the reason in Starting, Splash (still
+    /// starting), ErrorBox (could not start) and Ended (closing), carried out in Loaded, and in
+    /// VersionDisplay carried out once the display has ended as a click ends it, the main window
+    /// back without the focus (EndVersionDisplay).
     ///
     /// Starting runs from creation until Load has finished, except while the start-up splash
     /// (Splash) or a start-up error's message box (ErrorBox) is on screen. Ended is final.

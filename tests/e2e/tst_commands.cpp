@@ -52,7 +52,6 @@ const QByteArray kStarting =
 const QByteArray kNoAnswer =
     QByteArrayLiteral("Varnatel is running but did not answer within 3 seconds.\n");
 
-
 QString Picture(const char *name)
 {
     return kGallery + QString::fromLatin1(name);
@@ -318,11 +317,7 @@ void TestCommands::runningInstance_answersEachCommand()
         {{QStringLiteral("--back")}, 0, Line("img008.jpg"), {}, Picture("img008.jpg")},
         {{QStringLiteral("--renew")}, 0, Line("img008.jpg"), {}, Picture("img008.jpg")},
         {{Picture("cover.jpg")}, 0, {}, {}, {}},
-        {{QStringLiteral("--back")},
-         1,
-         {},
-         "This address has no number.\n",
-         {}},
+        {{QStringLiteral("--back")}, 1, {}, "This address has no number.\n", {}},
         {{QStringLiteral("--renew")}, 0, Line("cover.jpg"), {}, Picture("cover.jpg")},
         {{QStringLiteral("ftp://example.com/img1.jpg")}, 0, {}, {}, {}},
         {{QStringLiteral("--next")}, 1, {}, "Only http and https addresses can be opened.\n", {}},
@@ -510,7 +505,8 @@ void TestCommands::commandFromShortcut_leavesTheWindowAndTheFocusAlone()
         kRunMs);
     TRY_VERIFY_WITHIN(m_x.Activate(other), kRunMs);
     if (minimised) {
-        m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(main)});
+        m_x.Tool(QStringLiteral("xdotool"),
+                 {QStringLiteral("windowminimize"), QString::number(main)});
         TRY_VERIFY_WITHIN(!m_x.Info(main) || !m_x.Info(main)->viewable, kRunMs);
     }
     const auto active = [&] {

@@ -1102,7 +1102,8 @@ void TestEndToEnd::everyStateAnswersACommandFromOutside()
     QFETCH(QByteArray, err);
 
     const QString stepped = QStringLiteral("https://example.com/gallery/img008.jpg");
-    ProgramHome &home = NewHomeWith("[SYSTEM]\nWEB-ADDRESS=https://example.com/gallery/img007.jpg\n");
+    ProgramHome &home =
+        NewHomeWith("[SYSTEM]\nWEB-ADDRESS=https://example.com/gallery/img007.jpg\n");
     QTemporaryDir tree;
     const QString program =
         state == kStartupError ? CopyOfProgram(tree, QString()) : ProgramHome::Program();
@@ -1138,11 +1139,11 @@ void TestEndToEnd::everyStateAnswersACommandFromOutside()
                       {QStringLiteral("-title"), QStringLiteral("stand-in browser"),
                        QStringLiteral("a page of the series")});
         QVERIFY(browser.waitForStarted(kAnswerMs));
-        TRY_VERIFY_WITHIN((other = m_x.Search({QStringLiteral("--onlyvisible"),
-                                               QStringLiteral("--name"),
-                                               QStringLiteral("^stand-in browser$")})
-                                       .value(0)) != 0,
-                          kAnswerMs);
+        TRY_VERIFY_WITHIN(
+            (other = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                 QStringLiteral("^stand-in browser$")})
+                         .value(0)) != 0,
+            kAnswerMs);
         TRY_VERIFY_WITHIN(m_x.Activate(other), kAnswerMs);
         TRY_COMPARE_WITHIN(active(), QByteArray::number(other), kAnswerMs);
     }

@@ -277,8 +277,8 @@ void TestOutcomes::messageBar_movesNoControlAndIsNeverStored()
                       QString::number(main), QStringLiteral("-40"), QStringLiteral("-120")})
                 .isEmpty());
     std::optional<WindowInfo> moved;
-    TRY_VERIFY_WITHIN((moved = m_x.Info(main)) && moved->client.topLeft() != grown->client.topLeft(),
-                      kAnswerMs);
+    TRY_VERIFY_WITHIN(
+        (moved = m_x.Info(main)) && moved->client.topLeft() != grown->client.topLeft(), kAnswerMs);
     const QPoint controlsAt = moved->client.topLeft() + QPoint(0, shift);
     QVERIFY(m_x.Activate(main));
     QVERIFY(m_x.Click(main, QPoint(190, 42) * factor + QPoint(0, shift), 1));
@@ -286,12 +286,11 @@ void TestOutcomes::messageBar_movesNoControlAndIsNeverStored()
     std::optional<WindowInfo> after;
     TRY_VERIFY_WITHIN((after = m_x.Info(main)) && after->client.size() == before->client.size(),
                       kAnswerMs);
-    QVERIFY2(near(after->client.topLeft(), controlsAt),
-             qPrintable(QStringLiteral("%1,%2 -> %3,%4")
-                            .arg(controlsAt.x())
-                            .arg(controlsAt.y())
-                            .arg(after->client.x())
-                            .arg(after->client.y())));
+    QVERIFY2(near(after->client.topLeft(), controlsAt), qPrintable(QStringLiteral("%1,%2 -> %3,%4")
+                                                                       .arg(controlsAt.x())
+                                                                       .arg(controlsAt.y())
+                                                                       .arg(after->client.x())
+                                                                       .arg(after->client.y())));
     QCOMPARE(buttonsAt(after->client.topLeft()), buttons);
 
     // The bar shows again at the close: the place stored is the window's own, without the bar.

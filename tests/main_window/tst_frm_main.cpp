@@ -972,12 +972,14 @@ void FrmMainTest::commandsFromOutsideInEveryStage_data()
 
     using Result = ChannelAnswer::Result;
     const ChannelAnswer starting{
-        Result::Failed, QStringLiteral("Varnatel is still starting; try again once its window shows.")};
+        Result::Failed,
+        QStringLiteral("Varnatel is still starting; try again once its window shows.")};
     QTest::newRow("starting") << "starting" << starting;
     QTest::newRow("splash") << "splash" << starting;
     QTest::newRow("start-up error box")
         << "error box"
-        << ChannelAnswer{Result::Failed, QStringLiteral("Varnatel could not start; see its message.")};
+        << ChannelAnswer{Result::Failed,
+                         QStringLiteral("Varnatel could not start; see its message.")};
     const ChannelAnswer stepped{Result::Done, QStringLiteral("http://e.com/p/a08.png")};
     QTest::newRow("loaded") << "loaded" << stepped;
     QTest::newRow("version display") << "version display" << stepped;
@@ -1415,8 +1417,8 @@ void FrmMainTest::toolTipsNeverCoverAMessage()
     QFETCH(QString, control);
     QFETCH(QPoint, placement);
 
-    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("https://e.com/gallery/")}},
-                    {}, ComponentError::kCannotCreateComponent, false, placement);
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("https://e.com/gallery/")}}, {},
+                    ComponentError::kCannotCreateComponent, false, placement);
     started.LoadAndShow();
     QTest::mouseClick(started.Button(2), Qt::LeftButton);
     auto *bar = started.form->findChild<QWidget *>(QStringLiteral("messageBar"));
@@ -1457,7 +1459,8 @@ void FrmMainTest::messageBarMovesNoControl_data()
     QTest::newRow("near the bottom edge, above the label") << 460 << true << "edit";
     QTest::newRow("near the bottom edge, moved by the user") << 460 << true << "move, edit";
     QTest::newRow("near the bottom edge, closed") << 460 << true << "close";
-    QTest::newRow("near the bottom edge, moved by the user, closed") << 460 << true << "move, close";
+    QTest::newRow("near the bottom edge, moved by the user, closed")
+        << 460 << true << "move, close";
     QTest::newRow("in the middle, closed") << 100 << false << "close";
 }
 
@@ -1471,8 +1474,8 @@ void FrmMainTest::messageBarMovesNoControl()
     QFETCH(bool, above);
     QFETCH(QString, then);
 
-    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("https://e.com/gallery/")}},
-                    {}, ComponentError::kCannotCreateComponent, false, QPoint(100, top));
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("https://e.com/gallery/")}}, {},
+                    ComponentError::kCannotCreateComponent, false, QPoint(100, top));
     started.LoadAndShow();
     const QList<QWidget *> controls{started.form->findChild<QWidget *>(QStringLiteral("lblName")),
                                     started.Box(), started.Button(1), started.Button(0),

@@ -4,8 +4,8 @@
 
 #include "address_drop.h"
 #include "address_paste.h"
-#include "message_bar.h"
 #include "box_text.h"
+#include "message_bar.h"
 #include "step_preview.h"
 
 #include <QAction>
