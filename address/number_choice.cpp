@@ -1,5 +1,6 @@
 #include "number_choice.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,12 @@ std::optional<std::size_t> NumberChoice::Step(std::u16string &address, std::int3
     if (!stepped) {
         return std::nullopt;
     }
+    // What the address had when the step left it is what an undo of the step brings back.
+    if (m_choice && m_choice->address == address) {
+        Keep(*m_choice);
+    } else {
+        Forget(address);
+    }
     address = std::move(stepped->address);
     if (stepped->chosen) {
         // The new digits are the chosen run of the address as it is now.
@@ -58,6 +65,8 @@ void NumberChoice::Select(const std::u16string &address, std::size_t start, std:
         m_choice = Choice{address, runs.front()};
     } else {
         m_choice.reset();
+        // Ended by the user, the choice does not come back with this address.
+        Forget(address);
     }
 }
 
@@ -92,8 +101,36 @@ std::optional<DigitRun> NumberChoice::Move(const std::u16string &address, int di
 void NumberChoice::Follow(const std::u16string &address)
 {
     if (m_choice && m_choice->address != address) {
+        Keep(std::move(*m_choice));
         m_choice.reset();
     }
+}
+
+std::optional<DigitRun> NumberChoice::Restore(const std::u16string &address)
+{
+    Follow(address);
+    const auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&address](const Choice &each) {
+        return each.address == address;
+    });
+    if (kept != m_kept.end()) {
+        m_choice = std::move(*kept);
+        m_kept.erase(kept);
+    }
+    return Chosen(address);
+}
+
+void NumberChoice::Keep(Choice choice)
+{
+    Forget(choice.address);
+    m_kept.push_front(std::move(choice));
+    if (m_kept.size() > kKeptChoices) {
+        m_kept.pop_back();
+    }
+}
+
+void NumberChoice::Forget(const std::u16string &address)
+{
+    std::erase_if(m_kept, [&address](const Choice &each) { return each.address == address; });
 }
 
 } // namespace varnatel

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -21,7 +22,9 @@ namespace varnatel {
 ///   keep it at the first or last run; with nothing chosen, the first press takes the run a
 ///   step steps now, else the address's last;
 /// - a step (Step) moves the choice onto the new digits of the stepped address;
-/// - any other change of the address (Follow) ends it.
+/// - any other change of the address (Follow) ends it;
+/// - an undo or a redo that brings an address back (Restore) brings back the choice that address
+///   had when a step or an edit left it: the choice comes back with the text it belonged to.
 ///
 /// Example:
 ///     NumberChoice choice;
@@ -29,6 +32,7 @@ namespace varnatel {
 ///     choice.Select(address, 23, 2);           // "05" is chosen
 ///     choice.Step(address, +1);                // .../2024/06/img007.jpg, "06" chosen
 ///     choice.Follow(u"https://e.example/");    // another address: nothing is chosen
+///     choice.Restore(u"https://e.example/2024/06/img007.jpg"); // undone: "06" is chosen again
 class NumberChoice
 {
 public:
@@ -66,8 +70,16 @@ public:
     std::optional<DigitRun> Move(const std::u16string &address, int direction);
 
     /// The address is now this (an edit, an undo, another address): a choice made in another
-    /// address ends.
+    /// address ends, and is kept for that address.
     void Follow(const std::u16string &address);
+
+    /// The box's undo or redo has brought address back: the choice it had when a step or an
+    /// edit left it is chosen again (nothing is chosen when it had none). Returns the run chosen
+    /// now.
+    std::optional<DigitRun> Restore(const std::u16string &address);
+
+    /// How many choices left behind are kept for Restore, the latest ones.
+    static constexpr std::size_t kKeptChoices = 16;
 
 private:
     struct Choice
@@ -75,7 +87,15 @@ private:
         std::u16string address;
         DigitRun run;
     };
+    /// Keeps the choice for its address, in place of whatever was kept for that address.
+    void Keep(Choice choice);
+    /// Forgets what was kept for the address.
+    void Forget(const std::u16string &address);
+
     std::optional<Choice> m_choice;
+    /// The choices that steps and edits left behind, the latest first; one at most for each
+    /// address, kKeptChoices at most in all.
+    std::deque<Choice> m_kept;
 };
 
 } // namespace varnatel

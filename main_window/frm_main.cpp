@@ -7,6 +7,7 @@
 #include "box_text.h"
 #include "built_in_settings.h"
 #include "component_error.h"
+#include "focus_colour.h"
 #include "form_layout.h"
 #include "frm_logo.h"
 #include "gothic_font.h"
@@ -22,9 +23,11 @@
 #include "remote_commands.h"
 #include "settings_access.h"
 #include "startup_messages.h"
+#include "step_address_number.h"
 #include "twips.h"
 #include "usual_frame.h"
 #include "wayland_platform.h"
+#include "window_pos.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -76,6 +79,14 @@ float TwipsOf(int pixels)
 {
     return static_cast<float>(pixels) * kTwipsPerPixel;
 }
+
+/// What BACK and NEXT say when there is nothing to step.
+const char *const kEmptyBox = QT_TRANSLATE_NOOP("varnatel::frmMain", "The address box is empty.");
+const char *const kNoNumber = QT_TRANSLATE_NOOP("varnatel::frmMain", "This address has no number.");
+const char *const kNumberElsewhere = QT_TRANSLATE_NOOP(
+    "varnatel::frmMain", "BACK and NEXT step the number just before the file name's extension "
+                         "(img007.jpg); this address has none. Select the number to step, or "
+                         "choose one with Alt+Up.");
 
 } // namespace
 
@@ -129,10 +140,9 @@ void frmMain::CreateControls()
     // The label names the box for screen readers; its caption has no mnemonic, so it stays as
     // drawn.
     lblName->setBuddy(txtAddress);
-    // A deeper blue than the style's own, so that the focused box's frame stands out from the
-    // grey at better than 3:1 (the style's frame reached 2.96:1); selections take it too.
+    // The focused box's frame and its selections in the window's focus colour.
     QPalette focusColours = txtAddress->palette();
-    focusColours.setColor(QPalette::Highlight, QColor(0, 90, 160));
+    focusColours.setColor(QPalette::Highlight, FocusColour());
     txtAddress->setPalette(focusColours);
     // Whatever address is stored comes back whole: no cut at Qt's default 32767 characters.
     txtAddress->setMaxLength(std::numeric_limits<int>::max());
@@ -177,6 +187,8 @@ void frmMain::CreateControls()
                 .arg(tr(design.accessibleName), QKeySequence(QString::fromLatin1(design.key))
                                                     .toString(QKeySequence::NativeText)));
         SetTwipsGeometry(*button, design.place);
+        // The previews never cover a message.
+        m_bar->KeepToolTipOff(*button);
         // Every command tells how it ended, once.
         connect(button, &QAbstractButton::clicked, m_commands,
                 [this, command] { Q_EMIT CommandEnded(cmdButton_Click(command)); });
@@ -203,6 +215,9 @@ void frmMain::CreateControls()
         m_bar->Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information,
                     tr("This address has no number to choose."));
     });
+    // A number chosen now: the address has a number to step after all.
+    connect(m_numberChoice, &NumberChoiceControl::numberChosen, this,
+            [this] { m_bar->Withdraw(MessageBar::Kind::Outcome, tr(kNumberElsewhere)); });
 }
 
 void frmMain::CreateKeyboardCommands()
@@ -221,6 +236,10 @@ void frmMain::CreateKeyboardCommands()
     // Takes the browser's address into the box.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this), &QShortcut::activated,
             m_remoteCommands, &RemoteCommands::TakeBrowserAddress);
+    // Ctrl+Z takes back the last step wherever the focus is in the window, also on the button
+    // that was just clicked; in the box the box's own undo has it first, the same road.
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, txtAddress,
+            &AddressBox::Undo);
     connect(txtAddress, &QLineEdit::returnPressed, m_commands,
             [this] { Button(Command::Renew)->click(); });
 
@@ -397,18 +416,29 @@ void frmMain::ReportSettingsAccess()
     // otherwise come back unchanged at the next start without a word.
     const QString blocker = SettingsBlocker(strProfilePath);
     if (!blocker.isEmpty()) {
-        m_bar->Show(
-            MessageBar::Kind::Settings, MessageBar::Severity::Warning,
+        m_settingsWarning =
             blocker == strProfilePath
                 ? tr("The settings cannot be saved: %1 is not writable.").arg(strProfilePath)
                 : tr("The settings cannot be saved to %1: %2 is not writable.")
-                      .arg(strProfilePath, blocker),
-            {strProfilePath, blocker});
+                      .arg(strProfilePath, blocker);
+        m_bar->Show(MessageBar::Kind::Settings, MessageBar::Severity::Warning, m_settingsWarning,
+                    {strProfilePath, blocker});
     } else if (m_settingsReadFailed) {
         m_bar->Show(MessageBar::Kind::Settings, MessageBar::Severity::Warning,
                     tr("The settings could not be read from %1.").arg(strProfilePath),
                     {strProfilePath});
     }
+}
+
+void frmMain::changeEvent(QEvent *event)
+{
+    // Coming back to the window, the user may have made the settings writable meanwhile (in a
+    // terminal, a file manager): a warning that is no longer true goes.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        !m_settingsWarning.isEmpty() && SettingsBlocker(strProfilePath).isEmpty()) {
+        m_bar->Withdraw(MessageBar::Kind::Settings, std::exchange(m_settingsWarning, QString()));
+    }
+    QWidget::changeEvent(event);
 }
 
 void frmMain::MeasureFrame()
@@ -645,17 +675,18 @@ CommandOutcome frmMain::cmdButton_Click(Command command)
     // An outcome belongs to the command that caused it; the next one starts afresh. A lasting
     // condition stays.
     WithdrawOutcome();
-    static const char *const kEmptyBox = QT_TR_NOOP("The address box is empty.");
-    static const char *const kNoNumber =
-        QT_TR_NOOP("BACK and NEXT step the number just before the file name's "
-                   "extension (img007.jpg); this address has none. Select the "
-                   "number to step.");
     QString address = txtAddress->text();
     if (command == Command::Back || command == Command::Next) {
         const std::optional<qsizetype> numberEnd =
             m_numberChoice->Step(address, command == Command::Back ? -1 : +1);
         if (!numberEnd) {
-            return SayOutcome(address.trimmed().isEmpty() ? kEmptyBox : kNoNumber);
+            // Where the address has numbers, only not in front of the extension, the way to
+            // choose one is named.
+            if (address.trimmed().isEmpty()) {
+                return SayOutcome(kEmptyBox);
+            }
+            return SayOutcome(FindDigitRuns(address.toStdU16String()).empty() ? kNoNumber
+                                                                              : kNumberElsewhere);
         }
         // Written as an edit of the box, so that Ctrl+Z in the box takes a step back, with the
         // caret right behind the new number in sight.
@@ -726,28 +757,44 @@ void frmMain::popVersion_Click()
     }
     QCoreApplication::processEvents();
     // A close (a termination signal, the session's end) taken in while the window hid has
-    // stored and closed it: the program is ending, and no version window shows.
-    if (m_stage != Stage::VersionDisplay) {
-        return;
+    // stored and closed it: the program is ending, and no version window shows; nor does it
+    // for a command that came meanwhile.
+    if (m_stage == Stage::VersionDisplay && m_afterVersionDisplay.empty()) {
+        Logo().ShowVersion();
+        if (stayInPlace) {
+            Logo().window()->createWinId();
+            Logo().window()->windowHandle()->setTransientParent(windowHandle());
+        }
+        Logo().ShowModal();
+        QCoreApplication::processEvents();
     }
 
-    Logo().ShowVersion();
-    if (stayInPlace) {
-        Logo().window()->createWinId();
-        Logo().window()->windowHandle()->setTransientParent(windowHandle());
+    if (m_stage != Stage::Ended) {
+        MoveTo(Stage::Loaded);
+        if (stayInPlace) {
+            setEnabled(true);
+        } else {
+            move(place);
+            // Ended by a command from outside, the display leaves the keyboard where it is: the
+            // user is working in another window.
+            if (m_afterVersionDisplay.empty()) {
+                show();
+            } else {
+                ShowWithoutActivating(*this);
+            }
+        }
     }
-    Logo().ShowModal();
-    QCoreApplication::processEvents();
+    for (std::function<void()> &then : std::exchange(m_afterVersionDisplay, {})) {
+        then();
+    }
+}
 
-    if (m_stage == Stage::Ended) {
-        return;
-    }
-    MoveTo(Stage::Loaded);
-    if (stayInPlace) {
-        setEnabled(true);
-    } else {
-        move(place);
-        show();
+void frmMain::EndVersionDisplay(std::function<void()> then)
+{
+    m_afterVersionDisplay.push_back(std::move(then));
+    // As a click on it: the modal show returns, and popVersion_Click goes on from there.
+    if (m_logo && m_logo->window()) {
+        m_logo->window()->close();
     }
 }
 

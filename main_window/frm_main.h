@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -29,8 +30,9 @@ namespace varnatel {
 // - NumberChoiceControl (number_choice/): which run BACK and NEXT step, fed by the box's
 //   selections and changes and by Alt+Up/Down, shown as the box's mark and the buttons'
 //   previews; its rules are the engine NumberChoice (address/), tested without widgets.
-// - MessageBarPlacement (bar_placement/): where the message bar stands, how the window grows
-//   for it and moves up near the screen's bottom edge.
+// - MessageBarPlacement (bar_placement/): where the message bar stands (under the buttons, or
+//   above the label near the screen's bottom edge) and how the window grows for it without
+//   moving a control on the screen.
 // - The widgets (widgets/): AddressBox, MessageBar, PictureButton, StepPreview, MenuKeys, ...;
 //   the layout arithmetic (layout/); the process around the window (process/).
 
@@ -71,7 +73,7 @@ public:
     };
 
     /// Where the window stands in its life. It alone decides what a request to end, a call to
-    /// come forward and a close do:
+    /// come forward, a close and a command from outside (RemoteCommands) do:
     ///
     /// | Stage          | RequestEnd                        | BringForward | close          |
     /// |----------------|-----------------------------------|--------------|----------------|
@@ -81,6 +83,11 @@ public:
     /// | Loaded         | closes: stores, emits Closed      | comes up     | stores, Closed |
     /// | VersionDisplay | closes: stores, emits Closed      | nothing      | stores, Closed |
     /// | Ended          | nothing                           | nothing      | emits Closed   |
+    ///
+    /// A command from outside is refused at once with the reason in Starting, Splash (still
+    /// starting), ErrorBox (could not start) and Ended (closing), carried out in Loaded, and in
+    /// VersionDisplay carried out once the display has ended as a click ends it, the main window
+    /// back without the focus (EndVersionDisplay).
     ///
     /// Starting runs from creation until Load has finished, except while the start-up splash
     /// (Splash) or a start-up error's message box (ErrorBox) is on screen. Ended is final.
@@ -116,6 +123,11 @@ public:
 
     /// The stage the window is in now.
     Stage CurrentStage() const override { return m_stage; }
+
+    /// During the version display: closes the version window as a click does, shows the main
+    /// window again without activating or raising it, and then calls then (also when the
+    /// window has ended instead).
+    void EndVersionDisplay(std::function<void()> then) override;
 
     /// Whether a command (BACK, NEXT, RENEW) can run now: only while the loaded window is up,
     /// never during start-up, the version display or after the end.
@@ -161,6 +173,7 @@ Q_SIGNALS:
     void CommandEnded(const CommandOutcome &outcome);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -226,9 +239,13 @@ private:
     RemoteCommands *m_remoteCommands = nullptr;
     QObject *m_commands = nullptr;
     bool m_settingsReadFailed = false;
+    /// The warning that the settings cannot be saved, while the bar shows it.
+    QString m_settingsWarning;
 
     std::unique_ptr<frmLogo> m_logo;
     Stage m_stage = Stage::Starting;
+    /// What waits for the version display to end (EndVersionDisplay), in the order asked.
+    std::vector<std::function<void()>> m_afterVersionDisplay;
     /// The start-up error's message box while the stage is ErrorBox, so that a request to end
     /// can dismiss it.
     QMessageBox *m_startupErrorBox = nullptr;

@@ -174,10 +174,6 @@
         <translation>Varnatel は起動できませんでした。メッセージを確認してください。</translation>
     </message>
     <message>
-        <source>Varnatel is showing its version window; try again once it has closed.</source>
-        <translation>Varnatel はバージョン画面を表示中です。閉じてからもう一度実行してください。</translation>
-    </message>
-    <message>
         <source>Varnatel is closing.</source>
         <translation>Varnatel は終了中です。</translation>
     </message>
@@ -334,12 +330,16 @@
         <translation>アドレス欄が空です。</translation>
     </message>
     <message>
-        <source>BACK and NEXT step the number just before the file name&apos;s extension (img007.jpg); this address has none. Select the number to step.</source>
-        <translation>BACK と NEXT は、拡張子の直前の番号（img007.jpg の 007）を 1 ずつ増減します。このアドレスには番号がありません。増減する番号を選択してください。</translation>
-    </message>
-    <message>
         <source>This address has no number to choose.</source>
         <translation>このアドレスには選べる番号がありません。</translation>
+    </message>
+    <message>
+        <source>This address has no number.</source>
+        <translation>このアドレスには番号がありません。</translation>
+    </message>
+    <message>
+        <source>BACK and NEXT step the number just before the file name&apos;s extension (img007.jpg); this address has none. Select the number to step, or choose one with Alt+Up.</source>
+        <translation>BACK と NEXT は、ファイル名の拡張子の直前にある番号（img007.jpg の 007）を 1 ずつ増減します。このアドレスには、ファイル名の拡張子の直前に番号がありません。増減する番号を選択するか、Alt+↑ で選んでください。</translation>
     </message>
 </context>
 <context>

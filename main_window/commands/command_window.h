@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace varnatel {
 
@@ -58,6 +59,10 @@ public:
     virtual bool IsSeen() const = 0;
     /// Shows the loaded window, un-minimised, on top and active.
     virtual void BringForward() = 0;
+    /// Ends the version display as a click on the version window does and shows the main window
+    /// again, neither activated nor raised; then calls then, in whatever stage the window is by
+    /// then (it may have ended meanwhile). Only in the stage VersionDisplay.
+    virtual void EndVersionDisplay(std::function<void()> then) = 0;
     /// Replaces the box's text as if the user had typed it.
     virtual void TypeAddress(const QString &address) = 0;
     /// Clicks the command's button, so that exactly what a click does happens, and returns how

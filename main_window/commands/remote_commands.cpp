@@ -51,15 +51,14 @@ const char *WhyNot(WindowStage stage)
     case WindowStage::ErrorBox:
         return QT_TRANSLATE_NOOP("varnatel::RemoteCommands",
                                  "Varnatel could not start; see its message.");
-    case WindowStage::VersionDisplay:
-        return QT_TRANSLATE_NOOP(
-            "varnatel::RemoteCommands",
-            "Varnatel is showing its version window; try again once it has closed.");
     case WindowStage::Ended:
         return QT_TRANSLATE_NOOP("varnatel::RemoteCommands", "Varnatel is closing.");
     case WindowStage::Starting:
     case WindowStage::Splash:
+        break;
     case WindowStage::Loaded:
+    case WindowStage::VersionDisplay:
+        // These take commands: the version display ends first.
         break;
     }
     return QT_TRANSLATE_NOOP("varnatel::RemoteCommands",
@@ -113,6 +112,15 @@ void RemoteCommands::CarryOut(const ChannelRequest &request,
             notifications->Notify(text);
         }
     };
+    if (m_window.CurrentStage() == WindowStage::VersionDisplay) {
+        // The version window closes as a click closes it, and the command runs once the main
+        // window is back: a shortcut pressed meanwhile does what it always does.
+        m_window.EndVersionDisplay(
+            [this, request, reply = std::move(reply), notifications]() mutable {
+                CarryOut(request, std::move(reply), notifications);
+            });
+        return;
+    }
     if (!m_window.CanTakeCommands()) {
         const char *why = WhyNot(m_window.CurrentStage());
         const CommandOutcome refused{false, tr(why), staticMetaObject.className(), why};
@@ -128,7 +136,6 @@ void RemoteCommands::CarryOut(const ChannelRequest &request,
     }
     if (request.kind == Kind::Take) {
         const CommandOutcome outcome = TakeBrowserAddress();
-        m_window.BringForward();
         reply(answer(outcome.opened ? Result::Done : Result::Failed, outcome));
         return;
     }

@@ -30,8 +30,11 @@ public:
 
     explicit RemoteCommands(CommandWindow &window, QObject *parent = nullptr);
 
-    /// Carries out the request in the window; then, for an address (typed or taken), the window
-    /// comes forward. A command that the window cannot do now (start-up, version display,
+    /// Carries out the request in the window. Only an address and a plain second start bring
+    /// the window forward; every other command leaves it as it is (a minimised window stays
+    /// minimised) and the keyboard where it is. During the version display the version window
+    /// closes as a click closes it and the main window shows again, neither activated nor
+    /// raised, before the command runs. A command that the window cannot do now (start-up,
     /// start-up error, closing) is refused at once with the reason; bringing the window forward
     /// is never refused.
     ///

@@ -18,9 +18,9 @@ class StepPreview;
 
 /// The number choice of the main window's address box: it tells the choice (NumberChoice, whose
 /// rules these are) of the selections the user makes in the box, of every change of the box's
-/// text and of Alt+Up and Alt+Down in the window, marks the chosen run in the box and keeps the
-/// previews on BACK and NEXT showing where a step goes. The window steps through it, so that a
-/// step moves the choice onto the new digits. It belongs to the window.
+/// text, of the box's undo and redo and of Alt+Up and Alt+Down in the window, marks the chosen run
+/// in the box and keeps the previews on BACK and NEXT showing where a step goes. The window steps
+/// through it, so that a step moves the choice onto the new digits. It belongs to the window.
 ///
 /// Example:
 ///     auto *choice = new NumberChoiceControl(window, *box, *backButton, *nextButton);
@@ -44,10 +44,13 @@ public:
 Q_SIGNALS:
     /// Alt+Up or Alt+Down found no run of digits in the address to choose.
     void nothingToChoose();
+    /// A selection, Alt+Up or Alt+Down, or an undo has chosen a number of the address.
+    void numberChosen();
 
 private:
     void SelectedByUser(int start, int length);
     void TextChanged(const QString &text);
+    void RestoredByUndo();
     void Move(int direction);
     void Show();
 

@@ -75,12 +75,19 @@ public:
     void Show(Kind kind, Severity severity, const QString &text, const QStringList &whole = {});
     /// Takes the message of the kind away.
     void Withdraw(Kind kind);
+    /// Takes the message of the kind away if it is the text: what it said is no longer true.
+    void Withdraw(Kind kind, const QString &text);
     /// The text of the message of the kind, whole (not broken into lines); empty when there is
     /// none.
     QString Text(Kind kind) const;
 
     /// The height the bar needs for its messages at its width; 0 when it shows none.
     int NeededHeight() const;
+
+    /// Shows the control's tooltip where it covers no message: where the toolkit would put it
+    /// when that leaves the messages free, else just below or above the control, else below or
+    /// above the bar. The buttons' previews are tooltips, and so are the close buttons' names.
+    void KeepToolTipOff(QWidget &control);
 
     /// The text laid out in lines no wider than width: lines end only where the text may break
     /// (after a space, between two Japanese characters), never inside one of whole, and a piece
@@ -108,9 +115,13 @@ private:
     MessageRow *ShownRow(Kind kind) const;
     void Relayout();
     void UpdateClock();
+    /// Moves the tooltip shown for control off the messages.
+    void MoveToolTipOff(const QWidget &control) const;
 
     QWidget &m_window;
     std::array<MessageRow *, 3> m_rows{};
+    /// The controls whose tooltips keep off the messages.
+    QList<QWidget *> m_tipControls;
     int m_width = 0;
     /// The outcome's time left, counted down only while the clock runs.
     QTimer m_expiry;
@@ -133,6 +144,7 @@ public:
     void Wrap(int width);
     void Clear();
     const QString &Text() const { return m_text; }
+    QWidget &CloseButton() const;
 
 Q_SIGNALS:
     void closed();

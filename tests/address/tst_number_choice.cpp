@@ -59,13 +59,15 @@ private Q_SLOTS:
     void changesOfTheAddressMoveAndEndTheChoice_data();
     void changesOfTheAddressMoveAndEndTheChoice();
     void aChoiceCountsOnlyForItsOwnAddress();
+    void onlyTheLatestChoicesLeftBehindAreKept();
 };
 
 void TestNumberChoice::changesOfTheAddressMoveAndEndTheChoice_data()
 {
     // events, one after the other: N and B step (NEXT, BACK), U and D are Alt+Up and Alt+Down,
     // "S:" a selection the user makes (the address with the selection in "[" and "]"), "=" the
-    // address becomes the text behind it. after: the address after each event with the chosen
+    // address becomes the text behind it, "<" the box's undo or redo brings back the text behind
+    // it. after: the address after each event with the chosen
     // run in "[" and "]" (none: nothing is chosen).
     QTest::addColumn<QString>("address");
     QTest::addColumn<QStringList>("events");
@@ -144,7 +146,7 @@ void TestNumberChoice::changesOfTheAddressMoveAndEndTheChoice_data()
         << month << QStringList{"S:https://e.com/2024/[05]/img007.jpg", "=" + month, "N"}
         << QStringList{"https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[05]/img007.jpg",
                        "https://e.com/2024/[06]/img007.jpg"};
-    QTest::newRow("an edit ends the choice, and undoing the edit does not bring it back")
+    QTest::newRow("an edit ends the choice, and the same text typed again does not bring it back")
         << month
         << QStringList{"S:https://e.com/2024/[05]/img007.jpg", "=" + month + "x", "=" + month, "N"}
         << QStringList{"https://e.com/2024/[05]/img007.jpg", month + "x", month,
@@ -155,6 +157,37 @@ void TestNumberChoice::changesOfTheAddressMoveAndEndTheChoice_data()
                        "=https://e.com/2024/06/img007.jpg", "N"}
         << QStringList{"https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[06]/img007.jpg",
                        "https://e.com/2024/[06]/img007.jpg", "https://e.com/2024/[07]/img007.jpg"};
+
+    QTest::newRow("undo of a step brings the choice back with the address before it, redo too")
+        << month << QStringList{"S:https://e.com/2024/[05]/img007.jpg",
+                                "N",
+                                "N",
+                                "<https://e.com/2024/06/img007.jpg",
+                                "<" + month,
+                                "<https://e.com/2024/06/img007.jpg"}
+        << QStringList{"https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[06]/img007.jpg",
+                       "https://e.com/2024/[07]/img007.jpg", "https://e.com/2024/[06]/img007.jpg",
+                       "https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[06]/img007.jpg"};
+    QTest::newRow("undo of an edit brings the choice back with its address")
+        << month
+        << QStringList{"S:https://e.com/2024/[05]/img007.jpg", "=" + month + "x", "<" + month, "N"}
+        << QStringList{"https://e.com/2024/[05]/img007.jpg", month + "x",
+                       "https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[06]/img007.jpg"};
+    QTest::newRow("undo of a step with nothing chosen brings nothing chosen back")
+        << month
+        << QStringList{"S:https://e.com/2024/[05]/img007.jpg", "=" + month + "x", "=" + month, "N",
+                       "<" + month}
+        << QStringList{"https://e.com/2024/[05]/img007.jpg", month + "x", month,
+                       "https://e.com/2024/05/img008.jpg", month};
+    QTest::newRow("a choice the user ended does not come back with its address")
+        << month
+        << QStringList{"S:https://e.com/2024/[05]/img007.jpg",
+                       "S:https://e.com/2024/05/[img]007.jpg", "=" + month + "x", "<" + month}
+        << QStringList{"https://e.com/2024/[05]/img007.jpg", month, month + "x", month};
+    QTest::newRow("undo to an address that never had a choice chooses nothing")
+        << month
+        << QStringList{"S:https://e.com/2024/[05]/img007.jpg", "=" + month + "x", "<" + month + "y"}
+        << QStringList{"https://e.com/2024/[05]/img007.jpg", month + "x", month + "y"};
 
     QTest::newRow("the first press takes the classic run, then the runs in front of it")
         << month << QStringList{"U", "U", "U", "U", "D", "D"}
@@ -225,6 +258,9 @@ void TestNumberChoice::changesOfTheAddressMoveAndEndTheChoice()
             QVERIFY(selection.address == text && selection.stretch);
             choice.Select(text, selection.stretch->begin,
                           selection.stretch->end - selection.stretch->begin);
+        } else if (event.startsWith(u'<')) {
+            text = event.mid(1).toStdU16String();
+            QCOMPARE(choice.Restore(text), expected.stretch);
         } else {
             QVERIFY(event.startsWith(u'='));
             text = event.mid(1).toStdU16String();
@@ -256,6 +292,25 @@ void TestNumberChoice::aChoiceCountsOnlyForItsOwnAddress()
     // Alt+Down there starts afresh from the number in front of the extension.
     QCOMPARE(choice.Move(other, +1), std::optional(DigitRun{25, 28}));
     QCOMPARE(choice.Chosen(mine), std::nullopt);
+}
+
+// However many addresses the box has left with a choice on them, only the latest few are kept
+// for an undo to bring back, so that a long session holds no copy of every address it stepped.
+void TestNumberChoice::onlyTheLatestChoicesLeftBehindAreKept()
+{
+    const auto address = [](std::size_t page) {
+        return u"https://e.com/page/" + QString::number(page).toStdU16String();
+    };
+    NumberChoice choice;
+    const std::size_t left = NumberChoice::kKeptChoices + 4;
+    for (std::size_t page = 0; page < left; ++page) {
+        choice.Select(address(page), 19, 1);
+        choice.Follow(u"https://e.com/");
+    }
+    for (std::size_t page = 0; page < left; ++page) {
+        const bool kept = page >= left - NumberChoice::kKeptChoices;
+        QCOMPARE(choice.Restore(address(page)).has_value(), kept);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestNumberChoice)

@@ -1,9 +1,10 @@
 // The command line against the real program: --next, --back, --renew and an address, answered by
 // the running instance on X11 and in a Wayland session (through Xwayland and natively), or
-// carried out by a start that finds none; --help, --version and misuses; the states in which a
-// command is refused; a hung instance, a command interrupted while it waits, a stale socket and
-// the desktop entry's actions; an instance of another version on either side; and a channel that
-// stray connections cannot clog.
+// carried out by a start that finds none; --help, --version and misuses; commands from a
+// shortcut, which leave the window and the keyboard alone; a hung instance, a command interrupted
+// while it waits, a stale socket and the desktop entry's actions; an instance of another version
+// on either side; and a channel that stray connections cannot clog (the commands in every state
+// of the window: tst_e2e).
 
 #include "child_process.h"
 #include "message_frame.h"
@@ -60,11 +61,6 @@ const QByteArray kNoAnswer =
 const QByteArray kOtherVersion =
     QByteArrayLiteral("Another version of Varnatel is running and cannot read this request; "
                       "close it, then try again.");
-
-constexpr QPoint kFreeArea{380, 95};
-constexpr QPoint kLogoBand{256, 64};
-constexpr int kLeftButton = 1;
-constexpr int kRightButton = 3;
 
 QString Picture(const char *name)
 {
@@ -254,9 +250,8 @@ private slots:
     void noInstance_startsAndCarriesOut();
     void printsAndEnds_withOrWithoutInstance_data();
     void printsAndEnds_withOrWithoutInstance();
-    void stepFromShortcut_focusStaysWithOtherWindow();
-    void versionWindow_refusesCommandsAtOnce();
-    void startupError_refusesCommandsAtOnce();
+    void commandFromShortcut_leavesTheWindowAndTheFocusAlone_data();
+    void commandFromShortcut_leavesTheWindowAndTheFocusAlone();
     void hungInstance_answeredWithinDeadline();
     void interruptedCommand_endsBySignal_data();
     void interruptedCommand_endsBySignal();
@@ -375,12 +370,7 @@ void TestCommands::runningInstance_answersEachCommand()
         {{QStringLiteral("--back")}, 0, Line("img008.jpg"), {}, Picture("img008.jpg")},
         {{QStringLiteral("--renew")}, 0, Line("img008.jpg"), {}, Picture("img008.jpg")},
         {{Picture("cover.jpg")}, 0, {}, {}, {}},
-        {{QStringLiteral("--back")},
-         1,
-         {},
-         "BACK and NEXT step the number just before the file name's extension (img007.jpg); "
-         "this address has none. Select the number to step.\n",
-         {}},
+        {{QStringLiteral("--back")}, 1, {}, "This address has no number.\n", {}},
         {{QStringLiteral("--renew")}, 0, Line("cover.jpg"), {}, Picture("cover.jpg")},
         {{QStringLiteral("ftp://example.com/img1.jpg")}, 0, {}, {}, {}},
         {{QStringLiteral("--next")}, 1, {}, "Only http and https addresses can be opened.\n", {}},
@@ -533,10 +523,21 @@ void TestCommands::printsAndEnds_withOrWithoutInstance()
              running ? 1 : 0);
 }
 
-// As a global shortcut runs it: another program's window (the browser's, here a stand-in) has
-// the focus and keeps it while the command steps the series; an address brings Varnatel forward.
-void TestCommands::stepFromShortcut_focusStaysWithOtherWindow()
+void TestCommands::commandFromShortcut_leavesTheWindowAndTheFocusAlone_data()
 {
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("window behind another program's") << false;
+    QTest::newRow("window minimised") << true;
+}
+
+// As a global shortcut runs it: another program's window (the browser's, here a stand-in) has
+// the focus and keeps it while the commands step the series, fail (a browser that cannot be
+// started, no browser link to take from) and show their message; the window is neither raised
+// nor restored. Only an address brings Varnatel forward.
+void TestCommands::commandFromShortcut_leavesTheWindowAndTheFocusAlone()
+{
+    QFETCH(bool, minimised);
+
     ProgramHome &home = NewHome(kX11);
     const qint64 pid = StartReady(home).processId();
     WindowId main = 0;
@@ -556,68 +557,48 @@ void TestCommands::stepFromShortcut_focusStaysWithOtherWindow()
                      .value(0)) != 0,
         kRunMs);
     TRY_VERIFY_WITHIN(m_x.Activate(other), kRunMs);
+    if (minimised) {
+        m_x.Tool(QStringLiteral("xdotool"),
+                 {QStringLiteral("windowminimize"), QString::number(main)});
+        TRY_VERIFY_WITHIN(!m_x.Info(main) || !m_x.Info(main)->viewable, kRunMs);
+    }
     const auto active = [&] {
         return m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
     };
-    const QByteArray focused = active();
-    QCOMPARE(focused, QByteArray::number(other));
+    // Bottom to top, as the window manager stacks its clients.
+    const auto stacking = [&] {
+        return m_x.Tool(QStringLiteral("xprop"),
+                        {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    };
+    const auto above = [&](WindowId upper, WindowId lower) {
+        const QByteArray list = stacking();
+        const auto place = [&list](WindowId window) {
+            return list.indexOf("0x" + QByteArray::number(qulonglong(window), 16));
+        };
+        return place(lower) >= 0 && place(upper) > place(lower);
+    };
+    TRY_COMPARE_WITHIN(active(), QByteArray::number(other), kRunMs);
+    QVERIFY(above(other, main));
 
     for (const char *option : {"--next", "--next", "--back"}) {
         QCOMPARE(home.RunToEnd({QString::fromLatin1(option)}, kRunMs).exitCode, 0);
     }
     TRY_COMPARE_WITHIN(home.OpenedAddresses().size(), 3, kRunMs);
     QCOMPARE(home.OpenedAddresses().constLast(), QStringList{Picture("img008.jpg")});
-    QTest::qWait(300);
-    QCOMPARE(active(), focused);
+    // Failures, each with its message in the window's bar.
+    QCOMPARE(home.RunToEnd({QStringLiteral("--take")}, kRunMs).exitCode, 1);
+    QVERIFY(home.SetOpenerEnd("3"));
+    QCOMPARE(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode, 1);
+    QTest::qWait(500);
+    QCOMPARE(active(), QByteArray::number(other));
+    QVERIFY(above(other, main));
+    const std::optional<WindowInfo> info = m_x.Info(main);
+    QCOMPARE(info && info->viewable, !minimised);
 
+    QVERIFY(home.SetOpenerEnd({}));
     QCOMPARE(home.RunToEnd({Picture("img020.jpg")}, kRunMs).exitCode, 0);
     TRY_COMPARE_WITHIN(active(), QByteArray::number(main), kRunMs);
     KillProcess(browser);
-}
-
-// The version window showing: a command is refused at once with the reason; once it has
-// closed, the same command works.
-void TestCommands::versionWindow_refusesCommandsAtOnce()
-{
-    ProgramHome &home = NewHome(kX11);
-    const qint64 pid = StartReady(home).processId();
-    WindowId main = 0;
-    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
-    QVERIFY(m_x.Click(main, kFreeArea, kRightButton));
-    QTest::qWait(300);
-    QVERIFY(m_x.Key({QStringLiteral("Down"), QStringLiteral("Return")}));
-    WindowId logo = 0;
-    TRY_VERIFY_WITHIN((logo = m_x.LogoWindowOf(pid)) != 0, kRunMs);
-
-    const ProgramHome::Run refused = home.RunToEnd({QStringLiteral("--next")}, kRunMs);
-    QCOMPARE(refused.exitCode, 1);
-    QCOMPARE(refused.err,
-             QByteArray("Varnatel is showing its version window; try again once it has closed.\n"));
-    QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
-
-    QVERIFY(m_x.Click(logo, kLogoBand, kLeftButton));
-    TRY_VERIFY_WITHIN(m_x.LogoWindowOf(pid) == 0, kRunMs);
-    TRY_VERIFY_WITHIN(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode == 0, kRunMs);
-    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img008.jpg")}}, kRunMs);
-}
-
-// A start-up error's message box showing: a command is refused at once with the reason.
-void TestCommands::startupError_refusesCommandsAtOnce()
-{
-    QTemporaryDir tree;
-    const QString withoutLibrary =
-        ProgramHome::CopyOfProgram(tree, QFileInfo(E2E_COMPONENT_LIBRARY).fileName(), QString());
-    QVERIFY(!withoutLibrary.isEmpty());
-    ProgramHome &home = NewHome(kX11);
-    QProcess &program = home.Start(withoutLibrary);
-    TRY_VERIFY_WITHIN(QFileInfo::exists(home.SocketFile()), kStartMs);
-
-    ProgramHome::Run run;
-    TRY_VERIFY_WITHIN((run = home.RunToEnd({QStringLiteral("--next")}, kRunMs)).err != kStarting,
-                      kStartMs);
-    QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, QByteArray("Varnatel could not start; see its message.\n"));
-    QCOMPARE(program.state(), QProcess::Running);
 }
 
 // A hung instance: the command says so and ends within about 3 s; its command is not carried

@@ -45,7 +45,10 @@ const QByteArray kBrowserFailure =
 const QByteArray kEmptyEnglish = "The address box is empty.\n";
 const QByteArray kEmptyJapanese = "アドレス欄が空です。\n";
 
-/// The bottom of the button row in the client area, in logical pixels (900 + 450 twips).
+/// The top of the label, and the top and bottom of the button row, in the client area as
+/// designed, in logical pixels (120, 900 and 900 + 450 twips).
+constexpr int kLabelTop = 8;
+constexpr int kButtonsTop = 60;
 constexpr int kButtonsBottom = 90;
 
 /// The box's ground while a drop would be taken.
@@ -110,8 +113,8 @@ private slots:
     void cleanupTestCase();
     void cleanup();
 
-    void messageBar_underTheButtonsAndNeverStored_data();
-    void messageBar_underTheButtonsAndNeverStored();
+    void messageBar_movesNoControlAndIsNeverStored_data();
+    void messageBar_movesNoControlAndIsNeverStored();
     void exitStatus_coversTheBrowsersStart_data();
     void exitStatus_coversTheBrowsersStart();
     void answer_inTheCallersLanguage_data();
@@ -189,7 +192,7 @@ QImage TestOutcomes::Screen(const QString &name) const
     return m_x.Screenshot(path) ? QImage(path) : QImage();
 }
 
-void TestOutcomes::messageBar_underTheButtonsAndNeverStored_data()
+void TestOutcomes::messageBar_movesNoControlAndIsNeverStored_data()
 {
     QTest::addColumn<QString>("scale");
     QTest::addColumn<bool>("nearBottom");
@@ -200,10 +203,12 @@ void TestOutcomes::messageBar_underTheButtonsAndNeverStored_data()
     QTest::newRow("2x near the bottom edge, Japanese") << "2" << true << "ja";
 }
 
-// A command's outcome shows in the bar under the buttons: the window grows by the bar and never
-// lets it cover the label, the box or a button; near the screen's bottom edge the window moves
-// up while the bar shows and back down when it goes; the stored place is the one it had.
-void TestOutcomes::messageBar_underTheButtonsAndNeverStored()
+// A command's outcome shows in the bar, and no control moves on the screen: the window grows
+// downwards with the bar under the buttons, and near the screen's bottom edge the bar opens
+// above the label while the window's top moves up by as much. A window the user moves while the
+// bar shows stays where the user put it when the bar goes, and the place stored at a close is
+// the window's place without the bar.
+void TestOutcomes::messageBar_movesNoControlAndIsNeverStored()
 {
     QFETCH(QString, scale);
     QFETCH(bool, nearBottom);
@@ -224,6 +229,14 @@ void TestOutcomes::messageBar_underTheButtonsAndNeverStored()
     QVERIFY(main != 0);
     std::optional<WindowInfo> before;
     TRY_VERIFY_WITHIN((before = m_x.Info(main)) && before->client.height() > 0, kAnswerMs);
+    // The button row as it looks on the screen, at the client area's top left.
+    const auto buttonsAt = [this, factor, &before](const QPoint &clientTopLeft) {
+        return Screen(QStringLiteral("buttons"))
+            .copy(QRect(clientTopLeft + QPoint(0, kButtonsTop * factor),
+                        QSize(before->client.width(), (kButtonsBottom - kButtonsTop) * factor)));
+    };
+    const QImage buttons = buttonsAt(before->client.topLeft());
+    QVERIFY(!buttons.isNull());
 
     QCOMPARE(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode, 1);
     std::optional<WindowInfo> grown;
@@ -235,36 +248,54 @@ void TestOutcomes::messageBar_underTheButtonsAndNeverStored()
                       kAnswerMs);
     grown = m_x.Info(main);
     QVERIFY(grown);
-    // Under the buttons, inside the client area, on the screen.
-    QVERIFY2(ground.top() > grown->client.top() + kButtonsBottom * factor,
-             qPrintable(QStringLiteral("bar at %1, client at %2")
-                            .arg(ground.top())
-                            .arg(grown->client.top())));
+    const int growth = grown->client.height() - before->client.height();
     QVERIFY(grown->client.contains(ground));
     QCOMPARE(grown->client.width(), before->client.width());
     QVERIFY(grown->client.bottom() < XSession::kScreenSize.height());
+    // At a scale other than 1 the toolkit may round a place one pixel off.
+    const auto near = [factor](const QPoint &one, const QPoint &other) {
+        return (one - other).manhattanLength() <= factor - 1;
+    };
     if (nearBottom) {
-        QVERIFY2(grown->client.top() < before->client.top(),
-                 qPrintable(QStringLiteral("%1 -> %2")
-                                .arg(before->client.top())
-                                .arg(grown->client.top())));
+        // Above the label, the window's top up by the bar's room.
+        QVERIFY2(ground.bottom() < before->client.top() + kLabelTop * factor,
+                 qPrintable(QStringLiteral("bar to %1, label at %2")
+                                .arg(ground.bottom())
+                                .arg(before->client.top() + kLabelTop * factor)));
+        QVERIFY(near(grown->client.topLeft(), before->client.topLeft() - QPoint(0, growth)));
     } else {
-        // At a scale other than 1 the toolkit may round the place one pixel off.
-        QVERIFY((grown->client.topLeft() - before->client.topLeft()).manhattanLength() <=
-                factor - 1);
+        QVERIFY(ground.top() > before->client.top() + kButtonsBottom * factor);
+        QVERIFY(near(grown->client.topLeft(), before->client.topLeft()));
     }
+    const int shift = nearBottom ? growth : 0;
+    QCOMPARE(buttonsAt(grown->client.topLeft() + QPoint(0, shift)), buttons);
 
-    // An edit takes the outcome away: the window shrinks back to its place and design.
+    // Moved by the user while the bar shows: the controls stay where they were put when the
+    // bar goes, which an edit makes it do.
+    QVERIFY(m_x.Tool(QStringLiteral("xdotool"),
+                     {QStringLiteral("windowmove"), QStringLiteral("--relative"),
+                      QString::number(main), QStringLiteral("-40"), QStringLiteral("-120")})
+                .isEmpty());
+    std::optional<WindowInfo> moved;
+    TRY_VERIFY_WITHIN(
+        (moved = m_x.Info(main)) && moved->client.topLeft() != grown->client.topLeft(), kAnswerMs);
+    const QPoint controlsAt = moved->client.topLeft() + QPoint(0, shift);
     QVERIFY(m_x.Activate(main));
-    QVERIFY(m_x.Click(main, QPoint(190, 42) * factor, 1));
+    QVERIFY(m_x.Click(main, QPoint(190, 42) * factor + QPoint(0, shift), 1));
     QVERIFY(m_x.Type(QStringLiteral("x")));
     std::optional<WindowInfo> after;
-    TRY_VERIFY_WITHIN((after = m_x.Info(main)) && after->client.size() == before->client.size() &&
-                          (after->client.topLeft() - before->client.topLeft()).manhattanLength() <=
-                              factor - 1,
+    TRY_VERIFY_WITHIN((after = m_x.Info(main)) && after->client.size() == before->client.size(),
                       kAnswerMs);
+    QVERIFY2(near(after->client.topLeft(), controlsAt), qPrintable(QStringLiteral("%1,%2 -> %3,%4")
+                                                                       .arg(controlsAt.x())
+                                                                       .arg(controlsAt.y())
+                                                                       .arg(after->client.x())
+                                                                       .arg(after->client.y())));
+    QCOMPARE(buttonsAt(after->client.topLeft()), buttons);
 
-    // The bar shows again at the close: the place stored is still the window's own.
+    // The bar shows again at the close: the place stored is the window's own, without the bar.
+    const QMargins frame = m_x.FrameExtents(main);
+    const QPoint own = after->client.topLeft() - QPoint(frame.left(), frame.top());
     QCOMPARE(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode, 1);
     TRY_VERIFY_WITHIN((grown = m_x.Info(main)) &&
                           grown->client.height() > before->client.height(),
@@ -274,10 +305,13 @@ void TestOutcomes::messageBar_underTheButtonsAndNeverStored()
     TRY_VERIFY_WITHIN(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")) !=
                           kNoNumber,
                       kRunMs);
-    QCOMPARE(home.Setting(QStringLiteral("PLACEMENT"), QStringLiteral("LEFT")),
-             QStringLiteral("200"));
-    QCOMPARE(home.Setting(QStringLiteral("PLACEMENT"), QStringLiteral("TOP")),
-             QString::number(top));
+    const QPoint stored(home.Setting(QStringLiteral("PLACEMENT"), QStringLiteral("LEFT")).toInt(),
+                        home.Setting(QStringLiteral("PLACEMENT"), QStringLiteral("TOP")).toInt());
+    QVERIFY2(near(stored, own), qPrintable(QStringLiteral("stored %1,%2, own place %3,%4")
+                                               .arg(stored.x())
+                                               .arg(stored.y())
+                                               .arg(own.x())
+                                               .arg(own.y())));
 }
 
 void TestOutcomes::exitStatus_coversTheBrowsersStart_data()
@@ -367,7 +401,7 @@ void TestOutcomes::lastingWarning_staysBesideTheOutcome()
     QCOMPARE(home.RunToEnd({kNoNumber}, kRunMs).exitCode, 0);
     const ProgramHome::Run next = home.RunToEnd({QStringLiteral("--next")}, kRunMs);
     QCOMPARE(next.exitCode, 1);
-    QVERIFY(next.err.startsWith("BACK and NEXT"));
+    QCOMPARE(next.err, QByteArray("This address has no number.\n"));
     // Two messages, one above the other: the warning's ground and the outcome's.
     const QImage screen = Screen(QStringLiteral("both"));
     const std::optional<WindowInfo> info = m_x.Info(main);
@@ -434,9 +468,7 @@ void TestOutcomes::failureOutOfSight_notifiedAndReplaced()
     // Out of sight: told by the desktop, each failure replacing the one before.
     m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(main)});
     TRY_VERIFY_WITHIN(!m_x.Info(main) || !m_x.Info(main)->viewable, kAnswerMs);
-    const QString noNumber =
-        QStringLiteral("Varnatel: BACK and NEXT step the number just before the file name's "
-                       "extension (img007.jpg); this address has none. Select the number to step.");
+    const QString noNumber = QStringLiteral("Varnatel: This address has no number.");
     QCOMPARE(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode, 1);
     TRY_COMPARE_WITHIN(Dunstctl(environment, {QStringLiteral("count"), QStringLiteral("displayed")}),
                        "1", kAnswerMs);

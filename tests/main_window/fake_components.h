@@ -36,6 +36,7 @@ struct FakeState
     bool failWithStdException = false;
     QString refuseAddress;           ///< OpenAddress throws for this address
     std::optional<QPoint> placement; ///< where RestorePlacement puts the window, if anywhere
+    std::optional<QPoint> savedPlace; ///< where the window stood when SavePlacement was called
     QString refusal = QStringLiteral("Only http and https addresses can be opened.");
     int refusalNumber = ComponentError::kInvalidArgument;
     QString profilePath = FakeProfilePath();
@@ -185,6 +186,7 @@ public:
     void SavePlacement(QWidget *window, QString file, QVariant &) override
     {
         m_state.Call(QStringLiteral("SavePlacement %1 %2").arg(window->objectName(), file));
+        m_state.savedPlace = window->pos();
     }
 
     void RestorePlacement(QWidget *window, QString file, std::int32_t &mode, QVariant &) override

@@ -21,6 +21,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -245,6 +246,8 @@ private Q_SLOTS:
     void commands_data();
     void commands();
     void stepCanBeUndoneInTheBox();
+    void undoBringsBackTheAddressWithItsChoice_data();
+    void undoBringsBackTheAddressWithItsChoice();
     void chosenRunIsStepped_data();
     void chosenRunIsStepped();
     void choiceLastsUntilAnEditOrAnotherSelection_data();
@@ -256,9 +259,10 @@ private Q_SLOTS:
     void stepKeepsTheNumberInSight();
     void commandsFromOutsideAnswerAsClicks_data();
     void commandsFromOutsideAnswerAsClicks();
-    void commandsFromOutsideRefusedWhileBusy();
     void takeAsksTheComponents_data();
     void takeAsksTheComponents();
+    void commandsFromOutsideInEveryStage_data();
+    void commandsFromOutsideInEveryStage();
     void eachCommandAnswersForItselfBesideALastingCondition();
     void answersInTheCallersLanguage_data();
     void answersInTheCallersLanguage();
@@ -266,6 +270,12 @@ private Q_SLOTS:
     void takeWithoutABrowserAnswersInTheCallersLanguage();
     void everyFailureIsToldInTheMessageBar_data();
     void everyFailureIsToldInTheMessageBar();
+    void messageGoesOnceItIsNoLongerTrue_data();
+    void messageGoesOnceItIsNoLongerTrue();
+    void toolTipsNeverCoverAMessage_data();
+    void toolTipsNeverCoverAMessage();
+    void messageBarMovesNoControl_data();
+    void messageBarMovesNoControl();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd();
     void popupOnlyOnRightReleaseOverFreeArea_data();
@@ -489,6 +499,97 @@ void FrmMainTest::stepCanBeUndoneInTheBox()
     QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/a7.png"));
 }
 
+void FrmMainTest::undoBringsBackTheAddressWithItsChoice_data()
+{
+    // selected: the stored address with the user's selection in "[" and "]" (none: nothing is
+    // chosen); button: the step clicked; how: Ctrl+Z (Ctrl+Shift+Z) in the box, the box's edit
+    // menu, or Ctrl+Z where the click left the focus; redo: undone, then done again; boxAfter:
+    // the box at the end, the chosen run in "[" and "]".
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("redo");
+    QTest::addColumn<QString>("boxAfter");
+
+    const QString month = QStringLiteral("https://e.com/2024/[05]/img007.jpg");
+    const QString plain = QStringLiteral("https://e.com/2024/05/img007.jpg");
+    for (const char *how : {"keys in the box", "edit menu", "keys on the button"}) {
+        QTest::addRow("%s, a chosen number", how) << month << 2 << how << false << month;
+        QTest::addRow("%s, nothing chosen", how) << plain << 1 << how << false << plain;
+    }
+    for (const char *how : {"keys in the box", "edit menu"}) {
+        QTest::addRow("%s, undone and done again", how)
+            << month << 2 << how << true << QStringLiteral("https://e.com/2024/[06]/img007.jpg");
+    }
+}
+
+// Every way of undoing a step gives the same: the address before it, with the number that was
+// chosen in it (or none), wherever the focus is in the window; a redo gives the step back with
+// its chosen number.
+void FrmMainTest::undoBringsBackTheAddressWithItsChoice()
+{
+    QFETCH(QString, selected);
+    QFETCH(int, button);
+    QFETCH(QString, how);
+    QFETCH(bool, redo);
+    QFETCH(QString, boxAfter);
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), ReadMarked(selected).address}});
+    started.LoadAndShow();
+    if (selected.contains(u'[')) {
+        started.Select(selected);
+    }
+    QAbstractButton *step = started.Button(button);
+    QTest::mouseClick(step, Qt::LeftButton);
+    QVERIFY(started.Box()->text() != ReadMarked(selected).address);
+    // The edit menu's item by Qt's own words for it ("&Undo", then a tab and the key).
+    const auto fromEditMenu = [&](const char *item) -> QAction * {
+        const QPoint centre = started.Box()->rect().center();
+        QContextMenuEvent menuRequest(QContextMenuEvent::Keyboard, centre,
+                                      started.Box()->mapToGlobal(centre));
+        QApplication::sendEvent(started.Box(), &menuRequest);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        const QString text = QCoreApplication::translate("QLineEdit", item);
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+            if (action->text().section(u'\t', 0, 0) == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    };
+    const auto undoOrRedo = [&](bool again) {
+        if (how == u"keys in the box") {
+            started.Box()->setFocus();
+            QTest::keyClick(started.Box(), Qt::Key_Z,
+                            again ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        } else if (how == u"edit menu") {
+            QAction *item = fromEditMenu(again ? "&Redo" : "&Undo");
+            if (item && item->isEnabled()) {
+                item->trigger();
+            }
+            if (QWidget *menu = QApplication::activePopupWidget()) {
+                menu->close();
+            }
+        } else {
+            step->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(started.form->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+        }
+    };
+    undoOrRedo(false);
+    if (redo) {
+        QCOMPARE(MarkedText(*started.MarkingBox()), selected);
+        undoOrRedo(true);
+    }
+    QCOMPARE(MarkedText(*started.MarkingBox()), boxAfter);
+    // The choice is the one the steps go by, and nothing more was opened.
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")).size(), 1);
+    const Marked after = ReadMarked(boxAfter);
+    std::u16string stepped = after.address.toStdU16String();
+    QVERIFY(after.start < 0 ? StepAddressNumber(stepped, +1)
+                            : StepDigitRun(stepped, std::size_t(after.start), +1).has_value());
+    QCOMPARE(started.Button(2)->accessibleDescription(), QString::fromStdU16String(stepped));
+}
+
 void FrmMainTest::chosenRunIsStepped_data()
 {
     // selected: the stored address with the user's selection in "[" and "]"; commands: B and N
@@ -598,7 +699,7 @@ void FrmMainTest::choiceLastsUntilAnEditOrAnotherSelection_data()
     QTest::newRow("a selection of the same run") << "same" << month;
     QTest::newRow("a character typed")
         << "type" << QStringLiteral("https://e.com/2024/05/img008.jpgx");
-    QTest::newRow("Ctrl+Z") << "undo" << classic;
+    QTest::newRow("Ctrl+Z of an edit brings it back with the address") << "undo" << month;
     QTest::newRow("another address from outside")
         << "address" << QStringLiteral("https://e.com/2024/05/img010.jpg");
     QTest::newRow("a selection of another run")
@@ -608,7 +709,7 @@ void FrmMainTest::choiceLastsUntilAnEditOrAnotherSelection_data()
 
 // The chosen run lasts through caret moves, the focus leaving and coming back (which selects the
 // whole address) and a selection of the same run; an edit, another address or a selection that
-// chooses another run or none ends it.
+// chooses another run or none ends it; Ctrl+Z of the edit brings it back with the address.
 void FrmMainTest::choiceLastsUntilAnEditOrAnotherSelection()
 {
     QFETCH(QString, what);
@@ -808,7 +909,8 @@ void FrmMainTest::commandsFromOutsideAnswerAsClicks_data()
     const QString stepped = QStringLiteral("http://e.com/p/a08.png");
     const QString noNumber =
         QStringLiteral("BACK and NEXT step the number just before the file name's extension "
-                       "(img007.jpg); this address has none. Select the number to step.");
+                       "(img007.jpg); this address has none. Select the number to step, or "
+                       "choose one with Alt+Up.");
     using Result = ChannelAnswer::Result;
     QTest::newRow("NEXT") << numbered << false << ChannelRequest{Kind::Next, {}}
                           << ChannelAnswer{Result::Done, stepped} << stepped
@@ -824,7 +926,8 @@ void FrmMainTest::commandsFromOutsideAnswerAsClicks_data()
     QTest::newRow("RENEW without a browser")
         << numbered << true << ChannelRequest{Kind::Renew, {}}
         << ChannelAnswer{Result::Failed,
-                         QStringLiteral("The browser could not be started: xdg-open was not found.")}
+                         QStringLiteral(
+                             "The browser could not be started: xdg-open was not found.")}
         << numbered << QStringList{"OpenAddress \"" + numbered + "\""};
     QTest::newRow("an address") << numbered << false << ChannelRequest{Kind::Address, stepped}
                                 << ChannelAnswer{Result::Done, stepped} << stepped << QStringList{};
@@ -911,30 +1014,100 @@ void FrmMainTest::takeAsksTheComponents()
     QCOMPARE(started.Box()->text(), stored);
 }
 
-// Before the window is loaded and while the version window shows, a command is refused with
-// the reason and changes nothing; bringing the window forward is never refused.
-void FrmMainTest::commandsFromOutsideRefusedWhileBusy()
+void FrmMainTest::commandsFromOutsideInEveryStage_data()
 {
-    const ChannelRequest next{ChannelRequest::Kind::Next, {}};
-    Started notLoaded;
-    using Result = ChannelAnswer::Result;
-    QCOMPARE(AnswerOf(*notLoaded.form, next),
-             (ChannelAnswer{Result::Failed, QStringLiteral("Varnatel is still starting; try again "
-                                                           "once its window shows.")}));
-    QCOMPARE(AnswerOf(*notLoaded.form, ChannelRequest{}), (ChannelAnswer{Result::Done, {}}));
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<ChannelAnswer>("answer");
 
-    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("http://e.com/p/a07.png")}});
-    started.LoadAndShow();
-    std::optional<ChannelAnswer> duringVersion;
-    WindowCloser versionCloser(QStringLiteral("frmLogo"),
-                               [&] { duringVersion = AnswerOf(*started.form, next); });
-    started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
-    QTRY_COMPARE(versionCloser.closed, 1);
-    QCOMPARE(duringVersion,
-             (ChannelAnswer{Result::Failed, QStringLiteral("Varnatel is showing its version "
-                                                           "window; try again once it has closed.")}));
-    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), QStringList());
-    QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/a07.png"));
+    using Result = ChannelAnswer::Result;
+    const ChannelAnswer starting{
+        Result::Failed,
+        QStringLiteral("Varnatel is still starting; try again once its window shows.")};
+    QTest::newRow("starting") << "starting" << starting;
+    QTest::newRow("splash") << "splash" << starting;
+    QTest::newRow("start-up error box")
+        << "error box"
+        << ChannelAnswer{Result::Failed,
+                         QStringLiteral("Varnatel could not start; see its message.")};
+    const ChannelAnswer stepped{Result::Done, QStringLiteral("http://e.com/p/a08.png")};
+    QTest::newRow("loaded") << "loaded" << stepped;
+    QTest::newRow("version display") << "version display" << stepped;
+    QTest::newRow("ended") << "ended"
+                           << ChannelAnswer{Result::Failed, QStringLiteral("Varnatel is closing.")};
+}
+
+// A command from outside in every stage of the window: refused at once with the reason before
+// the window is loaded, after a start-up error and once it has ended; carried out while it is
+// loaded; during the version display the version window closes as a click would, the main
+// window shows again and then the command runs. Bringing the window forward is never refused.
+void FrmMainTest::commandsFromOutsideInEveryStage()
+{
+    QFETCH(QString, stage);
+    QFETCH(ChannelAnswer, answer);
+
+    const ChannelRequest next{ChannelRequest::Kind::Next, {}};
+    const QString address = QStringLiteral("http://e.com/p/a07.png");
+    std::optional<ChannelAnswer> given;
+    std::optional<ChannelAnswer> forward;
+    // Asked from inside the stage's own event loop, as the channel asks; answered then or later.
+    const auto ask = [&](frmMain &form) {
+        form.Commands().CarryOut(next, [&given](const ChannelAnswer &told) { given = told; });
+        form.Commands().CarryOut(ChannelRequest{},
+                                 [&forward](const ChannelAnswer &told) { forward = told; });
+    };
+    QTimer watcher;
+    watcher.setInterval(10);
+    std::optional<WindowCloser> splashAsker;
+    if (stage == u"splash") {
+        splashAsker.emplace(QStringLiteral("frmLogo"), [&] { ask(*FindForm()); });
+    } else if (stage == u"error box") {
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                watcher.stop();
+                ask(*FindForm());
+                box->accept();
+            }
+        });
+        watcher.start();
+    }
+    Started started({{QStringLiteral("WEB-ADDRESS"), address}},
+                    stage == u"error box" ? QStringLiteral("CreateSysWindow") : QString());
+    splashAsker.reset();
+    if (stage == u"starting") {
+        ask(*started.form);
+    } else if (stage == u"loaded") {
+        started.LoadAndShow();
+        ask(*started.form);
+    } else if (stage == u"version display") {
+        started.LoadAndShow();
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (VisibleTopLevel(QStringLiteral("frmLogo"))) {
+                watcher.stop();
+                ask(*started.form);
+            }
+        });
+        watcher.start();
+        started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
+    } else if (stage == u"ended") {
+        started.LoadAndShow();
+        started.form->close();
+        ask(*started.form);
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(given.has_value(), 2 * kBrowserStartMilliseconds + 5000);
+    QCOMPARE(*given, answer);
+    QCOMPARE(forward, std::optional<ChannelAnswer>(ChannelAnswer{ChannelAnswer::Result::Done, {}}));
+    const bool done = answer.Done();
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")),
+             done ? QStringList{"OpenAddress \"" + answer.text + "\""} : QStringList());
+    if (stage == u"version display") {
+        QCOMPARE(VisibleTopLevel(QStringLiteral("frmLogo")), nullptr);
+        QVERIFY(started.form->isVisible());
+        QCOMPARE(started.form->CurrentStage(), frmMain::Stage::Loaded);
+    }
+    if (started.form->CurrentStage() == frmMain::Stage::Loaded) {
+        QCOMPARE(started.Box()->text(), done ? answer.text : address);
+    }
 }
 
 // A lasting condition (settings that cannot be read) stays while commands come and go, each
@@ -966,10 +1139,10 @@ void FrmMainTest::answersInTheCallersLanguage_data()
 {
     QTest::addColumn<QStringList>("languages");
     QTest::addColumn<QString>("answer");
-    QTest::newRow("Japanese caller") << QStringList{"ja-JP", "en-US"}
-                                     << QStringLiteral("アドレス欄が空です。");
-    QTest::newRow("English caller") << QStringList{"en-GB", "ja"}
-                                    << QStringLiteral("The address box is empty.");
+    QTest::newRow("Japanese caller")
+        << QStringList{"ja-JP", "en-US"} << QStringLiteral("アドレス欄が空です。");
+    QTest::newRow("English caller")
+        << QStringList{"en-GB", "ja"} << QStringLiteral("The address box is empty.");
     QTest::newRow("C locale") << QStringList{"C"} << QStringLiteral("The address box is empty.");
     QTest::newRow("a language without a translation, then Japanese")
         << QStringList{"de-DE", "ja"} << QStringLiteral("アドレス欄が空です。");
@@ -1047,24 +1220,22 @@ void FrmMainTest::everyFailureIsToldInTheMessageBar_data()
         << "The browser could not be started: xdg-open ended with status 4. Is a default web "
            "browser set?"
         << QStringList{"OpenAddress \"http://e.com/p/a08.png\""};
+    const QString numberElsewhere =
+        QStringLiteral("BACK and NEXT step the number just before the file name's extension "
+                       "(img007.jpg); this address has none. Select the number to step, or "
+                       "choose one with Alt+Up.");
     QTest::newRow("NEXT on a query number")
         << ""
-        << "https://e.com/view.php?id=41" << 2
-        << "BACK and NEXT step the number just before the file name's extension (img007.jpg); this "
-           "address has none. Select the number to step."
-        << QStringList{};
+        << "https://e.com/view.php?id=41" << 2 << numberElsewhere << QStringList{};
     QTest::newRow("BACK on a number without extension")
         << ""
-        << "https://e.com/page/7" << 1
-        << "BACK and NEXT step the number just before the file name's extension (img007.jpg); this "
-           "address has none. Select the number to step."
-        << QStringList{};
-    QTest::newRow("NEXT on a folder") << ""
-                                      << "https://e.com/gallery/" << 2
-                                      << "BACK and NEXT step the number just before the file "
-                                         "name's extension (img007.jpg); this address has none. "
-                                         "Select the number to step."
-                                      << QStringList{};
+        << "https://e.com/page/7" << 1 << numberElsewhere << QStringList{};
+    QTest::newRow("NEXT on a folder")
+        << ""
+        << "https://e.com/gallery/" << 2 << "This address has no number." << QStringList{};
+    QTest::newRow("BACK on an escape's digits alone")
+        << ""
+        << "https://e.com/a/photo%20.jpg" << 1 << "This address has no number." << QStringList{};
     QTest::newRow("RENEW on an empty box")
         << ""
         << "" << 0 << "The address box is empty." << QStringList{"OpenAddress \"\""};
@@ -1166,7 +1337,8 @@ void FrmMainTest::everyFailureIsToldInTheMessageBar()
         QVERIFY(!shown->isVisible());
     }
     QVERIFY(!bar->isVisible());
-    QCOMPARE(started.form->height(), started.Button(0)->geometry().bottom() + 1 + started.Box()->x());
+    QCOMPARE(started.form->height(),
+             started.Button(0)->geometry().bottom() + 1 + started.Box()->x());
 }
 
 void FrmMainTest::failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data()
@@ -1204,6 +1376,211 @@ void FrmMainTest::failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd()
     errors.seek(0);
     QCOMPARE(errors.readAll(),
              "varnatel: the settings could not be saved to " + kPath.toLocal8Bit() + '\n');
+}
+
+void FrmMainTest::messageGoesOnceItIsNoLongerTrue_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("goes");
+
+    const QString query = QStringLiteral("https://e.com/view.php?id=41");
+    QTest::newRow("a selection chooses the number") << query << "select the number" << true;
+    QTest::newRow("Alt+Up chooses the number") << query << "Alt+Up" << true;
+    QTest::newRow("a selection of letters chooses none") << query << "select letters" << false;
+    QTest::newRow("the settings can be saved again, and the user comes back")
+        << query << "settings writable" << true;
+    QTest::newRow("the settings still cannot be saved when the user comes back")
+        << query << "settings still blocked" << false;
+}
+
+// A message goes as soon as what it says is no longer true: the address's number is chosen
+// after "this address has none", the settings folder has become writable when the user comes
+// back to the window. Where it is still true, it stays.
+void FrmMainTest::messageGoesOnceItIsNoLongerTrue()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, then);
+    QFETCH(bool, goes);
+
+    const bool settings = then.startsWith(u"settings");
+    const QString blockedHome = QDir::tempPath() + QStringLiteral("/varnatel-no-longer-true");
+    QDir(blockedHome).removeRecursively();
+    QVERIFY(QDir().mkpath(blockedHome));
+    QFile aFile(blockedHome + QStringLiteral("/a-file"));
+    QVERIFY(aFile.open(QIODevice::WriteOnly));
+    aFile.close();
+    Started started({{QStringLiteral("WEB-ADDRESS"), address}}, {},
+                    ComponentError::kCannotCreateComponent, false, {}, [&](FakeState &state) {
+                        if (settings) {
+                            state.profilePath = blockedHome + "/a-file/Tovrane/Varnatel.ini";
+                        }
+                    });
+    started.LoadAndShow();
+    QWidget *shown = nullptr;
+    if (settings) {
+        QTRY_VERIFY((shown = started.form->findChild<QWidget *>("settingsMessage")) &&
+                    shown->isVisible());
+    } else {
+        QTest::mouseClick(started.Button(2), Qt::LeftButton);
+        QTRY_VERIFY((shown = started.form->findChild<QWidget *>("outcomeMessage")) &&
+                    shown->isVisible());
+    }
+
+    if (then == u"select the number") {
+        SelectWithKeys(*started.Box(), int(address.indexOf(u'4')), 1);
+    } else if (then == u"select letters") {
+        SelectWithKeys(*started.Box(), int(address.indexOf(u'v')), 4);
+    } else if (then == u"Alt+Up") {
+        QTest::keyClick(started.form->windowHandle(), Qt::Key_Up, Qt::AltModifier);
+    } else {
+        if (then == u"settings writable") {
+            QVERIFY(QFile::remove(blockedHome + QStringLiteral("/a-file")));
+        }
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+        started.form->activateWindow();
+        QTRY_VERIFY(started.form->isActiveWindow());
+    }
+    QCOMPARE(shown->isVisible(), !goes);
+    QDir(blockedHome).removeRecursively();
+}
+
+void FrmMainTest::toolTipsNeverCoverAMessage_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QPoint>("placement");
+    QTest::newRow("BACK's preview") << "cmdButton1" << QPoint(100, 100);
+    QTest::newRow("RENEW's name") << "cmdButton0" << QPoint(100, 100);
+    QTest::newRow("NEXT's preview") << "cmdButton2" << QPoint(100, 100);
+    QTest::newRow("NEXT's preview at the screen's top") << "cmdButton2" << QPoint(100, 0);
+    QTest::newRow("the message's close button") << "messageClose" << QPoint(100, 100);
+}
+
+// With a message under the buttons, the buttons' previews and the close button's name show
+// where they cover no part of it, whole and on the screen.
+void FrmMainTest::toolTipsNeverCoverAMessage()
+{
+    QFETCH(QString, control);
+    QFETCH(QPoint, placement);
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("https://e.com/gallery/")}}, {},
+                    ComponentError::kCannotCreateComponent, false, placement);
+    started.LoadAndShow();
+    QTest::mouseClick(started.Button(2), Qt::LeftButton);
+    auto *bar = started.form->findChild<QWidget *>(QStringLiteral("messageBar"));
+    QTRY_VERIFY(bar && bar->isVisible());
+    const QRect message(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+
+    auto *target = started.form->findChild<QWidget *>(control);
+    QVERIFY(target && target->isVisible() && !target->toolTip().isEmpty());
+    const QPoint at = target->rect().center();
+    QHelpEvent ask(QEvent::ToolTip, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &ask);
+    QWidget *tip = nullptr;
+    QTRY_VERIFY((tip = VisibleTopLevel(QStringLiteral("qtooltip_label"))) != nullptr);
+    QCOMPARE(QToolTip::text(), target->toolTip());
+    QVERIFY2(!tip->frameGeometry().intersects(message),
+             qPrintable(QStringLiteral("tip at %1,%2 %3x%4 over the message at %5,%6 %7x%8")
+                            .arg(tip->x())
+                            .arg(tip->y())
+                            .arg(tip->width())
+                            .arg(tip->height())
+                            .arg(message.x())
+                            .arg(message.y())
+                            .arg(message.width())
+                            .arg(message.height())));
+    QVERIFY(target->screen()->availableGeometry().contains(tip->frameGeometry()));
+    QToolTip::hideText();
+}
+
+void FrmMainTest::messageBarMovesNoControl_data()
+{
+    // top: where the window stands (the small screen is 600 pixels tall); above: the bar opens
+    // above the label; then: what the user does while the bar shows.
+    QTest::addColumn<int>("top");
+    QTest::addColumn<bool>("above");
+    QTest::addColumn<QString>("then");
+
+    QTest::newRow("in the middle of the screen, under the buttons") << 100 << false << "edit";
+    QTest::newRow("near the bottom edge, above the label") << 460 << true << "edit";
+    QTest::newRow("near the bottom edge, moved by the user") << 460 << true << "move, edit";
+    QTest::newRow("near the bottom edge, closed") << 460 << true << "close";
+    QTest::newRow("near the bottom edge, moved by the user, closed")
+        << 460 << true << "move, close";
+    QTest::newRow("in the middle, closed") << 100 << false << "close";
+}
+
+// When a message comes and goes, no control moves on the screen: under the buttons the window
+// grows downwards; near the bottom edge the bar opens above the label and the window's top
+// moves up by as much. A window the user moved while the bar shows stays where the user put
+// it, and the place stored is the window's place without the bar.
+void FrmMainTest::messageBarMovesNoControl()
+{
+    QFETCH(int, top);
+    QFETCH(bool, above);
+    QFETCH(QString, then);
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("https://e.com/gallery/")}}, {},
+                    ComponentError::kCannotCreateComponent, false, QPoint(100, top));
+    started.LoadAndShow();
+    const QList<QWidget *> controls{started.form->findChild<QWidget *>(QStringLiteral("lblName")),
+                                    started.Box(), started.Button(1), started.Button(0),
+                                    started.Button(2)};
+    const auto onScreen = [&controls] {
+        QList<QRect> places;
+        for (const QWidget *control : controls) {
+            places.append(QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+        }
+        return places;
+    };
+    const QList<QRect> before = onScreen();
+    const QSize designed = started.form->size();
+    // Where the label stands in the window without the bar.
+    const QPoint labelInWindow = before.first().topLeft() - started.form->pos();
+
+    QTest::mouseClick(started.Button(2), Qt::LeftButton);
+    auto *bar = started.form->findChild<QWidget *>(QStringLiteral("messageBar"));
+    QTRY_VERIFY(bar && bar->isVisible());
+    QCOMPARE(onScreen(), before);
+    QVERIFY(started.form->rect().contains(bar->geometry()));
+    QCOMPARE(started.form->width(), designed.width());
+    QVERIFY(started.form->height() > designed.height());
+    QVERIFY(started.form->screen()->availableGeometry().contains(started.form->geometry()));
+    if (above) {
+        QCOMPARE(bar->y(), started.Box()->x());
+        QVERIFY(bar->geometry().bottom() < controls.first()->y());
+        QCOMPARE(started.form->height(), started.Button(2)->geometry().bottom() + 1 + bar->y());
+    } else {
+        QVERIFY(bar->y() > started.Button(2)->geometry().bottom());
+        QCOMPARE(started.form->height(), bar->geometry().bottom() + 1 + started.Box()->x());
+    }
+
+    // Where the user puts the window, the controls stay from then on.
+    QList<QRect> expected = before;
+    int ownTop = top;
+    if (then.startsWith(u"move")) {
+        started.form->move(started.form->pos() - QPoint(0, 300));
+        expected = onScreen();
+        ownTop -= 300;
+    }
+    if (then.endsWith(u"close")) {
+        // Stored so that the next start shows the controls where they were.
+        const QPoint labelAtClose = onScreen().first().topLeft();
+        started.form->close();
+        QVERIFY(started.state.savedPlace);
+        QCOMPARE(*started.state.savedPlace + labelInWindow, labelAtClose);
+        QCOMPARE(*started.state.savedPlace, QPoint(100, ownTop));
+        return;
+    }
+    QTest::keyClick(started.Box(), Qt::Key_End);
+    QTest::keyClicks(started.Box(), QStringLiteral("x"));
+    QTRY_VERIFY(!bar->isVisible());
+    QCOMPARE(onScreen(), expected);
+    QCOMPARE(started.form->size(), designed);
+    QCOMPARE(started.form->pos(), QPoint(100, ownTop));
 }
 
 void FrmMainTest::popupOnlyOnRightReleaseOverFreeArea_data()
