@@ -360,9 +360,9 @@ void TestOutcomes::lastingWarning_staysBesideTheOutcome()
     // A folder where the settings file should be: nothing can be saved there.
     QVERIFY(QDir().mkpath(blocked.filePath(QStringLiteral("Tovrane/Varnatel.ini"))));
     home.SetVariable(QStringLiteral("XDG_CONFIG_HOME"), blocked.path());
-    QProcess &program = home.Start(ProgramHome::Program(), {QStringLiteral("--renew")});
+    home.Start(ProgramHome::Program(), {QStringLiteral("--renew")});
     WindowId main = 0;
-    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(program.processId())) != 0, kStartMs);
+    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(home.InstancePid())) != 0, kStartMs);
     TRY_COMPARE_WITHIN(home.OpenedAddresses().size(), 1, kAnswerMs);
     QCOMPARE(home.RunToEnd({kNoNumber}, kRunMs).exitCode, 0);
     const ProgramHome::Run next = home.RunToEnd({QStringLiteral("--next")}, kRunMs);
