@@ -110,6 +110,9 @@ BackgroundStart BackgroundStart::For(const ChannelRequest &request)
     }
     ::close(ends[0]);
     ::setpgid(0, 0);
+    // A process group in the background that writes to its terminal is stopped where the
+    // terminal says so (stty tostop): the program's lines on standard error go there anyway.
+    ::signal(SIGTTOU, SIG_IGN);
     LeaveTheCommandsStreams();
     EndWithTheTerminal();
     const timeval limit{0, kAnswerSendMilliseconds * 1000};

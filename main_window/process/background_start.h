@@ -20,7 +20,8 @@ constexpr int kSplashMilliseconds = 2600;
 /// between), leaves the command's process group for one of its own (Ctrl+C meant for the
 /// command does not reach it) but stays in the terminal's session, with standard input and
 /// output on /dev/null and standard error where the command's is (on /dev/null where that is a
-/// pipe, whose reader would wait for the program's end). Where it was started from a terminal,
+/// pipe, whose reader would wait for the program's end; written to even where the terminal stops
+/// the writers in the background). Where it was started from a terminal,
 /// a closed terminal still ends it: it watches the terminal and takes its hang-up for SIGHUP,
 /// which a shell sends only to its own jobs. The parent stays the command: it waits for the one
 /// answer within kWaitMilliseconds, the splash and a command's own wait.

@@ -261,6 +261,7 @@ private slots:
     void noInstance_startsInTheBackgroundAndCarriesOut_data();
     void noInstance_startsInTheBackgroundAndCarriesOut();
     void noInstance_closedTerminalEndsTheStartedProgram();
+    void noInstance_unansweredCommandEndsAtItsBound();
     void printsAndEnds_withOrWithoutInstance_data();
     void printsAndEnds_withOrWithoutInstance();
     void stepFromShortcut_focusStaysWithOtherWindow();
@@ -534,6 +535,33 @@ void TestCommands::noInstance_closedTerminalEndsTheStartedProgram()
     TRY_COMPARE_WITHIN(home.InstancePid(), 0, kRunMs);
     QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")),
              Picture("img008.jpg"));
+}
+
+// The program that a command started stops before its window shows (as a hung start would): the
+// command ends after the splash and a command's wait, 5.6 s, with status 1 and why, and nothing
+// is opened.
+void TestCommands::noInstance_unansweredCommandEndsAtItsBound()
+{
+    ProgramHome &home = NewHome(kX11);
+    QElapsedTimer clock;
+    clock.start();
+    QProcess &command = home.Start(ProgramHome::Program(), {QStringLiteral("--next")});
+    qint64 instance = 0;
+    TRY_VERIFY_WITHIN((instance = home.InstancePid()) > 0 && instance != command.processId(),
+                      kStartMs);
+    ::kill(pid_t(instance), SIGSTOP);
+    TRY_COMPARE_WITHIN(command.state(), QProcess::NotRunning, kStartMs);
+    const qint64 waited = clock.elapsed();
+    QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(command.exitCode(), 1);
+    QVERIFY2(home.Log().contains("Varnatel was started but did not answer within 5.6 seconds.\n"),
+             home.Log().constData());
+    QVERIFY2(waited >= 5500, qPrintable(QString::number(waited)));
+    // The stopped program is left in a process group of its own that nobody waits for, which the
+    // system ends with SIGHUP (and SIGCONT); it has stepped nothing.
+    ::kill(pid_t(instance), SIGCONT);
+    TRY_COMPARE_WITHIN(home.InstancePid(), 0, kStartMs);
+    QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
 }
 
 void TestCommands::printsAndEnds_withOrWithoutInstance_data()
