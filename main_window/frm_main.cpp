@@ -28,6 +28,7 @@
 #include "usual_frame.h"
 #include "wayland_platform.h"
 #include "window_pos.h"
+#include "window_sight.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -101,6 +102,7 @@ frmMain::frmMain(const ApplicationObject &application, Services services, QWidge
     SetAccessibleRole(*this, QAccessible::Window);
     // Listening from the start, so that a command during start-up is refused with the reason.
     m_remoteCommands = new RemoteCommands(*this, this);
+    m_sight = new WindowSight(*this, this);
 }
 
 frmMain::~frmMain()
@@ -344,8 +346,9 @@ void frmMain::MoveTo(Stage next)
 {
     // Nothing comes after the end: a modal show or a message box that returns once the program
     // has ended leaves it ended.
-    if (m_stage != Stage::Ended) {
+    if (m_stage != Stage::Ended && m_stage != next) {
         m_stage = next;
+        Q_EMIT StageChanged(next);
     }
 }
 
@@ -590,7 +593,20 @@ CommandOutcome frmMain::ClickButton(Command command)
 
 bool frmMain::IsSeen() const
 {
-    return isVisible() && !isMinimized() && isActiveWindow();
+    return m_sight->IsSeen();
+}
+
+void frmMain::WhenSeen(std::function<void()> seen)
+{
+    m_sight->WhenSeen(std::move(seen));
+}
+
+void frmMain::WhenMessageGoes(const QString &text, std::function<void()> gone)
+{
+    // Before Load there is no bar, and no message to go.
+    if (m_bar) {
+        m_bar->WhenGone(text, std::move(gone));
+    }
 }
 
 void frmMain::TypeAddress(const QString &address)

@@ -26,7 +26,8 @@ namespace varnatel {
 //   forward and a close do).
 // - RemoteCommands (commands/): the commands from outside (a later start's request, the
 //   browser's address that Ctrl+T takes), carried out through the window's CommandWindow side,
-//   with the bound for the browser's start; DesktopNotifications tell what failed out of sight.
+//   with the bound for the browser's start; DesktopNotifications tell what failed out of sight,
+//   which WindowSight decides.
 // - NumberChoiceControl (number_choice/): which run BACK and NEXT step, fed by the box's
 //   selections and changes and by Alt+Up/Down, shown as the box's mark and the buttons'
 //   previews; its rules are the engine NumberChoice (address/), tested without widgets.
@@ -42,6 +43,7 @@ class MessageBarPlacement;
 class NumberChoiceControl;
 class PictureButton;
 class RemoteCommands;
+class WindowSight;
 class frmLogo;
 
 /// The main window: the program's start-up object and its only working window. It holds one
@@ -143,7 +145,8 @@ public:
     /// Example: form.Commands().CarryOut(request, reply);
     RemoteCommands &Commands() { return *m_remoteCommands; }
 
-    /// Whether the user can see the window now: shown, not minimised, the active window.
+    /// Whether the user can see the window now (WindowSight: shown, not minimised, and in view,
+    /// or active where the platform cannot tell).
     bool IsSeen() const override;
 
     /// Replaces the whole text of the address box as if the user had typed it: Ctrl+Z in the
@@ -159,6 +162,8 @@ public:
     CommandOutcome ClickButton(Command command) override;
     void ShowOutcome(const CommandOutcome &outcome) override;
     void WithdrawOutcome() override;
+    void WhenSeen(std::function<void()> seen) override;
+    void WhenMessageGoes(const QString &text, std::function<void()> gone) override;
     SysApplication &ApplicationComponent() override { return *objApplication; }
 
 Q_SIGNALS:
@@ -171,6 +176,10 @@ Q_SIGNALS:
     /// A button's command (clicked, by its key or from outside) has ended so. Emitted once for
     /// each click, before the click returns.
     void CommandEnded(const CommandOutcome &outcome);
+
+    /// The window has moved to another stage; emitted as it enters it (for ErrorBox, before
+    /// the message box's own event loop runs).
+    void StageChanged(WindowStage stage);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -237,6 +246,7 @@ private:
     MessageBarPlacement *m_barPlacement = nullptr;
     NumberChoiceControl *m_numberChoice = nullptr;
     RemoteCommands *m_remoteCommands = nullptr;
+    WindowSight *m_sight = nullptr;
     QObject *m_commands = nullptr;
     bool m_settingsReadFailed = false;
     /// The warning that the settings cannot be saved, while the bar shows it.

@@ -9,6 +9,17 @@
     </message>
 </context>
 <context>
+    <name>varnatel::BackgroundStart</name>
+    <message>
+        <source>Varnatel was started but did not answer within %L1 seconds.</source>
+        <translation>Varnatel を起動しましたが、%L1 秒以内に応答がありませんでした。</translation>
+    </message>
+    <message>
+        <source>Varnatel ended before it could carry out the command.</source>
+        <translation>Varnatel はコマンドを実行する前に終了しました。</translation>
+    </message>
+</context>
+<context>
     <name>varnatel::BrowserLaunch</name>
     <message>
         <source>%1 ended with status %2</source>
@@ -25,6 +36,14 @@
     <message>
         <source>%1 could not be started (%2)</source>
         <translation>%1 を起動できません (%2)</translation>
+    </message>
+    <message>
+        <source>%1 ended with status %2, saying “%3”</source>
+        <translation>%1 が「%3」と出力し、終了コード %2 で終了しました</translation>
+    </message>
+    <message>
+        <source>%1 was ended by signal %2 (%3), saying “%4”</source>
+        <translation>%1 が「%4」と出力し、シグナル %2 (%3) で終了しました</translation>
     </message>
 </context>
 <context>
@@ -248,6 +267,13 @@
         <source>; </source>
         <comment>between two notes</comment>
         <translation>、</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::SessionBusCheck</name>
+    <message>
+        <source>the session bus (%1) did not answer within a second; Varnatel runs without desktop notifications and screen readers</source>
+        <translation>セッションバス（%1）が 1 秒以内に応答しませんでした。Varnatel はデスクトップ通知とスクリーンリーダーなしで動作します</translation>
     </message>
 </context>
 <context>

@@ -55,8 +55,14 @@ public:
     virtual WindowStage CurrentStage() const = 0;
     /// Whether a command (BACK, NEXT, RENEW, an address, Take) can run now.
     virtual bool CanTakeCommands() const = 0;
-    /// Whether the user can see the window now.
+    /// Whether the user can see the window now (see WindowSight).
     virtual bool IsSeen() const = 0;
+    /// Calls seen once, as soon as the user can see the window; a later call replaces the
+    /// earlier one.
+    virtual void WhenSeen(std::function<void()> seen) = 0;
+    /// Calls gone once, when the message bar, which shows the text now, no longer shows it;
+    /// never when it does not show it now. A later call replaces the earlier one.
+    virtual void WhenMessageGoes(const QString &text, std::function<void()> gone) = 0;
     /// Shows the loaded window, un-minimised, on top and active.
     virtual void BringForward() = 0;
     /// Ends the version display as a click on the version window does and shows the main window

@@ -5,6 +5,7 @@
 #include "sys_application.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 #include <memory>
@@ -106,11 +107,21 @@ void RemoteCommands::CarryOut(const ChannelRequest &request,
                                          ? language->Say(outcome.context, outcome.untranslated)
                                          : outcome.text};
     };
-    // Where the user cannot see the window, the desktop tells a failure in the window's language.
-    const auto tellUnseen = [this, notifications](const QString &text) {
-        if (notifications && !m_window.IsSeen()) {
-            notifications->Notify(text);
+    // Where the user cannot see the window, the desktop tells a failure in the window's
+    // language, until the user sees the window or its message there goes.
+    const auto tellUnseen = [this, notifications = QPointer<DesktopNotifications>(notifications)](
+                                const QString &text) {
+        if (!notifications || m_window.IsSeen()) {
+            return;
         }
+        const quint64 told = notifications->Notify(text);
+        const auto withdraw = [notifications, told] {
+            if (notifications) {
+                notifications->Withdraw(told);
+            }
+        };
+        m_window.WhenSeen(withdraw);
+        m_window.WhenMessageGoes(text, withdraw);
     };
     if (m_window.CurrentStage() == WindowStage::VersionDisplay) {
         // The version window closes as a click closes it, and the command runs once the main

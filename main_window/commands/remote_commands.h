@@ -41,8 +41,10 @@ public:
     /// The answer is the command's own outcome, told through reply: at once, or for an opened
     /// address as Click tells it (the window goes on meanwhile). Its text is in the request's
     /// languages where the program has them, whatever language the window speaks. A command
-    /// that failed while the window is not in the user's sight (covered, minimised, on another
-    /// workspace) is also told as a desktop notification when notifications are given.
+    /// that failed while the window is not in the user's sight (CommandWindow::IsSeen: covered,
+    /// minimised, on another workspace) is also told as a desktop notification when
+    /// notifications are given, which is taken back once the user sees the window or the
+    /// message bar no longer shows its text.
     void CarryOut(const ChannelRequest &request, std::function<void(const ChannelAnswer &)> reply,
                   DesktopNotifications *notifications = nullptr);
 

@@ -37,7 +37,8 @@ struct CommandLine
     };
 
     Action action = Action::Run;
-    /// For Action::Run: what the running instance, or this one once its window shows, does.
+    /// For Action::Run: what the running instance does, or the program that this start starts
+    /// in the background once its window shows (see BackgroundStart).
     ChannelRequest request;
     /// For Action::Misuse: what is wrong, in a few words that follow "varnatel: ", e.g.
     /// "unknown option '--bogus'".

@@ -314,6 +314,19 @@ QString MessageBar::Text(Kind kind) const
     return row ? row->Text() : QString();
 }
 
+bool MessageBar::Shows(const QString &text) const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(),
+                       [&text](const MessageRow *row) { return row && row->Text() == text; });
+}
+
+void MessageBar::WhenGone(const QString &text, std::function<void()> gone)
+{
+    const bool shown = !text.isEmpty() && Shows(text);
+    m_watched = shown ? text : QString();
+    m_whenGone = shown ? std::move(gone) : nullptr;
+}
+
 int MessageBar::NeededHeight() const
 {
     if (std::all_of(m_rows.begin(), m_rows.end(),
@@ -336,6 +349,11 @@ void MessageBar::Relayout()
         resize(m_width, height);
     }
     Q_EMIT heightChanged();
+    // Every message that comes or goes passes here.
+    if (m_whenGone && !Shows(m_watched)) {
+        m_watched.clear();
+        std::exchange(m_whenGone, nullptr)();
+    }
 }
 
 void MessageBar::KeepToolTipOff(QWidget &control)

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
+#include <functional>
 
 class QFontMetrics;
 class QLabel;
@@ -80,6 +81,10 @@ public:
     /// The text of the message of the kind, whole (not broken into lines); empty when there is
     /// none.
     QString Text(Kind kind) const;
+    /// Calls gone once, when no message of the bar is the text any more (withdrawn, closed,
+    /// replaced, gone by itself); never when none is the text now. A later call replaces the
+    /// earlier one.
+    void WhenGone(const QString &text, std::function<void()> gone);
 
     /// The height the bar needs for its messages at its width; 0 when it shows none.
     int NeededHeight() const;
@@ -117,6 +122,7 @@ private:
     void UpdateClock();
     /// Moves the tooltip shown for control off the messages.
     void MoveToolTipOff(const QWidget &control) const;
+    bool Shows(const QString &text) const;
 
     QWidget &m_window;
     std::array<MessageRow *, 3> m_rows{};
@@ -127,6 +133,9 @@ private:
     QTimer m_expiry;
     QElapsedTimer m_running;
     int m_leftMilliseconds = 0;
+    /// The text WhenGone watches, and whom to tell.
+    QString m_watched;
+    std::function<void()> m_whenGone;
 };
 
 /// One message of the bar: icon, wrapped text, close button.

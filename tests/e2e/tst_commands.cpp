@@ -1,10 +1,12 @@
 // The command line against the real program: --next, --back, --renew and an address, answered by
 // the running instance on X11 and in a Wayland session (through Xwayland and natively), or
-// carried out by a start that finds none; --help, --version and misuses; commands from a
-// shortcut, which leave the window and the keyboard alone; a hung instance, a command interrupted
-// while it waits, a stale socket and the desktop entry's actions; an instance of another version
-// on either side; and a channel that stray connections cannot clog (the commands in every state
-// of the window: tst_e2e).
+// carried out by a program that a start which finds none starts in the background (its terminal
+// free at once, a closed terminal still ending the program); --help, --version and misuses;
+// commands from a shortcut, which leave the window and the keyboard alone; a start-up error's
+// box, which refuses commands, the one that started the program too; a hung instance, a command
+// interrupted before and after it was carried out, a stale socket and the desktop entry's
+// actions; an instance of another version on either side; and a channel that stray connections
+// cannot clog (the commands in every state of the window: tst_e2e).
 
 #include "child_process.h"
 #include "message_frame.h"
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -97,6 +100,12 @@ bool HasSocket(qint64 pid)
         return ::readlink(path.constData(), target, sizeof target - 1) > 0 &&
                std::strncmp(target, "socket:", 7) == 0;
     });
+}
+
+/// What the process's descriptor refers to, as /proc names it ("/dev/null", "/dev/pts/3").
+QString DescriptorTarget(qint64 pid, int descriptor)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(descriptor)).symLinkTarget();
 }
 
 int OpenDescriptors(qint64 pid)
@@ -246,12 +255,16 @@ private slots:
 
     void runningInstance_answersEachCommand_data();
     void runningInstance_answersEachCommand();
-    void noInstance_startsAndCarriesOut_data();
-    void noInstance_startsAndCarriesOut();
+    void noInstance_startsInTheBackgroundAndCarriesOut_data();
+    void noInstance_startsInTheBackgroundAndCarriesOut();
+    void noInstance_closedTerminalEndsTheStartedProgram();
+    void noInstance_unansweredCommandEndsAtItsBound();
     void printsAndEnds_withOrWithoutInstance_data();
     void printsAndEnds_withOrWithoutInstance();
     void commandFromShortcut_leavesTheWindowAndTheFocusAlone_data();
     void commandFromShortcut_leavesTheWindowAndTheFocusAlone();
+    void startupError_refusesCommandsAtOnce_data();
+    void startupError_refusesCommandsAtOnce();
     void hungInstance_answeredWithinDeadline();
     void interruptedCommand_endsBySignal_data();
     void interruptedCommand_endsBySignal();
@@ -402,7 +415,7 @@ void TestCommands::runningInstance_answersEachCommand()
              Picture("img011.jpg"));
 }
 
-void TestCommands::noInstance_startsAndCarriesOut_data()
+void TestCommands::noInstance_startsInTheBackgroundAndCarriesOut_data()
 {
     QTest::addColumn<QString>("session");
     QTest::addColumn<QString>("argument");
@@ -420,9 +433,12 @@ void TestCommands::noInstance_startsAndCarriesOut_data()
     }
 }
 
-// With no Varnatel running, the command starts it as usual: the splash, then the main window,
-// and the command once the window shows (an address replaces the stored one from the start).
-void TestCommands::noInstance_startsAndCarriesOut()
+// With no Varnatel running, the command starts it in the background: the splash, then the main
+// window and the command once the window shows (an address replaces the stored one from the
+// start); the command then ends with the step's status, and the program runs on in a process
+// group of its own in the command's session, with nothing to read, standard output on
+// /dev/null and standard error where the command's went.
+void TestCommands::noInstance_startsInTheBackgroundAndCarriesOut()
 {
     QFETCH(QString, session);
     QFETCH(QString, argument);
@@ -430,23 +446,114 @@ void TestCommands::noInstance_startsAndCarriesOut()
     QFETCH(QString, inBox);
 
     ProgramHome &home = NewHome(session);
-    QProcess &program = home.Start(ProgramHome::Program(), {argument});
+    QProcess &command = home.Start(ProgramHome::Program(), {argument});
     TRY_VERIFY_WITHIN(QFileInfo::exists(home.SocketFile()), kStartMs);
-    // While it starts, nothing is opened yet.
+    // While it starts, nothing is opened yet, and the command waits.
     QCOMPARE(home.RunToEnd({QStringLiteral("--renew")}, kRunMs).err, kStarting);
     QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
+    const qint64 instance = home.InstancePid();
+    QVERIFY(instance > 0 && instance != command.processId());
 
+    TRY_COMPARE_WITHIN(command.state(), QProcess::NotRunning, kStartMs);
+    QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(command.exitCode(), 0);
+    QCOMPARE(home.OpenedAddresses(),
+             firstOpened.isEmpty() ? QList<QStringList>() : QList<QStringList>{{firstOpened}});
     if (!firstOpened.isEmpty()) {
-        TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{firstOpened}}, kStartMs);
-        QCOMPARE(program.state(), QProcess::Running);
+        QVERIFY2(home.Log().contains(firstOpened.toUtf8() + '\n'), home.Log().constData());
     }
+    QCOMPARE(home.InstancePid(), instance);
+    QCOMPARE(::getpgid(pid_t(instance)), pid_t(instance));
+    QVERIFY(::getpgid(pid_t(instance)) != ::getpgid(0));
+    QCOMPARE(::getsid(pid_t(instance)), ::getsid(0));
+    QCOMPARE(DescriptorTarget(instance, STDIN_FILENO), QStringLiteral("/dev/null"));
+    QCOMPARE(DescriptorTarget(instance, STDOUT_FILENO), QStringLiteral("/dev/null"));
+    QVERIFY2(DescriptorTarget(instance, STDERR_FILENO).endsWith(QStringLiteral("/program.log")),
+             qPrintable(DescriptorTarget(instance, STDERR_FILENO)));
+
     // The box holds it: RENEW opens it.
     TRY_VERIFY_WITHIN(home.RunToEnd({QStringLiteral("--renew")}, kRunMs).exitCode == 0, kStartMs);
     TRY_COMPARE_WITHIN(home.OpenedAddresses().value(firstOpened.isEmpty() ? 0 : 1),
                        QStringList{inBox}, kRunMs);
-    ::kill(pid_t(program.processId()), SIGTERM);
-    TRY_COMPARE_WITHIN(program.state(), QProcess::NotRunning, kRunMs);
+    ::kill(pid_t(instance), SIGTERM);
+    TRY_COMPARE_WITHIN(home.InstancePid(), 0, kRunMs);
     QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")), inBox);
+}
+
+// A first start with a command from a terminal: the command gives the terminal back once it has
+// stepped, the program it started keeps the terminal as its standard error and stays in its
+// session, and closing the terminal ends the program the ordinary way, storing the box.
+void TestCommands::noInstance_closedTerminalEndsTheStartedProgram()
+{
+    ProgramHome &home = NewHome(kX11);
+    int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(terminal >= 0 && ::grantpt(terminal) == 0 && ::unlockpt(terminal) == 0);
+    const auto closeTerminal = qScopeGuard([&terminal] {
+        if (terminal >= 0) {
+            ::close(terminal);
+        }
+    });
+    const QByteArray side = ::ptsname(terminal);
+    QVERIFY(::fcntl(terminal, F_SETFL, O_NONBLOCK) == 0);
+    // The command runs as a shell runs it in a terminal: a session of its own, the terminal its
+    // controlling one and its standard streams.
+    QProcess inTerminal;
+    DieWithTestProgram(inTerminal);
+    inTerminal.setProcessEnvironment(home.Environment());
+    inTerminal.setChildProcessModifier([side] {
+        ::setsid();
+        const int opened = ::open(side.constData(), O_RDWR);
+        for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            ::dup2(opened, stream);
+        }
+    });
+    inTerminal.start(ProgramHome::Program(), {QStringLiteral("--next")});
+    QVERIFY(inTerminal.waitForStarted(kRunMs));
+    // The command leads the terminal's session.
+    const auto session = pid_t(inTerminal.processId());
+    TRY_COMPARE_WITHIN(inTerminal.state(), QProcess::NotRunning, kStartMs);
+    QCOMPARE(inTerminal.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(inTerminal.exitCode(), 0);
+    QByteArray printed(4096, '\0');
+    printed.truncate(std::max<ssize_t>(::read(terminal, printed.data(), printed.size()), 0));
+    QVERIFY2(printed.startsWith(Picture("img008.jpg").toUtf8() + "\r\n"), printed.constData());
+
+    const qint64 instance = home.InstancePid();
+    QVERIFY(instance > 0);
+    QCOMPARE(DescriptorTarget(instance, STDERR_FILENO), QString::fromLocal8Bit(side));
+    QCOMPARE(::getsid(pid_t(instance)), session);
+    QCOMPARE(::getpgid(pid_t(instance)), pid_t(instance));
+    ::close(std::exchange(terminal, -1));
+    TRY_COMPARE_WITHIN(home.InstancePid(), 0, kRunMs);
+    QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")),
+             Picture("img008.jpg"));
+}
+
+// The program that a command started stops before its window shows (as a hung start would): the
+// command ends after the splash and a command's wait, 5.6 s, with status 1 and why, and nothing
+// is opened.
+void TestCommands::noInstance_unansweredCommandEndsAtItsBound()
+{
+    ProgramHome &home = NewHome(kX11);
+    QElapsedTimer clock;
+    clock.start();
+    QProcess &command = home.Start(ProgramHome::Program(), {QStringLiteral("--next")});
+    qint64 instance = 0;
+    TRY_VERIFY_WITHIN((instance = home.InstancePid()) > 0 && instance != command.processId(),
+                      kStartMs);
+    ::kill(pid_t(instance), SIGSTOP);
+    TRY_COMPARE_WITHIN(command.state(), QProcess::NotRunning, kStartMs);
+    const qint64 waited = clock.elapsed();
+    QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(command.exitCode(), 1);
+    QVERIFY2(home.Log().contains("Varnatel was started but did not answer within 5.6 seconds.\n"),
+             home.Log().constData());
+    QVERIFY2(waited >= 5500, qPrintable(QString::number(waited)));
+    // The stopped program is left in a process group of its own that nobody waits for, which the
+    // system ends with SIGHUP (and SIGCONT); it has stepped nothing.
+    ::kill(pid_t(instance), SIGCONT);
+    TRY_COMPARE_WITHIN(home.InstancePid(), 0, kStartMs);
+    QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
 }
 
 void TestCommands::printsAndEnds_withOrWithoutInstance_data()
@@ -601,6 +708,50 @@ void TestCommands::commandFromShortcut_leavesTheWindowAndTheFocusAlone()
     KillProcess(browser);
 }
 
+void TestCommands::startupError_refusesCommandsAtOnce_data()
+{
+    QTest::addColumn<bool>("commandStarts");
+    QTest::newRow("a later command") << false;
+    QTest::newRow("the command that starts it") << true;
+}
+
+// A start-up error's message box showing: a command is refused at once with the reason, also the
+// one that started the program, which ends at once while the box stays.
+void TestCommands::startupError_refusesCommandsAtOnce()
+{
+    QFETCH(bool, commandStarts);
+    QTemporaryDir tree;
+    const QString withoutLibrary =
+        ProgramHome::CopyOfProgram(tree, QFileInfo(E2E_COMPONENT_LIBRARY).fileName(), QString());
+    QVERIFY(!withoutLibrary.isEmpty());
+    ProgramHome &home = NewHome(kX11);
+    ProgramHome::Run run;
+    if (commandStarts) {
+        QProcess command;
+        DieWithTestProgram(command);
+        command.setProcessEnvironment(home.Environment());
+        command.start(withoutLibrary, {QStringLiteral("--next")});
+        // Ended at once, well before the splash and a command's wait would have passed.
+        QVERIFY(command.waitForFinished(kStartMs));
+        QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+        run.exitCode = command.exitCode();
+        run.err = command.readAllStandardError();
+    } else {
+        home.Start(withoutLibrary);
+        TRY_VERIFY_WITHIN(QFileInfo::exists(home.SocketFile()), kStartMs);
+        TRY_VERIFY_WITHIN(
+            (run = home.RunToEnd({QStringLiteral("--next")}, kRunMs)).err != kStarting, kStartMs);
+    }
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QByteArray("Varnatel could not start; see its message.\n"));
+    // The message box is still up.
+    QVERIFY(home.InstancePid() > 0);
+    TRY_VERIFY_WITHIN(!m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                   QString::number(home.InstancePid())})
+                           .isEmpty(),
+                      kStartMs);
+}
+
 // A hung instance: the command says so and ends within about 3 s; its command is not carried
 // out later when the instance comes back, and the next one is.
 void TestCommands::hungInstance_answeredWithinDeadline()
@@ -631,32 +782,70 @@ void TestCommands::hungInstance_answeredWithinDeadline()
 void TestCommands::interruptedCommand_endsBySignal_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGINT (Ctrl+C)") << SIGINT;
-    QTest::newRow("SIGTERM") << SIGTERM;
-    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::addColumn<QString>("when");
+    const QString hung = QStringLiteral("before the instance acts");
+    const QString acted = QStringLiteral("after the step, while the browser starts");
+    const QString splash = QStringLiteral("during the splash of the program it started");
+    QTest::newRow("SIGINT (Ctrl+C), before the instance acts") << SIGINT << hung;
+    QTest::newRow("SIGTERM, before the instance acts") << SIGTERM << hung;
+    QTest::newRow("SIGHUP, before the instance acts") << SIGHUP << hung;
+    QTest::newRow("SIGINT (Ctrl+C), after the step") << SIGINT << acted;
+    QTest::newRow("SIGINT (Ctrl+C), during the splash of the program it started")
+        << SIGINT << splash;
 }
 
-// A command waiting for a hung instance's answer, interrupted: it ends by that very signal (a
-// shell sees 128 + its number, 130 for Ctrl+C), never as a success, and the instance, once it
-// runs again, carries out nothing of it: the next command is the first step.
+// A waiting command, interrupted: it ends by that very signal (a shell sees 128 + its number, 130
+// for Ctrl+C), never as a success. Before the instance acted on it, nothing of it is done: a hung
+// instance, once it runs again, carries out nothing of it, and a program that the command started
+// in the background shows its window and steps nothing. Once the instance has stepped (it waits
+// for the browser's start before it answers), the step stands.
 void TestCommands::interruptedCommand_endsBySignal()
 {
     QFETCH(int, signalNumber);
+    QFETCH(QString, when);
     ProgramHome &home = NewHome(kX11);
-    const qint64 pid = StartReady(home).processId();
-    ::kill(pid_t(pid), SIGSTOP);
+    const bool splash = when.startsWith(QStringLiteral("during the splash"));
+    const bool acted = when.startsWith(QStringLiteral("after the step"));
+    qint64 pid = 0;
+    if (!splash) {
+        pid = StartReady(home).processId();
+    }
+    if (acted) {
+        QVERIFY(home.SetOpenerEnd("hang"));
+    } else if (!splash) {
+        ::kill(pid_t(pid), SIGSTOP);
+    }
     QProcess &command = home.Start(ProgramHome::Program(), {QStringLiteral("--next")});
-    TRY_VERIFY_WITHIN(HasSocket(command.processId()), kRunMs);
+    if (splash) {
+        TRY_VERIFY_WITHIN(QFileInfo::exists(home.SocketFile()), kStartMs);
+        pid = home.InstancePid();
+        QVERIFY(pid > 0 && pid != command.processId());
+    } else if (acted) {
+        TRY_COMPARE_WITHIN(home.OpenedAddresses().size(), 1, kRunMs);
+    } else {
+        TRY_VERIFY_WITHIN(HasSocket(command.processId()), kRunMs);
+    }
     ::kill(pid_t(command.processId()), signalNumber);
     TRY_COMPARE_WITHIN(command.state(), QProcess::NotRunning, kRunMs);
-    ::kill(pid_t(pid), SIGCONT);
+    if (!splash && !acted) {
+        ::kill(pid_t(pid), SIGCONT);
+    }
     QCOMPARE(command.exitStatus(), QProcess::CrashExit);
     QCOMPARE(command.exitCode(), signalNumber);
 
-    const ProgramHome::Run next = home.RunToEnd({QStringLiteral("--next")}, kRunMs);
-    QCOMPARE(next.exitCode, 0);
-    QCOMPARE(next.out, Line("img008.jpg"));
-    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img008.jpg")}}, kRunMs);
+    if (splash) {
+        WindowId main = 0;
+        TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
+        QTest::qWait(500);
+    }
+    QCOMPARE(home.OpenedAddresses(),
+             acted ? QList<QStringList>{{Picture("img008.jpg")}} : QList<QStringList>());
+    QVERIFY(home.SetOpenerEnd({}));
+    const char *next = acted ? "img009.jpg" : "img008.jpg";
+    const ProgramHome::Run run = home.RunToEnd({QStringLiteral("--next")}, kRunMs);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, Line(next));
+    QCOMPARE(home.OpenedAddresses().constLast(), QStringList{Picture(next)});
 }
 
 // A killed instance leaves its socket behind. While something else holds the lock, a command
@@ -678,10 +867,10 @@ void TestCommands::staleSocket_deadlineThenFreshStart()
     KillProcess(holder);
     QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
 
-    QProcess &fresh = home.Start(ProgramHome::Program(), {QStringLiteral("--next")});
+    home.Start(ProgramHome::Program(), {QStringLiteral("--next")});
     TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img008.jpg")}},
                        kStartMs);
-    QCOMPARE(fresh.state(), QProcess::Running);
+    QVERIFY(home.InstancePid() > 0);
     QCOMPARE(home.RunToEnd({QStringLiteral("--next")}, kRunMs).out, Line("img009.jpg"));
 }
 

@@ -1,8 +1,10 @@
-// The command line as main() reads it before any window exists, and the messages of the channel
-// that carries it to the running instance: its requests and answers.
+// The command line as main() reads it before any window exists, the messages of the channel
+// that carries it to the running instance (its requests and answers), and the session bus's
+// address as the start reads it to ask the bus before Qt does.
 
 #include "channel_request.h"
 #include "command_line.h"
+#include "session_bus_check.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +26,8 @@ private slots:
     void requestMessages();
     void answerMessages_data();
     void answerMessages();
+    void sessionBusSocket_data();
+    void sessionBusSocket();
 };
 
 void TestCommandLine::read_data()
@@ -187,6 +191,35 @@ void TestCommandLine::answerMessages()
     if (answer) {
         QCOMPARE(answer->Message(), message);
     }
+}
+
+void TestCommandLine::sessionBusSocket_data()
+{
+    QTest::addColumn<QByteArray>("busAddress");
+    QTest::addColumn<QByteArray>("socket"); // empty: left to Qt
+    QTest::newRow("systemd's path") << QByteArray("unix:path=/run/user/1000/bus")
+                                    << QByteArray("/run/user/1000/bus");
+    QTest::newRow("dbus-launch's abstract name, with its guid")
+        << QByteArray("unix:abstract=/tmp/dbus-Ab12,guid=0123456789abcdef")
+        << QByteArray("\0/tmp/dbus-Ab12", 15);
+    QTest::newRow("an escaped path") << QByteArray("unix:path=/tmp/my%20bus%2cx")
+                                     << QByteArray("/tmp/my bus,x");
+    QTest::newRow("the first of two addresses")
+        << QByteArray("unix:path=/a;unix:path=/b") << QByteArray("/a");
+    QTest::newRow("TCP first") << QByteArray("tcp:host=localhost,port=1;unix:path=/b")
+                               << QByteArray();
+    QTest::newRow("a folder for servers") << QByteArray("unix:tmpdir=/tmp") << QByteArray();
+    QTest::newRow("autolaunch") << QByteArray("autolaunch:") << QByteArray();
+    QTest::newRow("none") << QByteArray() << QByteArray();
+}
+
+// Only a local socket named by path or abstract name is asked; any other address, and the
+// addresses after the first (which libdbus tries only when the first fails), are left to Qt.
+void TestCommandLine::sessionBusSocket()
+{
+    QFETCH(QByteArray, busAddress);
+    QFETCH(QByteArray, socket);
+    QCOMPARE(SessionBusCheck::SocketAddressOf(busAddress), socket);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
