@@ -604,6 +604,7 @@ void TestOutcomes::notification_onlyOutOfSightAndGoneOnceSeen_data()
     QTest::newRow("a third under another window") << "a third covered" << false;
     QTest::newRow("more than half under another window") << "covered" << true;
     QTest::newRow("on another workspace") << "other workspace" << true;
+    QTest::newRow("minimised") << "minimised" << true;
 }
 
 // A failed command from outside is also a desktop notification, with Varnatel's name, only while
@@ -636,6 +637,9 @@ void TestOutcomes::notification_onlyOutOfSightAndGoneOnceSeen()
     std::function<void()> bringBack = [&] { QVERIFY(m_x.Activate(main)); };
     if (sight == u"active") {
         QVERIFY(m_x.Activate(main));
+    } else if (sight == u"minimised") {
+        m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(main)});
+        TRY_VERIFY_WITHIN(!m_x.Info(main) || !m_x.Info(main)->viewable, kAnswerMs);
     } else if (sight == u"other workspace") {
         QVERIFY2(m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("get_num_desktops")})
                          .trimmed()
