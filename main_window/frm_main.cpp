@@ -21,7 +21,9 @@
 #include "picture_paths.h"
 #include "remote_commands.h"
 #include "settings_access.h"
+#include "skipping_step.h"
 #include "startup_messages.h"
+#include "step_settings.h"
 #include "twips.h"
 #include "usual_frame.h"
 #include "wayland_platform.h"
@@ -56,6 +58,8 @@ namespace {
 const QString kSection = QStringLiteral("SYSTEM");
 const QString kTextWidthKey = QStringLiteral("TEXT-WIDTH");
 const QString kWebAddressKey = QStringLiteral("WEB-ADDRESS");
+const QString kStepSizeKey = QStringLiteral("STEP-SIZE");
+const QString kSkipMissingKey = QStringLiteral("SKIP-MISSING");
 const QString kDefaultTextWidth = QStringLiteral("5500");
 
 /// Margin in twips that the window leaves to the right of and below its lowest, rightmost
@@ -71,6 +75,8 @@ QFont AddressFont()
 {
     return GothicFont(12, QFont::Normal);
 }
+
+const char *const kEmptyBox = QT_TRANSLATE_NOOP("varnatel::frmMain", "The address box is empty.");
 
 float TwipsOf(int pixels)
 {
@@ -177,9 +183,12 @@ void frmMain::CreateControls()
                 .arg(tr(design.accessibleName), QKeySequence(QString::fromLatin1(design.key))
                                                     .toString(QKeySequence::NativeText)));
         SetTwipsGeometry(*button, design.place);
-        // Every command tells how it ended, once.
-        connect(button, &QAbstractButton::clicked, m_commands,
-                [this, command] { Q_EMIT CommandEnded(cmdButton_Click(command)); });
+        // Every command tells how it ended, once: at once, or when its search ends.
+        connect(button, &QAbstractButton::clicked, m_commands, [this, command] {
+            if (const std::optional<CommandOutcome> outcome = cmdButton_Click(command)) {
+                Q_EMIT CommandEnded(*outcome);
+            }
+        });
         cmdButton[static_cast<std::size_t>(command)] = button;
     }
 
@@ -203,6 +212,12 @@ void frmMain::CreateControls()
         m_bar->Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information,
                     tr("This address has no number to choose."));
     });
+    m_stepSettings = new StepSettings(*this);
+    connect(m_stepSettings, &StepSettings::sizeChanged, m_numberChoice,
+            &NumberChoiceControl::SetStepSize);
+    m_skippingStep =
+        new SkippingStep(*this, *txtAddress, *m_numberChoice, *m_bar, *objApplication);
+    connect(m_skippingStep, &SkippingStep::ended, this, &frmMain::CommandEnded);
 }
 
 void frmMain::CreateKeyboardCommands()
@@ -345,6 +360,8 @@ void frmMain::Load()
     const QScreen *laidOutFor = screen();
     SizeAddressBox(laidOutFor);
     txtAddress->setText(ReadSetting(kWebAddressKey, HomePageAddress()));
+    const QString stepSize = ReadSetting(kStepSizeKey, QStringLiteral("1"));
+    m_stepSettings->Read(stepSize, ReadSetting(kSkipMissingKey, QStringLiteral("0")));
     ArrangeButtons();
     FitFormToControl(*this, *Button(Command::Next), kFormMargin, kFormMargin);
 
@@ -487,6 +504,8 @@ void frmMain::StoreSettings()
     bool saved = !(placementResult.isValid() && !placementResult.toBool());
     saved = WriteSetting(kTextWidthKey, TextWidthToStore()) && saved;
     saved = WriteSetting(kWebAddressKey, txtAddress->text()) && saved;
+    saved = WriteSetting(kStepSizeKey, m_stepSettings->SizeText()) && saved;
+    saved = WriteSetting(kSkipMissingKey, m_stepSettings->SkipText()) && saved;
     // Told, never asked: closing goes on whatever happened.
     if (!saved) {
         std::fprintf(stderr, "varnatel: %s\n",
@@ -504,6 +523,8 @@ QString frmMain::TextWidthToStore() const
 
 void frmMain::Unload()
 {
+    // A step still looking for its page ends without opening it.
+    m_skippingStep->Cancel();
     m_barPlacement->TakeBackShift();
     StoreSettings();
     MoveTo(Stage::Ended);
@@ -546,16 +567,15 @@ PictureButton *frmMain::Button(Command command) const
     return cmdButton[static_cast<std::size_t>(command)];
 }
 
-CommandOutcome frmMain::ClickButton(Command command)
+void frmMain::ClickButton(Command command, std::int32_t stepSize,
+                          std::function<void(const CommandOutcome &)> ended)
 {
-    // The click's handler tells the outcome through CommandEnded, before the click returns.
-    CommandOutcome outcome;
-    const QMetaObject::Connection telling =
-        connect(this, &frmMain::CommandEnded, this,
-                [&outcome](const CommandOutcome &ended) { outcome = ended; });
+    // A search still running ends first and tells its own command, so that the next outcome
+    // told is this click's: before the click returns, or once its own search has ended.
+    m_skippingStep->Cancel();
+    connect(this, &frmMain::CommandEnded, this, std::move(ended), Qt::SingleShotConnection);
+    m_stepSettings->GiveOnce(stepSize);
     Button(command)->click();
-    disconnect(telling);
-    return outcome;
 }
 
 bool frmMain::IsSeen() const
@@ -593,6 +613,7 @@ QMenu &frmMain::PopUpMenu()
         StdPopUp = new QMenu(QStringLiteral("StdPopUp"), this);
         StdPopUp->setObjectName(QStringLiteral("StdPopUp"));
         StdPopUp->addAction(popVersion);
+        m_stepSettings->AddTo(*StdPopUp);
     }
     return *StdPopUp;
 }
@@ -640,20 +661,25 @@ void frmMain::txtAddress_GotFocus()
     }
 }
 
-CommandOutcome frmMain::cmdButton_Click(Command command)
+std::optional<CommandOutcome> frmMain::cmdButton_Click(Command command)
 {
     // An outcome belongs to the command that caused it; the next one starts afresh. A lasting
-    // condition stays.
+    // condition stays. A step still looking for its page ends: this command runs from the box.
     WithdrawOutcome();
-    static const char *const kEmptyBox = QT_TR_NOOP("The address box is empty.");
+    m_skippingStep->Cancel();
     static const char *const kNoNumber =
         QT_TR_NOOP("BACK and NEXT step the number just before the file name's "
                    "extension (img007.jpg); this address has none. Select the "
                    "number to step.");
     QString address = txtAddress->text();
     if (command == Command::Back || command == Command::Next) {
-        const std::optional<qsizetype> numberEnd =
-            m_numberChoice->Step(address, command == Command::Back ? -1 : +1);
+        const std::int32_t step = m_stepSettings->Step(command == Command::Back ? -1 : +1);
+        // Skipping, the step ends when its search does; with no number, it fails as below.
+        if (m_stepSettings->SkipsMissing() &&
+            m_skippingStep->Start(step, [this](const QString &found) { return Open(found); })) {
+            return std::nullopt;
+        }
+        const std::optional<qsizetype> numberEnd = m_numberChoice->Step(address, step);
         if (!numberEnd) {
             return SayOutcome(address.trimmed().isEmpty() ? kEmptyBox : kNoNumber);
         }
@@ -661,7 +687,11 @@ CommandOutcome frmMain::cmdButton_Click(Command command)
         // caret right behind the new number in sight.
         ReplaceBoxText(*txtAddress, address, *numberEnd);
     }
+    return Open(address);
+}
 
+CommandOutcome frmMain::Open(const QString &address)
+{
     try {
         objApplication->OpenAddress(address);
     } catch (const ComponentError &refused) {
@@ -713,6 +743,7 @@ void frmMain::popVersion_Click()
     if (m_stage != Stage::Loaded) {
         return;
     }
+    m_skippingStep->Cancel();
     // A Wayland compositor places a window anew each time it is shown, and no client may put
     // it back. There the main window stays where it is, disabled under the version window that
     // belongs to it, instead of hiding and coming back somewhere else.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -31,6 +32,9 @@ namespace varnatel {
 //   previews; its rules are the engine NumberChoice (address/), tested without widgets.
 // - MessageBarPlacement (bar_placement/): where the message bar stands, how the window grows
 //   for it and moves up near the screen's bottom edge.
+// - StepSettings and SkippingStep (stepping/, on commands/, number_choice/ and widgets/): the
+//   step size and the skipping of missing pages, set in the popup menu, and a BACK or NEXT that
+//   asks the component library's page search which page is there before it lands on it.
 // - The widgets (widgets/): AddressBox, MessageBar, PictureButton, StepPreview, MenuKeys, ...;
 //   the layout arithmetic (layout/); the process around the window (process/).
 
@@ -40,6 +44,8 @@ class MessageBarPlacement;
 class NumberChoiceControl;
 class PictureButton;
 class RemoteCommands;
+class SkippingStep;
+class StepSettings;
 class frmLogo;
 
 /// The main window: the program's start-up object and its only working window. It holds one
@@ -142,9 +148,10 @@ public:
     void TypeAddress(const QString &address) override;
 
     // The rest of the window's side for the commands from outside (CommandWindow).
-    /// Clicks the command's button; its handler tells how the command ended (CommandEnded),
-    /// and that is returned.
-    CommandOutcome ClickButton(Command command) override;
+    /// Clicks the command's button, stepping by stepSize this once (0: the stored size); its
+    /// handler tells how the command ended (CommandEnded), and that goes to ended.
+    void ClickButton(Command command, std::int32_t stepSize,
+                     std::function<void(const CommandOutcome &)> ended) override;
     void ShowOutcome(const CommandOutcome &outcome) override;
     void WithdrawOutcome() override;
     SysApplication &ApplicationComponent() override { return *objApplication; }
@@ -157,7 +164,8 @@ Q_SIGNALS:
     void Closed();
 
     /// A button's command (clicked, by its key or from outside) has ended so. Emitted once for
-    /// each click, before the click returns.
+    /// each click: before the click returns, or, for a step that skips missing pages, once its
+    /// search has ended or was cancelled (by Escape, an edit, another command or the close).
     void CommandEnded(const CommandOutcome &outcome);
 
 protected:
@@ -193,7 +201,10 @@ private:
 
     /// The button of the command in cmdButton.
     PictureButton *Button(Command command) const;
-    CommandOutcome cmdButton_Click(Command command);
+    /// The command's outcome, or nothing while a step looks for its page.
+    std::optional<CommandOutcome> cmdButton_Click(Command command);
+    /// Opens the address as a command does, and tells how that went.
+    CommandOutcome Open(const QString &address);
     /// Shows one of the window's own sentences as the command's outcome, and returns it.
     CommandOutcome SayOutcome(const char *sentence);
 
@@ -224,6 +235,8 @@ private:
     MessageBarPlacement *m_barPlacement = nullptr;
     NumberChoiceControl *m_numberChoice = nullptr;
     RemoteCommands *m_remoteCommands = nullptr;
+    StepSettings *m_stepSettings = nullptr;
+    SkippingStep *m_skippingStep = nullptr;
     QObject *m_commands = nullptr;
     bool m_settingsReadFailed = false;
 

@@ -37,6 +37,8 @@ namespace {
 
 const QString kPath = FakeProfilePath();
 const QString kHome = QStringLiteral("https://www.example.com/tovrane/img001.jpg");
+/// The keys of "SYSTEM" that a close stores: TEXT-WIDTH, WEB-ADDRESS, STEP-SIZE, SKIP-MISSING.
+constexpr qsizetype kStoredKeys = 4;
 
 ApplicationObject TestApplication()
 {
@@ -308,6 +310,12 @@ void FrmMainTest::startUpAndLoadCallTheComponentsInOrder()
         QStringLiteral("Profile"),
         QStringLiteral("GetValue %1 SYSTEM WEB-ADDRESS default=\"%2\"").arg(kPath, kHome),
         QStringLiteral("Profile.Release"),
+        QStringLiteral("Profile"),
+        QStringLiteral("GetValue %1 SYSTEM STEP-SIZE default=\"1\"").arg(kPath),
+        QStringLiteral("Profile.Release"),
+        QStringLiteral("Profile"),
+        QStringLiteral("GetValue %1 SYSTEM SKIP-MISSING default=\"0\"").arg(kPath),
+        QStringLiteral("Profile.Release"),
         QStringLiteral("RestorePlacement frmMain %1 4").arg(kPath),
         QStringLiteral("SetWindowOption handle True"),
     };
@@ -335,6 +343,12 @@ void FrmMainTest::closingStoresPlacementWidthAndAddressThenReleasesComponents()
         QStringLiteral("Profile.Release"),
         QStringLiteral("Profile"),
         QStringLiteral("PutValue %1 SYSTEM WEB-ADDRESS \" edited, never opened ;#= \"").arg(kPath),
+        QStringLiteral("Profile.Release"),
+        QStringLiteral("Profile"),
+        QStringLiteral("PutValue %1 SYSTEM STEP-SIZE \"1\"").arg(kPath),
+        QStringLiteral("Profile.Release"),
+        QStringLiteral("Profile"),
+        QStringLiteral("PutValue %1 SYSTEM SKIP-MISSING \"0\"").arg(kPath),
         QStringLiteral("Profile.Release"),
         QStringLiteral("SysWindow.Release"),
         QStringLiteral("SysApplication.Release"),
@@ -1200,7 +1214,7 @@ void FrmMainTest::failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd()
     close(standardError);
 
     QVERIFY(!started.form->isVisible());
-    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), 2);
+    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), kStoredKeys);
     errors.seek(0);
     QCOMPARE(errors.readAll(),
              "varnatel: the settings could not be saved to " + kPath.toLocal8Bit() + '\n');
@@ -1236,8 +1250,14 @@ void FrmMainTest::popupOnlyOnRightReleaseOverFreeArea()
 
     if (shown) {
         QTRY_VERIFY(started.Popup() && started.Popup()->isVisible());
-        QCOMPARE(started.Popup()->actions().size(), 1);
-        QCOMPARE(started.Popup()->actions().first()->text(), QStringLiteral("Version"));
+        // "Version" first, then the ways to step.
+        QStringList items;
+        for (const QAction *action : started.Popup()->actions()) {
+            items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        QCOMPARE(items, (QStringList{"Version", "-", "Step by 1", "Step by 2", "Step by 5",
+                                     "Step by 10", "Step by another number…",
+                                     "Skip missing pages"}));
         started.Popup()->hide();
     } else {
         QTest::qWait(50);
@@ -1369,7 +1389,7 @@ void FrmMainTest::endDuringTheVersionClickShowsNoVersionWindow()
     QTest::qWait(200);
     QCOMPARE(versionCloser.closed, 0);
     QCOMPARE(started.form->CurrentStage(), frmMain::Stage::Ended);
-    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), 2);
+    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), kStoredKeys);
 }
 
 // A second start's request shows a minimised window again; before the window is loaded and
@@ -1507,7 +1527,7 @@ void FrmMainTest::everyStateEndsOnRequest()
     QVERIFY(!started.form->isVisible());
     QCOMPARE(VisibleTopLevel(QStringLiteral("frmLogo")), nullptr);
     QCOMPARE(started.state.Calls(QStringLiteral("SavePlacement")).size(), stored ? 1 : 0);
-    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), stored ? 2 : 0);
+    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), stored ? kStoredKeys : 0);
     QVERIFY(!started.endStatus.has_value());
 }
 
