@@ -42,8 +42,11 @@ namespace {
 
 /// Deadline for a start: the splash alone takes 2.6 s.
 constexpr int kStartMs = 30000;
-/// Deadline for a command line to end: its own bound is about 3 s.
-constexpr int kRunMs = 15000;
+/// How long a command waits for the running instance's answer: a search for a page that is
+/// there (10 s), the browser's start (1 s) and room for a busy machine.
+constexpr int kAnswerBoundMs = 13000;
+/// Deadline for a command line to end: its own bound is about 13 s.
+constexpr int kRunMs = 30000;
 
 const QString kX11 = QStringLiteral("x11");
 const QString kXwayland = QStringLiteral("wayland-xwayland");
@@ -56,7 +59,7 @@ const QByteArray kStored =
 const QByteArray kStarting =
     QByteArrayLiteral("Varnatel is still starting; try again once its window shows.\n");
 const QByteArray kNoAnswer =
-    QByteArrayLiteral("Varnatel is running but did not answer within 3 seconds.\n");
+    QByteArrayLiteral("Varnatel is running but did not answer within 13 seconds.\n");
 const QByteArray kOtherVersion =
     QByteArrayLiteral("Another version of Varnatel is running and cannot read this request; "
                       "close it, then try again.");
@@ -620,7 +623,7 @@ void TestCommands::startupError_refusesCommandsAtOnce()
     QCOMPARE(program.state(), QProcess::Running);
 }
 
-// A hung instance: the command says so and ends within about 3 s; its command is not carried
+// A hung instance: the command says so and ends within about 13 s; its command is not carried
 // out later when the instance comes back, and the next one is.
 void TestCommands::hungInstance_answeredWithinDeadline()
 {
@@ -635,8 +638,8 @@ void TestCommands::hungInstance_answeredWithinDeadline()
     ::kill(pid_t(pid), SIGCONT);
     QCOMPARE(hung.exitCode, 1);
     QCOMPARE(hung.err, kNoAnswer);
-    QVERIFY2(hung.milliseconds >= 2900 &&
-                 hung.milliseconds <= 3000 + 3 * answered.milliseconds + 1000,
+    QVERIFY2(hung.milliseconds >= kAnswerBoundMs - 100 &&
+                 hung.milliseconds <= kAnswerBoundMs + 3 * answered.milliseconds + 1000,
              qPrintable(QStringLiteral("ended after %1 ms; an answered command took %2 ms")
                             .arg(hung.milliseconds)
                             .arg(answered.milliseconds)));
@@ -679,7 +682,7 @@ void TestCommands::interruptedCommand_endsBySignal()
 }
 
 // A killed instance leaves its socket behind. While something else holds the lock, a command
-// finds nobody listening and says so within about 3 s; once the lock is free, the command starts
+// finds nobody listening and says so within about 13 s; once the lock is free, the command starts
 // Varnatel as usual, which replaces the stale socket and carries the command out.
 void TestCommands::staleSocket_deadlineThenFreshStart()
 {
