@@ -337,7 +337,7 @@
     </message>
     <message>
         <source>BACK and NEXT step the number by (1 to %L1):</source>
-        <translation>「前へ」と「次へ」で番号を増減する幅（1 ～ %L1）:</translation>
+        <translation>「前へ」と「次へ」で番号を増減する幅（1 ～ %L1）：</translation>
     </message>
     <message>
         <source>Step by another number…</source>
