@@ -47,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -58,8 +59,6 @@ namespace {
 const QString kSection = QStringLiteral("SYSTEM");
 const QString kTextWidthKey = QStringLiteral("TEXT-WIDTH");
 const QString kWebAddressKey = QStringLiteral("WEB-ADDRESS");
-const QString kStepSizeKey = QStringLiteral("STEP-SIZE");
-const QString kSkipMissingKey = QStringLiteral("SKIP-MISSING");
 const QString kDefaultTextWidth = QStringLiteral("5500");
 
 /// Margin in twips that the window leaves to the right of and below its lowest, rightmost
@@ -360,8 +359,7 @@ void frmMain::Load()
     const QScreen *laidOutFor = screen();
     SizeAddressBox(laidOutFor);
     txtAddress->setText(ReadSetting(kWebAddressKey, HomePageAddress()));
-    const QString stepSize = ReadSetting(kStepSizeKey, QStringLiteral("1"));
-    m_stepSettings->Read(stepSize, ReadSetting(kSkipMissingKey, QStringLiteral("0")));
+    m_stepSettings->Read(std::bind_front(&frmMain::ReadSetting, this));
     ArrangeButtons();
     FitFormToControl(*this, *Button(Command::Next), kFormMargin, kFormMargin);
 
@@ -504,8 +502,7 @@ void frmMain::StoreSettings()
     bool saved = !(placementResult.isValid() && !placementResult.toBool());
     saved = WriteSetting(kTextWidthKey, TextWidthToStore()) && saved;
     saved = WriteSetting(kWebAddressKey, txtAddress->text()) && saved;
-    saved = WriteSetting(kStepSizeKey, m_stepSettings->SizeText()) && saved;
-    saved = WriteSetting(kSkipMissingKey, m_stepSettings->SkipText()) && saved;
+    saved = m_stepSettings->Store(std::bind_front(&frmMain::WriteSetting, this)) && saved;
     // Told, never asked: closing goes on whatever happened.
     if (!saved) {
         std::fprintf(stderr, "varnatel: %s\n",

@@ -15,30 +15,32 @@ namespace {
 /// The sizes the menu offers as they are.
 constexpr std::array<std::int32_t, 4> kUsualSizes{1, 2, 5, 10};
 
+const QString kStepSizeKey = QStringLiteral("STEP-SIZE");
+const QString kSkipMissingKey = QStringLiteral("SKIP-MISSING");
 const QString kSkipOn = QStringLiteral("1");
+const QString kSkipOff = QStringLiteral("0");
 
 } // namespace
 
 StepSettings::StepSettings(QWidget &window) : QObject(&window), m_window(window) {}
 
-void StepSettings::Read(const QString &sizeText, const QString &skipText)
+void StepSettings::Read(const Reader &read)
 {
-    m_sizeRead = sizeText;
-    m_sizeAsRead = ReadStepSize(sizeText.toStdU16String()).value_or(1);
-    m_skipRead = skipText;
-    m_skipAsRead = skipText == kSkipOn;
+    m_sizeRead = read(kStepSizeKey, QStringLiteral("1"));
+    m_sizeAsRead = ReadStepSize(m_sizeRead.toStdU16String()).value_or(1);
+    m_skipRead = read(kSkipMissingKey, kSkipOff);
+    m_skipAsRead = m_skipRead == kSkipOn;
     m_skip = m_skipAsRead;
     SetSize(m_sizeAsRead);
 }
 
-QString StepSettings::SizeText() const
+bool StepSettings::Store(const Writer &write) const
 {
-    return m_size == m_sizeAsRead ? m_sizeRead : QString::number(m_size);
-}
-
-QString StepSettings::SkipText() const
-{
-    return m_skip == m_skipAsRead ? m_skipRead : (m_skip ? kSkipOn : QStringLiteral("0"));
+    const bool size =
+        write(kStepSizeKey, m_size == m_sizeAsRead ? m_sizeRead : QString::number(m_size));
+    const bool skip =
+        write(kSkipMissingKey, m_skip == m_skipAsRead ? m_skipRead : (m_skip ? kSkipOn : kSkipOff));
+    return size && skip;
 }
 
 std::int32_t StepSettings::Step(int direction)

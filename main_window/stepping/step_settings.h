@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QAction;
 class QActionGroup;
@@ -17,14 +18,14 @@ namespace varnatel {
 /// How BACK and NEXT step, in one place: by how much (the step size, 1 to kLargestStepSize,
 /// for the buttons, their keys and the commands from outside) and whether they skip missing
 /// pages. The user sets both in the window's popup menu: the sizes 1, 2, 5 and 10, another one
-/// typed into a small dialog, and "Skip missing pages". The window stores them as
-/// "STEP-SIZE" and "SKIP-MISSING"; a text it read comes back as it was read while the user
-/// leaves the setting alone, so that a hand-edited file keeps its bytes. It belongs to the
+/// typed into a small dialog, and "Skip missing pages". They are kept as "STEP-SIZE" and
+/// "SKIP-MISSING" of the window's settings; a text read comes back as it was read while the
+/// user leaves the setting alone, so that a hand-edited file keeps its bytes. It belongs to the
 /// window.
 ///
 /// Example:
 ///     auto *settings = new StepSettings(window);
-///     settings->Read(QStringLiteral("5"), QStringLiteral("1"));
+///     settings->Read([](const QString &key, const QString &fallback) { ... }); // "5", "1"
 ///     settings->Step(+1);      // 5: NEXT steps by 5 and skips missing pages
 ///     settings->GiveOnce(3);
 ///     settings->Step(-1);      // -3, for this step only (varnatel --back=3)
@@ -36,12 +37,17 @@ class StepSettings : public QObject
 public:
     explicit StepSettings(QWidget &window);
 
-    /// Takes the stored texts: a whole number from 1 to kLargestStepSize for the size (else
-    /// 1), "1" for skipping (anything else is off).
-    void Read(const QString &sizeText, const QString &skipText);
-    /// The texts to store: as read, where the user left the setting alone.
-    QString SizeText() const;
-    QString SkipText() const;
+    /// Reads a setting of the window's: the text stored under the key, or the fallback.
+    using Reader = std::function<QString(const QString &key, const QString &fallback)>;
+    /// Stores a setting of the window's; whether that succeeded.
+    using Writer = std::function<bool(const QString &key, const QString &value)>;
+
+    /// Reads "STEP-SIZE", a whole number from 1 to kLargestStepSize (anything else, or none,
+    /// reads as 1), then "SKIP-MISSING", "1" for skipping (anything else is off).
+    void Read(const Reader &read);
+    /// Stores both, in that order: each as it was read where the user left it alone. Returns
+    /// whether both were stored.
+    bool Store(const Writer &write) const;
 
     std::int32_t Size() const { return m_size; }
     bool SkipsMissing() const { return m_skip; }
