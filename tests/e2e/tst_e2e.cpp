@@ -398,30 +398,12 @@ bool TestEndToEnd::SetAddress(WindowId main, const QString &text) const
 
 QString TestEndToEnd::AddressText(WindowId main) const
 {
-    // The keys go to the active window: they wait until the click has made the main window
-    // active (after a drag, another program may still be).
-    const auto active = [&] {
-        return m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed() ==
-               QByteArray::number(main);
-    };
-    if (!m_x.Click(main, kAddressBox, kLeftButton) || !WaitUntil(active, kAnswerMs) ||
-        !m_x.Key({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")})) {
-        return QStringLiteral("<the address box could not be copied>");
-    }
-    return ClipboardText();
+    return m_x.CopyText(main, kAddressBox, QStringLiteral(E2E_CLIPBOARD_TEXT));
 }
 
 QString TestEndToEnd::ClipboardText() const
 {
-    QProcess reader;
-    DieWithTestProgram(reader);
-    reader.setProcessEnvironment(m_x.Environment());
-    reader.start(QStringLiteral(E2E_CLIPBOARD_TEXT), {});
-    if (!reader.waitForFinished(kAnswerMs)) {
-        KillProcess(reader);
-        return QStringLiteral("<the clipboard could not be read>");
-    }
-    return QString::fromUtf8(reader.readAllStandardOutput());
+    return m_x.ClipboardText(QStringLiteral(E2E_CLIPBOARD_TEXT));
 }
 
 // The program finds its library and its translations beside it: a copy in a tree of its own,

@@ -7,7 +7,6 @@
 // NEXT or by a command from outside, and the exit statuses of the commands that waited for it.
 // The menu and the messages are photographed at 1x and 2x, in English and Japanese.
 
-#include "child_process.h"
 #include "message_ground.h"
 #include "missing_tool.h"
 #include "program_home.h"
@@ -60,6 +59,15 @@ QList<QStringList> Opened(const QStringList &addresses)
         calls.append({address});
     }
     return calls;
+}
+
+/// The rows of a case photographed at 1x in English and at 2x in Japanese.
+void AddScaleAndLanguageRows()
+{
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("1x English") << "1" << "C";
+    QTest::newRow("2x Japanese") << "2" << "ja";
 }
 
 QString Target(const QJsonObject &request)
@@ -177,23 +185,7 @@ QString TestSteps::Page(const QString &path) const
 
 QString TestSteps::AddressText(WindowId main, int factor) const
 {
-    const auto active = [&] {
-        return m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed() ==
-               QByteArray::number(main);
-    };
-    if (!m_x.Click(main, kAddressBox * factor, kLeftButton) || !WaitUntil(active, kAnswerMs) ||
-        !m_x.Key({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")})) {
-        return QStringLiteral("<the address box could not be copied>");
-    }
-    QProcess reader;
-    DieWithTestProgram(reader);
-    reader.setProcessEnvironment(m_x.Environment());
-    reader.start(QStringLiteral(E2E_CLIPBOARD_TEXT), {});
-    if (!reader.waitForFinished(kAnswerMs)) {
-        KillProcess(reader);
-        return QStringLiteral("<the clipboard could not be read>");
-    }
-    return QString::fromUtf8(reader.readAllStandardOutput());
+    return m_x.CopyText(main, kAddressBox * factor, QStringLiteral(E2E_CLIPBOARD_TEXT));
 }
 
 bool TestSteps::OpenMenu(qint64 pid, WindowId main, int factor, const QString &shot) const
@@ -267,10 +259,7 @@ void TestSteps::misuse_stepSizeIsAWholeNumber()
 
 void TestSteps::stepByN_menuKeysButtonsAndCommands_data()
 {
-    QTest::addColumn<QString>("scale");
-    QTest::addColumn<QString>("language");
-    QTest::newRow("1x English") << "1" << "C";
-    QTest::newRow("2x Japanese") << "2" << "ja";
+    AddScaleAndLanguageRows();
 }
 
 // "Step by 5" chosen in the menu counts for the keys, the buttons and --back; --next=3 steps by
@@ -350,10 +339,7 @@ void TestSteps::stepByN_menuKeysButtonsAndCommands()
 
 void TestSteps::tenMissing_nothingOpensAndTheNextStepGoesOn_data()
 {
-    QTest::addColumn<QString>("scale");
-    QTest::addColumn<QString>("language");
-    QTest::newRow("1x English") << "1" << "C";
-    QTest::newRow("2x Japanese") << "2" << "ja";
+    AddScaleAndLanguageRows();
 }
 
 // With skipping on, NEXT from img007.jpg asks about img008.jpg to img017.jpg, all missing:
