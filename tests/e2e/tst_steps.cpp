@@ -100,7 +100,9 @@ private slots:
 private:
     ProgramHome &NewHome(const QByteArray &settings, const QString &scale = QStringLiteral("1"),
                          const QString &language = QStringLiteral("C"));
-    WindowId StartMain(ProgramHome &home, const QString &address);
+    /// Starts the program and returns its main window once it takes commands; program, when
+    /// given, gets its process.
+    WindowId StartMain(ProgramHome &home, const QString &address, QProcess **program = nullptr);
     QString Page(const QString &path) const;
     QString AddressText(WindowId main, int factor) const;
     /// Opens the window's menu with a right-click and photographs it; the pointer then leaves
@@ -168,11 +170,14 @@ ProgramHome &TestSteps::NewHome(const QByteArray &settings, const QString &scale
     return *m_home;
 }
 
-WindowId TestSteps::StartMain(ProgramHome &home, const QString &address)
+WindowId TestSteps::StartMain(ProgramHome &home, const QString &address, QProcess **program)
 {
-    QProcess &program = home.Start();
+    QProcess &started = home.Start();
+    if (program) {
+        *program = &started;
+    }
     WindowId main = 0;
-    WaitUntil([&] { return (main = m_x.MainWindowOf(program.processId())) != 0; }, kStartMs);
+    WaitUntil([&] { return (main = m_x.MainWindowOf(started.processId())) != 0; }, kStartMs);
     // Taking commands once the address it is sent is taken.
     WaitUntil([&] { return home.RunToEnd({address}, kRunMs).exitCode == 0; }, kStartMs);
     return main;
@@ -273,13 +278,13 @@ void TestSteps::stepByN_menuKeysButtonsAndCommands()
     ProgramHome &home =
         NewHome("[SYSTEM]\nWEB-ADDRESS=" + (kGallery + "img0098.jpg").toUtf8() + '\n', scale,
                 language);
-    QProcess &program = home.Start();
-    WindowId main = 0;
-    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(program.processId())) != 0, kStartMs);
-    TRY_VERIFY_WITHIN(home.RunToEnd({kGallery + "img0098.jpg"}, kRunMs).exitCode == 0, kStartMs);
+    QProcess *program = nullptr;
+    const WindowId main = StartMain(home, kGallery + "img0098.jpg", &program);
+    QVERIFY(main != 0);
+    const qint64 pid = program->processId();
 
     // "Version", then "Step by 1", 2, 5.
-    QVERIFY(OpenMenu(program.processId(), main, factor, QStringLiteral("menu")));
+    QVERIFY(OpenMenu(pid, main, factor, QStringLiteral("menu")));
     QVERIFY(m_x.Key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                      QStringLiteral("Down"), QStringLiteral("Return")}));
     QStringList opened;
@@ -301,11 +306,11 @@ void TestSteps::stepByN_menuKeysButtonsAndCommands()
     QVERIFY(expectOpened(kGallery + "img0096.jpg"));
 
     // "Step by another number…", the sixth item, asks for 7 in a dialog of the window's.
-    QVERIFY(OpenMenu(program.processId(), main, factor, QStringLiteral("menu at 5")));
+    QVERIFY(OpenMenu(pid, main, factor, QStringLiteral("menu at 5")));
     QVERIFY(m_x.Key(QStringList(6, QStringLiteral("Down")) + QStringList{QStringLiteral("Return")}));
     const QString dialogTitle = language == u"ja" ? QStringLiteral("増減の幅") : QStringLiteral("Step size");
     const auto dialogShows = [&] {
-        const QList<WindowId> windows = m_x.VisibleWindowsOf(program.processId());
+        const QList<WindowId> windows = m_x.VisibleWindowsOf(pid);
         return std::any_of(windows.cbegin(), windows.cend(),
                            [&](WindowId window) { return m_x.Title(window) == dialogTitle; });
     };
@@ -330,7 +335,7 @@ void TestSteps::stepByN_menuKeysButtonsAndCommands()
     QVERIFY(expectOpened(QStringLiteral("https://example.com/2024/-04/img0098.jpg")));
 
     QVERIFY(m_x.Key({QStringLiteral("ctrl+q")}));
-    TRY_COMPARE_WITHIN(program.state(), QProcess::NotRunning, kRunMs);
+    TRY_COMPARE_WITHIN(program->state(), QProcess::NotRunning, kRunMs);
     QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("STEP-SIZE")),
              QStringLiteral("7"));
     QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("SKIP-MISSING")),
@@ -354,11 +359,10 @@ void TestSteps::tenMissing_nothingOpensAndTheNextStepGoesOn()
     const QString first = Page(QStringLiteral("series/img007.jpg"));
     ProgramHome &home =
         NewHome("[SYSTEM]\nWEB-ADDRESS=" + first.toUtf8() + "\nSKIP-MISSING=1\n", scale, language);
-    QProcess &program = home.Start();
-    WindowId main = 0;
-    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(program.processId())) != 0, kStartMs);
-    TRY_VERIFY_WITHIN(home.RunToEnd({first}, kRunMs).exitCode == 0, kStartMs);
-    QVERIFY(OpenMenu(program.processId(), main, factor, QStringLiteral("menu")));
+    QProcess *program = nullptr;
+    const WindowId main = StartMain(home, first, &program);
+    QVERIFY(main != 0);
+    QVERIFY(OpenMenu(program->processId(), main, factor, QStringLiteral("menu")));
     QVERIFY(m_x.Key({QStringLiteral("Escape")}));
 
     const qsizetype asked = m_server.Events().size();
