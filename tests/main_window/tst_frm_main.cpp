@@ -2172,6 +2172,7 @@ void FrmMainTest::searchEndsWithoutOpening_data()
         << "RENEW" << QStringList{"OpenAddress \"" + page + "\""} << page << false;
     QTest::newRow("an address from outside") << "address" << QStringList()
                                              << "http://e.com/q/1.jpg" << false;
+    QTest::newRow("the version display") << "version" << QStringList() << page << false;
     QTest::newRow("the close") << "close" << QStringList() << page << false;
 }
 
@@ -2217,6 +2218,11 @@ void FrmMainTest::searchEndsWithoutOpening()
     } else if (way == u"address") {
         QCOMPARE(AnswerOf(*started.form, {ChannelRequest::Kind::Address, box}),
                  (ChannelAnswer{ChannelAnswer::Result::Done, box}));
+    } else if (way == u"version") {
+        WindowCloser versionCloser(QStringLiteral("frmLogo"));
+        started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
+        QTRY_COMPARE(versionCloser.closed, 1);
+        QTRY_COMPARE(started.form->CurrentStage(), frmMain::Stage::Loaded);
     } else {
         QVERIFY(started.form->close());
     }
