@@ -45,9 +45,8 @@ std::optional<std::size_t> NumberChoice::Step(std::u16string &address, std::int3
     return stepped->numberEnd;
 }
 
-std::vector<NumberChoice::Stepped> NumberChoice::StepsOf(std::u16string address,
-                                                         std::int32_t lngStep,
-                                                         std::size_t count) const
+std::vector<NumberChoice::Stepped>
+NumberChoice::StepsOf(std::u16string address, std::int32_t lngStep, std::size_t count) const
 {
     // Each step from the one before, as a press of the button after another would step: the
     // choice walks along on a copy.

@@ -214,8 +214,7 @@ void frmMain::CreateControls()
     m_stepSettings = new StepSettings(*this);
     connect(m_stepSettings, &StepSettings::sizeChanged, m_numberChoice,
             &NumberChoiceControl::SetStepSize);
-    m_skippingStep =
-        new SkippingStep(*this, *txtAddress, *m_numberChoice, *m_bar, *objApplication);
+    m_skippingStep = new SkippingStep(*this, *txtAddress, *m_numberChoice, *m_bar, *objApplication);
     connect(m_skippingStep, &SkippingStep::ended, this, &frmMain::CommandEnded);
 }
 

@@ -57,9 +57,8 @@ inline QString FillIn(const QString &sentence, const QStringList &arguments)
 {
     QString filled;
     for (qsizetype i = 0; i < sentence.size(); ++i) {
-        const qsizetype number = i + 1 < sentence.size() && sentence[i] == u'%'
-                                     ? sentence[i + 1].digitValue()
-                                     : -1;
+        const qsizetype number =
+            i + 1 < sentence.size() && sentence[i] == u'%' ? sentence[i + 1].digitValue() : -1;
         if (number >= 1 && number <= arguments.size()) {
             filled += arguments.at(number - 1);
             ++i;

@@ -47,10 +47,10 @@ public:
     /// Clicks the command's button, with the step size given for this click alone (0: the
     /// window's own), and tells the receiver how it went: when nothing was opened, as soon as
     /// the click has ended (a step that skips missing pages ends when its search
-    /// does, within 10 s: SysApplication::FindPresentPage); otherwise once the opener has handed the address to the
-    /// browser, or failed, or after kBrowserStartMilliseconds, when a browser still starting
-    /// counts as started; once, whichever comes first. The window goes on meanwhile. Call it
-    /// only where the window CanTakeCommands.
+    /// does, within 10 s: SysApplication::FindPresentPage); otherwise once the opener has handed
+    /// the address to the browser, or failed, or after kBrowserStartMilliseconds, when a browser
+    /// still starting counts as started; once, whichever comes first. The window goes on meanwhile.
+    /// Call it only where the window CanTakeCommands.
     ///
     /// Example:
     ///     commands.Click(WindowCommand::Next, 0, [](const CommandOutcome &outcome) {

@@ -39,9 +39,8 @@ std::optional<qsizetype> NumberChoiceControl::Step(QString &address, std::int32_
     return qsizetype(*numberEnd);
 }
 
-std::vector<NumberChoice::Stepped> NumberChoiceControl::StepsOf(const QString &address,
-                                                                std::int32_t step,
-                                                                std::size_t count) const
+std::vector<NumberChoice::Stepped>
+NumberChoiceControl::StepsOf(const QString &address, std::int32_t step, std::size_t count) const
 {
     return m_choice.StepsOf(address.toStdU16String(), step, count);
 }

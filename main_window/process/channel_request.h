@@ -23,7 +23,8 @@ namespace varnatel {
 ///     const ChannelRequest next{ChannelRequest::Kind::Next, {}, {"ja", "en-US"}};
 ///     next.Message();                                 // {"type":"next","languages":["ja","en-US"]}
 ///     ChannelRequest::FromMessage(next.Message());    // next again
-///     ChannelRequest{ChannelRequest::Kind::Next, {}, {}, 5}.Message(); // {"type":"next","step":5}
+///     const ChannelRequest byFive{ChannelRequest::Kind::Next, {}, {}, 5};
+///     byFive.Message();                               // {"type":"next","step":5}
 struct ChannelRequest
 {
     enum class Kind

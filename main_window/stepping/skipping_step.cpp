@@ -46,8 +46,8 @@ const char *const kSkippedMany =
     QT_TRANSLATE_NOOP("varnatel::SkippingStep", "Skipped %1 missing pages: %2 to %3");
 const char *const kUnchecked =
     QT_TRANSLATE_NOOP("varnatel::SkippingStep", "Opened %1 unchecked. %2");
-const char *const kSkippedOneUnchecked =
-    QT_TRANSLATE_NOOP("varnatel::SkippingStep", "Skipped a missing page: %1; opened %2 unchecked. %3");
+const char *const kSkippedOneUnchecked = QT_TRANSLATE_NOOP(
+    "varnatel::SkippingStep", "Skipped a missing page: %1; opened %2 unchecked. %3");
 const char *const kSkippedManyUnchecked = QT_TRANSLATE_NOOP(
     "varnatel::SkippingStep", "Skipped %1 missing pages: %2 to %3; opened %4 unchecked. %5");
 
@@ -146,7 +146,8 @@ void SkippingStep::Found(const PageSearchResult &result)
     const QString first = NameOf(0);
     const QString lastSkipped = NameOf(skipped - 1);
     if (result.outcome == PageSearchResult::Outcome::AllMissing) {
-        const CommandOutcome outcome = Said(false, sentences.allMissing, {count, first, lastSkipped});
+        const CommandOutcome outcome =
+            Said(false, sentences.allMissing, {count, first, lastSkipped});
         m_bar.Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information, outcome.text,
                    {first, lastSkipped});
         Q_EMIT ended(outcome);

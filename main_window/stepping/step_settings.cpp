@@ -99,7 +99,8 @@ void StepSettings::AskForSize()
     m_dialog->setObjectName(QStringLiteral("stepSizeDialog"));
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->setWindowTitle(tr("Step size"));
-    m_dialog->setLabelText(tr("BACK and NEXT step the number by (1 to %L1):").arg(kLargestStepSize));
+    m_dialog->setLabelText(
+        tr("BACK and NEXT step the number by (1 to %L1):").arg(kLargestStepSize));
     m_dialog->setInputMode(QInputDialog::IntInput);
     m_dialog->setIntRange(1, kLargestStepSize);
     m_dialog->setIntValue(m_size);
@@ -121,7 +122,8 @@ void StepSettings::ShowInMenu()
         usual = usual || chosen;
     }
     m_otherSize->setChecked(!usual);
-    m_otherSize->setText(usual ? tr("Step by another number…") : tr("Step by %L1…").arg(m_size));
+    m_otherSize->setText(usual ? tr("Step by another number…")
+                               : tr("Step by %L1…").arg(m_size));
     m_skipItem->setChecked(m_skip);
 }
 

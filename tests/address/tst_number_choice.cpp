@@ -263,8 +263,8 @@ void TestNumberChoice::stepsApartAreWhatStepAfterStepGives()
         NumberChoice landed = choice;
         landed.Land(given.back());
         std::u16string last = given.back().address;
-        const std::vector<NumberChoice::Stepped> further = choice.StepsOf(start.address, step,
-                                                                          given.size() + 1);
+        const std::vector<NumberChoice::Stepped> further =
+            choice.StepsOf(start.address, step, given.size() + 1);
         QCOMPARE(further.size(), given.size() + 1);
         QVERIFY(landed.Step(last, step));
         QVERIFY(last == further.back().address);

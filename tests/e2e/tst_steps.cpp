@@ -163,8 +163,8 @@ ProgramHome &TestSteps::NewHome(const QByteArray &settings, const QString &scale
     m_home->WriteSettings(settings);
     m_home->SetVariable(QStringLiteral("QT_SCALE_FACTOR"), scale);
     m_home->SetVariable(QStringLiteral("LANGUAGE"), language);
-    m_home->SetVariable(QStringLiteral("LANG"), language == u"ja" ? QStringLiteral("ja_JP.UTF-8")
-                                                                   : QStringLiteral("C"));
+    m_home->SetVariable(QStringLiteral("LANG"),
+                        language == u"ja" ? QStringLiteral("ja_JP.UTF-8") : QStringLiteral("C"));
     // The local server is asked directly, whatever proxy the machine names.
     m_home->SetVariable(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
     return *m_home;
@@ -185,7 +185,9 @@ WindowId TestSteps::StartMain(ProgramHome &home, const QString &address, QProces
 
 QString TestSteps::Page(const QString &path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.Port(QStringLiteral("http"))).arg(path);
+    return QStringLiteral("http://127.0.0.1:%1/%2")
+        .arg(m_server.Port(QStringLiteral("http")))
+        .arg(path);
 }
 
 QString TestSteps::AddressText(WindowId main, int factor) const
@@ -275,9 +277,8 @@ void TestSteps::stepByN_menuKeysButtonsAndCommands()
     QFETCH(QString, scale);
     QFETCH(QString, language);
     const int factor = scale.toInt();
-    ProgramHome &home =
-        NewHome("[SYSTEM]\nWEB-ADDRESS=" + (kGallery + "img0098.jpg").toUtf8() + '\n', scale,
-                language);
+    ProgramHome &home = NewHome(
+        "[SYSTEM]\nWEB-ADDRESS=" + (kGallery + "img0098.jpg").toUtf8() + '\n', scale, language);
     QProcess *program = nullptr;
     const WindowId main = StartMain(home, kGallery + "img0098.jpg", &program);
     QVERIFY(main != 0);
@@ -307,8 +308,10 @@ void TestSteps::stepByN_menuKeysButtonsAndCommands()
 
     // "Step by another number…", the sixth item, asks for 7 in a dialog of the window's.
     QVERIFY(OpenMenu(pid, main, factor, QStringLiteral("menu at 5")));
-    QVERIFY(m_x.Key(QStringList(6, QStringLiteral("Down")) + QStringList{QStringLiteral("Return")}));
-    const QString dialogTitle = language == u"ja" ? QStringLiteral("増減の幅") : QStringLiteral("Step size");
+    QVERIFY(
+        m_x.Key(QStringList(6, QStringLiteral("Down")) + QStringList{QStringLiteral("Return")}));
+    const QString dialogTitle =
+        language == u"ja" ? QStringLiteral("増減の幅") : QStringLiteral("Step size");
     const auto dialogShows = [&] {
         const QList<WindowId> windows = m_x.VisibleWindowsOf(pid);
         return std::any_of(windows.cbegin(), windows.cend(),
