@@ -275,7 +275,7 @@
     </message>
     <message>
         <source>The next %1 pages are missing: %2 to %3. The box holds the last of them; NEXT goes on from there.</source>
-        <translation>次の %1 ページ（%2 ～ %3）は見つかりませんでした。アドレス欄には最後の %3 が入っています。「次へ」でその続きから探します。</translation>
+        <translation>次の %1 ページ（%2 ～ %3）は見つかりませんでした。アドレス欄には最後のページが入っています。「次へ」でその続きから探します。</translation>
     </message>
     <message>
         <source>Stopped looking for the next page.</source>
@@ -287,7 +287,7 @@
     </message>
     <message>
         <source>The previous %1 pages are missing: %2 to %3. The box holds the last of them; BACK goes on from there.</source>
-        <translation>前の %1 ページ（%2 ～ %3）は見つかりませんでした。アドレス欄には最後の %3 が入っています。「前へ」でその続きから探します。</translation>
+        <translation>前の %1 ページ（%2 ～ %3）は見つかりませんでした。アドレス欄には最後のページが入っています。「前へ」でその続きから探します。</translation>
     </message>
     <message>
         <source>Stopped looking for the previous page.</source>

@@ -515,8 +515,8 @@ void TestCommands::printsAndEnds_withOrWithoutInstance()
     const ProgramHome::Run run = home.RunToEnd(arguments, kRunMs);
     QCOMPARE(run.exitCode, exitCode);
     const auto isUsage = [](const QByteArray &text) {
-        return text.contains("Usage: varnatel") && text.contains("\n  --next ") &&
-               text.contains("\n  --back ") && text.contains("\n  --renew ") &&
+        return text.contains("Usage: varnatel") && text.contains("\n  --next[=N] ") &&
+               text.contains("\n  --back[=N] ") && text.contains("\n  --renew ") &&
                text.contains("\n  ADDRESS ") && text.contains("--help ") &&
                text.contains("--version ");
     };

@@ -56,9 +56,17 @@ constexpr QPoint kLogoBand{256, 64};
 constexpr QRect kLogoMessage{67, 40, 83, 13};
 
 constexpr int kLeftButton = 1;
+/// "Version", the popup menu's first item, lies this far below the menu's top edge at 1x.
+constexpr int kVersionItemTop = 10;
 constexpr int kRightButton = 3;
 
 /// How many pixels of the image have the address box's highlight colour.
+/// Where to click "Version" in the popup menu whose client area is menu.
+QPoint VersionItem(const QRect &menu)
+{
+    return {menu.center().x(), menu.top() + kVersionItemTop};
+}
+
 int HighlightPixels(const QImage &image)
 {
     const QRgb highlight = qRgb(0, 90, 160);
@@ -775,7 +783,7 @@ void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
     // seen.
     QElapsedTimer chosen;
     chosen.start();
-    QVERIFY(m_x.ClickAt(menu->client.center(), kLeftButton));
+    QVERIFY(m_x.ClickAt(VersionItem(menu->client), kLeftButton));
 
     WindowId logo = 0;
     TRY_VERIFY2_WITHIN((logo = m_x.LogoWindowOf(pid)) != 0, "no version window", kAnswerMs);
@@ -998,7 +1006,7 @@ void TestEndToEnd::everyStateEndsOnRequest()
         }
         if (state == kVersionDisplay) {
             const std::optional<WindowInfo> menu = m_x.Info(PopupOf(pid));
-            QVERIFY(menu && m_x.ClickAt(menu->client.center(), kLeftButton));
+            QVERIFY(menu && m_x.ClickAt(VersionItem(menu->client), kLeftButton));
             TRY_VERIFY_WITHIN((target = m_x.LogoWindowOf(pid)) != 0 && !IsViewable(main),
                               kAnswerMs);
         }

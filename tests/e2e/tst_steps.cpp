@@ -376,7 +376,7 @@ void TestSteps::tenMissing_nothingOpensAndTheNextStepGoesOn()
                   "The next 10 pages are missing: img008.jpg to img017.jpg. The box holds the "
                   "last of them; NEXT goes on from there.\n",
                   "次の 10 ページ（img008.jpg ～ img017.jpg）は見つかりませんでした。アドレス欄には"
-                  "最後の img017.jpg が入っています。「次へ」でその続きから探します。\n"));
+                  "最後のページが入っています。「次へ」でその続きから探します。\n"));
     QCOMPARE(missing.out, QByteArray());
     TRY_VERIFY_WITHIN(!MessageGroundIn(m_x.Capture(main)).isEmpty(), kAnswerMs);
     Shot(QStringLiteral("all missing"));
