@@ -41,18 +41,42 @@ std::optional<std::size_t> NumberChoice::Step(std::u16string &address, std::int3
     if (!stepped) {
         return std::nullopt;
     }
+    Land(address, *stepped);
+    address = std::move(stepped->address);
+    return stepped->numberEnd;
+}
+
+std::vector<NumberChoice::Stepped>
+NumberChoice::StepsOf(std::u16string address, std::int32_t lngStep, std::size_t count) const
+{
+    // Each step from the one before, as a press of the button after another would step: the
+    // choice walks along on a copy.
+    NumberChoice walking = *this;
+    std::vector<Stepped> steps;
+    while (steps.size() < count) {
+        std::optional<Stepped> stepped = walking.StepOf(std::move(address), lngStep);
+        if (!stepped) {
+            break;
+        }
+        walking.Land(address, *stepped);
+        address = stepped->address;
+        steps.push_back(std::move(*stepped));
+    }
+    return steps;
+}
+
+void NumberChoice::Land(const std::u16string &from, const Stepped &stepped)
+{
     // What the address had when the step left it is what an undo of the step brings back.
-    if (m_choice && m_choice->address == address) {
+    if (m_choice && m_choice->address == from) {
         Keep(*m_choice);
     } else {
-        Forget(address);
+        Forget(from);
     }
-    address = std::move(stepped->address);
-    if (stepped->chosen) {
+    if (stepped.chosen) {
         // The new digits are the chosen run of the address as it is now.
-        m_choice = Choice{address, *stepped->chosen};
+        m_choice = Choice{stepped.address, *stepped.chosen};
     }
-    return stepped->numberEnd;
 }
 
 void NumberChoice::Select(const std::u16string &address, std::size_t start, std::size_t length)

@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnatel {
 
@@ -21,7 +22,8 @@ namespace varnatel {
 /// - Alt+Up and Alt+Down (Move) choose the run in front of the chosen one or behind it, and
 ///   keep it at the first or last run; with nothing chosen, the first press takes the run a
 ///   step steps now, else the address's last;
-/// - a step (Step) moves the choice onto the new digits of the stepped address;
+/// - a step (Step) moves the choice onto the new digits of the stepped address, and so does
+///   landing on a stepped address that StepsOf gave (Land);
 /// - any other change of the address (Follow) ends it;
 /// - an undo or a redo that brings an address back (Restore) brings back the choice that address
 ///   had when a step or an edit left it: the choice comes back with the text it belonged to.
@@ -55,6 +57,20 @@ public:
     /// Example: for u"a/img009.jpg" with nothing chosen, StepOf(..., +1) gives u"a/img010.jpg"
     ///          and numberEnd 9.
     std::optional<Stepped> StepOf(std::u16string address, std::int32_t lngStep) const;
+
+    /// The addresses that count steps of lngStep from address would give one after another,
+    /// each stepped from the one before as Step would step it, the choice left as it is: the
+    /// pages lngStep apart that a search for one that is there asks about. Fewer (none) when
+    /// there is no number to step, or memory runs out. A step never overflows, however many.
+    /// Example: for u"a/img009.jpg" with nothing chosen, StepsOf(..., +2, 3) gives
+    ///          u"a/img011.jpg", u"a/img013.jpg" and u"a/img015.jpg".
+    std::vector<Stepped> StepsOf(std::u16string address, std::int32_t lngStep,
+                                 std::size_t count) const;
+
+    /// The address is now one that StepOf or StepsOf gave from the address `from` and the choice
+    /// as it is: a chosen run moves onto its new digits there, as Step moves it, and what `from`
+    /// had chosen comes back with it (Restore).
+    void Land(const std::u16string &from, const Stepped &stepped);
 
     /// Steps address as StepOf tells and moves a chosen run onto the new digits; returns where
     /// the new number ends. Leaves address and the choice as they were when there is nothing

@@ -22,8 +22,10 @@
 #include "picture_paths.h"
 #include "remote_commands.h"
 #include "settings_access.h"
+#include "skipping_step.h"
 #include "startup_messages.h"
 #include "step_address_number.h"
+#include "step_settings.h"
 #include "twips.h"
 #include "usual_frame.h"
 #include "wayland_platform.h"
@@ -49,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -191,9 +194,12 @@ void frmMain::CreateControls()
         SetTwipsGeometry(*button, design.place);
         // The previews never cover a message.
         m_bar->KeepToolTipOff(*button);
-        // Every command tells how it ended, once.
-        connect(button, &QAbstractButton::clicked, m_commands,
-                [this, command] { Q_EMIT CommandEnded(cmdButton_Click(command)); });
+        // Every command tells how it ended, once: at once, or when its search ends.
+        connect(button, &QAbstractButton::clicked, m_commands, [this, command] {
+            if (const std::optional<CommandOutcome> outcome = cmdButton_Click(command)) {
+                Q_EMIT CommandEnded(*outcome);
+            }
+        });
         cmdButton[static_cast<std::size_t>(command)] = button;
     }
 
@@ -220,6 +226,11 @@ void frmMain::CreateControls()
     // A number chosen now: the address has a number to step after all.
     connect(m_numberChoice, &NumberChoiceControl::numberChosen, this,
             [this] { m_bar->Withdraw(MessageBar::Kind::Outcome, tr(kNumberElsewhere)); });
+    m_stepSettings = new StepSettings(*this);
+    connect(m_stepSettings, &StepSettings::sizeChanged, m_numberChoice,
+            &NumberChoiceControl::SetStepSize);
+    m_skippingStep = new SkippingStep(*this, *txtAddress, *m_numberChoice, *m_bar, *objApplication);
+    connect(m_skippingStep, &SkippingStep::ended, this, &frmMain::CommandEnded);
 }
 
 void frmMain::CreateKeyboardCommands()
@@ -367,6 +378,7 @@ void frmMain::Load()
     const QScreen *laidOutFor = screen();
     SizeAddressBox(laidOutFor);
     txtAddress->setText(ReadSetting(kWebAddressKey, HomePageAddress()));
+    m_stepSettings->Read(std::bind_front(&frmMain::ReadSetting, this));
     ArrangeButtons();
     FitFormToControl(*this, *Button(Command::Next), kFormMargin, kFormMargin);
 
@@ -520,6 +532,7 @@ void frmMain::StoreSettings()
     bool saved = !(placementResult.isValid() && !placementResult.toBool());
     saved = WriteSetting(kTextWidthKey, TextWidthToStore()) && saved;
     saved = WriteSetting(kWebAddressKey, txtAddress->text()) && saved;
+    saved = m_stepSettings->Store(std::bind_front(&frmMain::WriteSetting, this)) && saved;
     // Told, never asked: closing goes on whatever happened.
     if (!saved) {
         std::fprintf(stderr, "varnatel: %s\n",
@@ -537,6 +550,8 @@ QString frmMain::TextWidthToStore() const
 
 void frmMain::Unload()
 {
+    // A step still looking for its page ends without opening it.
+    m_skippingStep->Cancel();
     m_barPlacement->TakeBackShift();
     StoreSettings();
     MoveTo(Stage::Ended);
@@ -579,16 +594,15 @@ PictureButton *frmMain::Button(Command command) const
     return cmdButton[static_cast<std::size_t>(command)];
 }
 
-CommandOutcome frmMain::ClickButton(Command command)
+void frmMain::ClickButton(Command command, std::int32_t stepSize,
+                          std::function<void(const CommandOutcome &)> ended)
 {
-    // The click's handler tells the outcome through CommandEnded, before the click returns.
-    CommandOutcome outcome;
-    const QMetaObject::Connection telling =
-        connect(this, &frmMain::CommandEnded, this,
-                [&outcome](const CommandOutcome &ended) { outcome = ended; });
+    // A search still running ends first and tells its own command, so that the next outcome
+    // told is this click's: before the click returns, or once its own search has ended.
+    m_skippingStep->Cancel();
+    connect(this, &frmMain::CommandEnded, this, std::move(ended), Qt::SingleShotConnection);
+    m_stepSettings->GiveOnce(stepSize);
     Button(command)->click();
-    disconnect(telling);
-    return outcome;
 }
 
 bool frmMain::IsSeen() const
@@ -639,6 +653,7 @@ QMenu &frmMain::PopUpMenu()
         StdPopUp = new QMenu(QStringLiteral("StdPopUp"), this);
         StdPopUp->setObjectName(QStringLiteral("StdPopUp"));
         StdPopUp->addAction(popVersion);
+        m_stepSettings->AddTo(*StdPopUp);
     }
     return *StdPopUp;
 }
@@ -686,15 +701,21 @@ void frmMain::txtAddress_GotFocus()
     }
 }
 
-CommandOutcome frmMain::cmdButton_Click(Command command)
+std::optional<CommandOutcome> frmMain::cmdButton_Click(Command command)
 {
     // An outcome belongs to the command that caused it; the next one starts afresh. A lasting
-    // condition stays.
+    // condition stays. A step still looking for its page ends: this command runs from the box.
     WithdrawOutcome();
+    m_skippingStep->Cancel();
     QString address = txtAddress->text();
     if (command == Command::Back || command == Command::Next) {
-        const std::optional<qsizetype> numberEnd =
-            m_numberChoice->Step(address, command == Command::Back ? -1 : +1);
+        const std::int32_t step = m_stepSettings->Step(command == Command::Back ? -1 : +1);
+        // Skipping, the step ends when its search does; with no number, it fails as below.
+        if (m_stepSettings->SkipsMissing() &&
+            m_skippingStep->Start(step, [this](const QString &found) { return Open(found); })) {
+            return std::nullopt;
+        }
+        const std::optional<qsizetype> numberEnd = m_numberChoice->Step(address, step);
         if (!numberEnd) {
             // Where the address has numbers, only not in front of the extension, the way to
             // choose one is named.
@@ -708,7 +729,11 @@ CommandOutcome frmMain::cmdButton_Click(Command command)
         // caret right behind the new number in sight.
         ReplaceBoxText(*txtAddress, address, *numberEnd);
     }
+    return Open(address);
+}
 
+CommandOutcome frmMain::Open(const QString &address)
+{
     try {
         objApplication->OpenAddress(address);
     } catch (const ComponentError &refused) {
@@ -760,6 +785,7 @@ void frmMain::popVersion_Click()
     if (m_stage != Stage::Loaded) {
         return;
     }
+    m_skippingStep->Cancel();
     // A Wayland compositor places a window anew each time it is shown, and no client may put
     // it back. There the main window stays where it is, disabled under the version window that
     // belongs to it, instead of hiding and coming back somewhere else.

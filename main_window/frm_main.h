@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -34,6 +35,9 @@ namespace varnatel {
 // - MessageBarPlacement (bar_placement/): where the message bar stands (under the buttons, or
 //   above the label near the screen's bottom edge) and how the window grows for it without
 //   moving a control on the screen.
+// - StepSettings and SkippingStep (stepping/, on commands/, number_choice/ and widgets/): the
+//   step size and the skipping of missing pages, set in the popup menu, and a BACK or NEXT that
+//   asks the component library's page search which page is there before it lands on it.
 // - The widgets (widgets/): AddressBox, MessageBar, PictureButton, StepPreview, MenuKeys, ...;
 //   the layout arithmetic (layout/); the process around the window (process/).
 
@@ -44,6 +48,8 @@ class NumberChoiceControl;
 class PictureButton;
 class RemoteCommands;
 class WindowSight;
+class SkippingStep;
+class StepSettings;
 class frmLogo;
 
 /// The main window: the program's start-up object and its only working window. It holds one
@@ -157,9 +163,10 @@ public:
     void TypeAddress(const QString &address) override;
 
     // The rest of the window's side for the commands from outside (CommandWindow).
-    /// Clicks the command's button; its handler tells how the command ended (CommandEnded),
-    /// and that is returned.
-    CommandOutcome ClickButton(Command command) override;
+    /// Clicks the command's button, stepping by stepSize this once (0: the stored size); its
+    /// handler tells how the command ended (CommandEnded), and that goes to ended.
+    void ClickButton(Command command, std::int32_t stepSize,
+                     std::function<void(const CommandOutcome &)> ended) override;
     void ShowOutcome(const CommandOutcome &outcome) override;
     void WithdrawOutcome() override;
     void WhenSeen(std::function<void()> seen) override;
@@ -174,7 +181,8 @@ Q_SIGNALS:
     void Closed();
 
     /// A button's command (clicked, by its key or from outside) has ended so. Emitted once for
-    /// each click, before the click returns.
+    /// each click: before the click returns, or, for a step that skips missing pages, once its
+    /// search has ended or was cancelled (by Escape, an edit, another command or the close).
     void CommandEnded(const CommandOutcome &outcome);
 
     /// The window has moved to another stage; emitted as it enters it (for ErrorBox, before
@@ -215,7 +223,10 @@ private:
 
     /// The button of the command in cmdButton.
     PictureButton *Button(Command command) const;
-    CommandOutcome cmdButton_Click(Command command);
+    /// The command's outcome, or nothing while a step looks for its page.
+    std::optional<CommandOutcome> cmdButton_Click(Command command);
+    /// Opens the address as a command does, and tells how that went.
+    CommandOutcome Open(const QString &address);
     /// Shows one of the window's own sentences as the command's outcome, and returns it.
     CommandOutcome SayOutcome(const char *sentence);
 
@@ -247,6 +258,8 @@ private:
     NumberChoiceControl *m_numberChoice = nullptr;
     RemoteCommands *m_remoteCommands = nullptr;
     WindowSight *m_sight = nullptr;
+    StepSettings *m_stepSettings = nullptr;
+    SkippingStep *m_skippingStep = nullptr;
     QObject *m_commands = nullptr;
     bool m_settingsReadFailed = false;
     /// The warning that the settings cannot be saved, while the bar shows it.

@@ -103,9 +103,11 @@ void RemoteCommands::CarryOut(const ChannelRequest &request,
     const auto language = std::make_shared<const RequestLanguage>(request.languages);
     // The outcome's text in the request's languages, where it is one of the program's sentences.
     const auto answer = [language](Result result, const CommandOutcome &outcome) {
-        return ChannelAnswer{result, outcome.untranslated
-                                         ? language->Say(outcome.context, outcome.untranslated)
-                                         : outcome.text};
+        return ChannelAnswer{
+            result,
+            outcome.untranslated
+                ? FillIn(language->Say(outcome.context, outcome.untranslated), outcome.arguments)
+                : outcome.text};
     };
     // Where the user cannot see the window, the desktop tells a failure in the window's
     // language, until the user sees the window or its message there goes.
@@ -150,7 +152,7 @@ void RemoteCommands::CarryOut(const ChannelRequest &request,
         reply(answer(outcome.opened ? Result::Done : Result::Failed, outcome));
         return;
     }
-    Click(CommandOf(request.kind),
+    Click(CommandOf(request.kind), request.step,
           [answer, reply = std::move(reply), tellUnseen](const CommandOutcome &outcome) {
               if (outcome.opened) {
                   reply({Result::Done, outcome.text});
@@ -161,25 +163,29 @@ void RemoteCommands::CarryOut(const ChannelRequest &request,
           });
 }
 
-void RemoteCommands::Click(WindowCommand command, OutcomeReceiver receiver)
+void RemoteCommands::Click(WindowCommand command, std::int32_t stepSize, OutcomeReceiver receiver)
 {
-    const CommandOutcome outcome = m_window.ClickButton(command);
-    if (!outcome.opened) {
-        receiver(outcome);
-        return;
-    }
-    // Told once: by the opener's end or by the bound, whichever comes first.
-    auto once = std::make_shared<OutcomeReceiver>(std::move(receiver));
-    const auto tell = [once](const CommandOutcome &told) {
-        if (*once) {
-            const OutcomeReceiver receiving = std::exchange(*once, nullptr);
-            receiving(told);
-        }
-    };
-    QTimer::singleShot(kBrowserStartMilliseconds, this, [tell, outcome] { tell(outcome); });
-    m_window.ApplicationComponent().WhenLastOpenEnds([tell, outcome](const QString &failure) {
-        tell(failure.isEmpty() ? outcome : CommandOutcome{false, failure});
-    });
+    m_window.ClickButton(
+        command, stepSize,
+        [this, receiver = std::move(receiver)](const CommandOutcome &outcome) mutable {
+            if (!outcome.opened) {
+                receiver(outcome);
+                return;
+            }
+            // Told once: by the opener's end or by the bound, whichever comes first.
+            auto once = std::make_shared<OutcomeReceiver>(std::move(receiver));
+            const auto tell = [once](const CommandOutcome &told) {
+                if (*once) {
+                    const OutcomeReceiver receiving = std::exchange(*once, nullptr);
+                    receiving(told);
+                }
+            };
+            QTimer::singleShot(kBrowserStartMilliseconds, this, [tell, outcome] { tell(outcome); });
+            m_window.ApplicationComponent().WhenLastOpenEnds(
+                [tell, outcome](const QString &failure) {
+                    tell(failure.isEmpty() ? outcome : CommandOutcome{false, failure});
+                });
+        });
 }
 
 CommandOutcome RemoteCommands::TakeBrowserAddress()

@@ -4,6 +4,7 @@
 #include "command_window.h"
 
 #include <QObject>
+#include <cstdint>
 #include <functional>
 
 namespace varnatel {
@@ -48,17 +49,19 @@ public:
     void CarryOut(const ChannelRequest &request, std::function<void(const ChannelAnswer &)> reply,
                   DesktopNotifications *notifications = nullptr);
 
-    /// Clicks the command's button and tells the receiver how it went: at once when nothing was
-    /// opened, otherwise once the opener has handed the address to the browser, or failed, or
-    /// after kBrowserStartMilliseconds, when a browser still starting counts as started; once,
-    /// whichever comes first. The window goes on meanwhile. Call it only where the window
-    /// CanTakeCommands.
+    /// Clicks the command's button, with the step size given for this click alone (0: the
+    /// window's own), and tells the receiver how it went: when nothing was opened, as soon as
+    /// the click has ended (a step that skips missing pages ends when its search
+    /// does, within 10 s: SysApplication::FindPresentPage); otherwise once the opener has handed
+    /// the address to the browser, or failed, or after kBrowserStartMilliseconds, when a browser
+    /// still starting counts as started; once, whichever comes first. The window goes on meanwhile.
+    /// Call it only where the window CanTakeCommands.
     ///
     /// Example:
-    ///     commands.Click(WindowCommand::Next, [](const CommandOutcome &outcome) {
+    ///     commands.Click(WindowCommand::Next, 0, [](const CommandOutcome &outcome) {
     ///         qDebug() << outcome.text; // "https://example.com/img008.jpg"
     ///     });
-    void Click(WindowCommand command, OutcomeReceiver receiver);
+    void Click(WindowCommand command, std::int32_t stepSize, OutcomeReceiver receiver);
 
     /// Puts the address of the web browser's active tab into the box as if typed, asked
     /// through the browser link; without a browser that answers, a hint in the message bar

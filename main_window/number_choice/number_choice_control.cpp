@@ -40,6 +40,24 @@ std::optional<qsizetype> NumberChoiceControl::Step(QString &address, std::int32_
     return qsizetype(*numberEnd);
 }
 
+std::vector<NumberChoice::Stepped>
+NumberChoiceControl::StepsOf(const QString &address, std::int32_t step, std::size_t count) const
+{
+    return m_choice.StepsOf(address.toStdU16String(), step, count);
+}
+
+void NumberChoiceControl::Land(const QString &from, const NumberChoice::Stepped &stepped)
+{
+    m_choice.Land(from.toStdU16String(), stepped);
+}
+
+void NumberChoiceControl::SetStepSize(std::int32_t size)
+{
+    m_previews[0]->SetStep(-size);
+    m_previews[1]->SetStep(size);
+    Show();
+}
+
 void NumberChoiceControl::SelectedByUser(int start, int length)
 {
     const std::u16string address = m_box.text().toStdU16String();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class QAbstractButton;
 class QWidget;
@@ -40,6 +41,17 @@ public:
     /// the new digits; returns where the new number ends. Nothing, and address unchanged, when
     /// there is no number to step. The caller writes the stepped address into the box.
     std::optional<qsizetype> Step(QString &address, std::int32_t step);
+
+    /// What count steps from address would give, one after another, each from the one before
+    /// (NumberChoice::StepsOf); the choice stays as it is until the window lands on one of them.
+    std::vector<NumberChoice::Stepped> StepsOf(const QString &address, std::int32_t step,
+                                               std::size_t count) const;
+    /// The box is about to hold, in place of `from`, one of the addresses StepsOf gave: a chosen
+    /// run moves onto its new digits there.
+    void Land(const QString &from, const NumberChoice::Stepped &stepped);
+
+    /// How far BACK and NEXT step now (1 to 2,147,483,647): the previews show it.
+    void SetStepSize(std::int32_t size);
 
 Q_SIGNALS:
     /// Alt+Up or Alt+Down found no run of digits in the address to choose.

@@ -249,7 +249,10 @@ MessageRow &MessageBar::Row(Kind kind)
         const auto above = std::count_if(m_rows.begin(), m_rows.begin() + qsizetype(index),
                                          [](const MessageRow *each) { return each != nullptr; });
         static_cast<QBoxLayout *>(layout())->insertWidget(int(above), row);
-        connect(row, &MessageRow::closed, this, [this, kind] { Withdraw(kind); });
+        connect(row, &MessageRow::closed, this, [this, kind] {
+            Withdraw(kind);
+            Q_EMIT closedByUser(kind);
+        });
         // The name of one row's close button covers no other message either.
         KeepToolTipOff(row->CloseButton());
         if (kind == Kind::Outcome) {

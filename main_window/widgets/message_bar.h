@@ -109,6 +109,8 @@ public:
 Q_SIGNALS:
     /// The bar's needed height has changed (a message came or went): the window makes room.
     void heightChanged();
+    /// The user closed the message of the kind (its close button, or Escape on it).
+    void closedByUser(MessageBar::Kind kind);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

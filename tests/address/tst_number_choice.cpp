@@ -60,6 +60,8 @@ private Q_SLOTS:
     void changesOfTheAddressMoveAndEndTheChoice();
     void aChoiceCountsOnlyForItsOwnAddress();
     void onlyTheLatestChoicesLeftBehindAreKept();
+    void stepsApartAreWhatStepAfterStepGives_data();
+    void stepsApartAreWhatStepAfterStepGives();
 };
 
 void TestNumberChoice::changesOfTheAddressMoveAndEndTheChoice_data()
@@ -218,6 +220,89 @@ void TestNumberChoice::changesOfTheAddressMoveAndEndTheChoice_data()
         << month << QStringList{"U", "U", "=" + month + "?p=2", "U"}
         << QStringList{"https://e.com/2024/05/img[007].jpg", "https://e.com/2024/[05]/img007.jpg",
                        month + "?p=2", "https://e.com/2024/05/img[007].jpg?p=2"};
+}
+
+void TestNumberChoice::stepsApartAreWhatStepAfterStepGives_data()
+{
+    // address: the address, a selection of the user's in "[" and "]"; steps: the addresses
+    // StepsOf gives, the chosen run in "[" and "]".
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("steps");
+
+    QTest::newRow("two apart, the width kept")
+        << "https://e.com/img009.jpg" << 2 << 3
+        << QStringList{"https://e.com/img011.jpg", "https://e.com/img013.jpg",
+                       "https://e.com/img015.jpg"};
+    QTest::newRow("a run that grows wider")
+        << "https://e.com/p0098.png" << 5 << 2
+        << QStringList{"https://e.com/p0103.png", "https://e.com/p0108.png"};
+    QTest::newRow("back across zero, the sign in the head as for one step")
+        << "https://e.com/img003.jpg" << -5 << 2
+        << QStringList{"https://e.com/img-002.jpg", "https://e.com/img--003.jpg"};
+    QTest::newRow("the chosen run, ten apart")
+        << "https://e.com/2024/[05]/img007.jpg" << 10 << 2
+        << QStringList{"https://e.com/2024/[15]/img007.jpg", "https://e.com/2024/[25]/img007.jpg"};
+    QTest::newRow("the largest step, beyond 32 bits and exact")
+        << "https://e.com/img1.jpg" << 2147483647 << 3
+        << QStringList{"https://e.com/img2147483648.jpg", "https://e.com/img4294967295.jpg",
+                       "https://e.com/img6442450942.jpg"};
+    QTest::newRow("the largest step back")
+        << "https://e.com/img99999999999999999999.jpg" << -2147483647 << 1
+        << QStringList{"https://e.com/img99999999997852516352.jpg"};
+    QTest::newRow("nothing to step") << "https://e.com/page/7" << 1 << 10 << QStringList{};
+    QTest::newRow("ten of a chosen run")
+        << "https://e.com/a/[7]" << 1 << 10
+        << QStringList{"https://e.com/a/[8]",  "https://e.com/a/[9]",  "https://e.com/a/[10]",
+                       "https://e.com/a/[11]", "https://e.com/a/[12]", "https://e.com/a/[13]",
+                       "https://e.com/a/[14]", "https://e.com/a/[15]", "https://e.com/a/[16]",
+                       "https://e.com/a/[17]"};
+}
+
+// StepsOf gives what Step gives pressed once, twice, ... and changes nothing; landing on one of
+// them carries the choice there, so the next step goes on from it.
+void TestNumberChoice::stepsApartAreWhatStepAfterStepGives()
+{
+    QFETCH(QString, address);
+    QFETCH(int, step);
+    QFETCH(int, count);
+    QFETCH(QStringList, steps);
+
+    const Marked start = ReadMarked(address);
+    NumberChoice choice;
+    if (start.stretch) {
+        choice.Select(start.address, start.stretch->begin,
+                      start.stretch->end - start.stretch->begin);
+    }
+    const QString before = MarkedChoice(choice, start.address);
+    const std::vector<NumberChoice::Stepped> given =
+        choice.StepsOf(start.address, step, std::size_t(count));
+    QCOMPARE(MarkedChoice(choice, start.address), before);
+
+    NumberChoice pressed = choice;
+    std::u16string text = start.address;
+    QStringList marked;
+    for (const NumberChoice::Stepped &each : given) {
+        const std::optional<std::size_t> numberEnd = pressed.Step(text, step);
+        QVERIFY(numberEnd && text == each.address);
+        QCOMPARE(*numberEnd, each.numberEnd);
+        QCOMPARE(each.chosen, pressed.Chosen(text));
+        marked << MarkedChoice(pressed, text);
+    }
+    QCOMPARE(marked, steps);
+
+    if (!given.empty()) {
+        NumberChoice landed = choice;
+        landed.Land(start.address, given.back());
+        std::u16string last = given.back().address;
+        const std::vector<NumberChoice::Stepped> further =
+            choice.StepsOf(start.address, step, given.size() + 1);
+        QCOMPARE(further.size(), given.size() + 1);
+        QVERIFY(landed.Step(last, step));
+        QVERIFY(last == further.back().address);
+        QCOMPARE(landed.Chosen(last), further.back().chosen);
+    }
 }
 
 // Every event changes the choice as the rules say; before every step, what a step would give

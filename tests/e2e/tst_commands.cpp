@@ -46,8 +46,11 @@ namespace {
 
 /// Deadline for a start: the splash alone takes 2.6 s.
 constexpr int kStartMs = 30000;
-/// Deadline for a command line to end: its own bound is about 3 s.
-constexpr int kRunMs = 15000;
+/// How long a command waits for the running instance's answer: a search for a page that is
+/// there (10 s), the browser's start (1 s) and room for a busy machine.
+constexpr int kAnswerBoundMs = 13000;
+/// Deadline for a command line to end: its own bound is about 13 s.
+constexpr int kRunMs = 30000;
 
 const QString kX11 = QStringLiteral("x11");
 const QString kXwayland = QStringLiteral("wayland-xwayland");
@@ -60,7 +63,7 @@ const QByteArray kStored =
 const QByteArray kStarting =
     QByteArrayLiteral("Varnatel is still starting; try again once its window shows.\n");
 const QByteArray kNoAnswer =
-    QByteArrayLiteral("Varnatel is running but did not answer within 3 seconds.\n");
+    QByteArrayLiteral("Varnatel is running but did not answer within 13 seconds.\n");
 const QByteArray kOtherVersion =
     QByteArrayLiteral("Another version of Varnatel is running and cannot read this request; "
                       "close it, then try again.");
@@ -530,8 +533,8 @@ void TestCommands::noInstance_closedTerminalEndsTheStartedProgram()
 }
 
 // The program that a command started stops before its window shows (as a hung start would): the
-// command ends after the splash and a command's wait, 5.6 s, with status 1 and why, and nothing
-// is opened.
+// command ends after the splash and a command's wait (room for a search of missing pages and the
+// browser's start), 15.6 s, with status 1 and why, and nothing is opened.
 void TestCommands::noInstance_unansweredCommandEndsAtItsBound()
 {
     ProgramHome &home = NewHome(kX11);
@@ -546,9 +549,9 @@ void TestCommands::noInstance_unansweredCommandEndsAtItsBound()
     const qint64 waited = clock.elapsed();
     QCOMPARE(command.exitStatus(), QProcess::NormalExit);
     QCOMPARE(command.exitCode(), 1);
-    QVERIFY2(home.Log().contains("Varnatel was started but did not answer within 5.6 seconds.\n"),
+    QVERIFY2(home.Log().contains("Varnatel was started but did not answer within 15.6 seconds.\n"),
              home.Log().constData());
-    QVERIFY2(waited >= 5500, qPrintable(QString::number(waited)));
+    QVERIFY2(waited >= 15500, qPrintable(QString::number(waited)));
     // The stopped program is left in a process group of its own that nobody waits for, which the
     // system ends with SIGHUP (and SIGCONT); it has stepped nothing.
     ::kill(pid_t(instance), SIGCONT);
@@ -609,8 +612,8 @@ void TestCommands::printsAndEnds_withOrWithoutInstance()
     const ProgramHome::Run run = home.RunToEnd(arguments, kRunMs);
     QCOMPARE(run.exitCode, exitCode);
     const auto isUsage = [](const QByteArray &text) {
-        return text.contains("Usage: varnatel") && text.contains("\n  --next ") &&
-               text.contains("\n  --back ") && text.contains("\n  --renew ") &&
+        return text.contains("Usage: varnatel") && text.contains("\n  --next[=N] ") &&
+               text.contains("\n  --back[=N] ") && text.contains("\n  --renew ") &&
                text.contains("\n  ADDRESS ") && text.contains("--help ") &&
                text.contains("--version ");
     };
@@ -752,7 +755,7 @@ void TestCommands::startupError_refusesCommandsAtOnce()
                       kStartMs);
 }
 
-// A hung instance: the command says so and ends within about 3 s; its command is not carried
+// A hung instance: the command says so and ends within about 13 s; its command is not carried
 // out later when the instance comes back, and the next one is.
 void TestCommands::hungInstance_answeredWithinDeadline()
 {
@@ -767,8 +770,8 @@ void TestCommands::hungInstance_answeredWithinDeadline()
     ::kill(pid_t(pid), SIGCONT);
     QCOMPARE(hung.exitCode, 1);
     QCOMPARE(hung.err, kNoAnswer);
-    QVERIFY2(hung.milliseconds >= 2900 &&
-                 hung.milliseconds <= 3000 + 3 * answered.milliseconds + 1000,
+    QVERIFY2(hung.milliseconds >= kAnswerBoundMs - 100 &&
+                 hung.milliseconds <= kAnswerBoundMs + 3 * answered.milliseconds + 1000,
              qPrintable(QStringLiteral("ended after %1 ms; an answered command took %2 ms")
                             .arg(hung.milliseconds)
                             .arg(answered.milliseconds)));
@@ -849,7 +852,7 @@ void TestCommands::interruptedCommand_endsBySignal()
 }
 
 // A killed instance leaves its socket behind. While something else holds the lock, a command
-// finds nobody listening and says so within about 3 s; once the lock is free, the command starts
+// finds nobody listening and says so within about 13 s; once the lock is free, the command starts
 // Varnatel as usual, which replaces the stale socket and carries the command out.
 void TestCommands::staleSocket_deadlineThenFreshStart()
 {

@@ -56,9 +56,17 @@ constexpr QPoint kLogoBand{256, 64};
 constexpr QRect kLogoMessage{67, 40, 83, 13};
 
 constexpr int kLeftButton = 1;
+/// "Version", the popup menu's first item, lies this far below the menu's top edge at 1x.
+constexpr int kVersionItemTop = 10;
 constexpr int kRightButton = 3;
 
 /// How many pixels of the image have the address box's highlight colour.
+/// Where to click "Version" in the popup menu whose client area is menu.
+QPoint VersionItem(const QRect &menu)
+{
+    return {menu.center().x(), menu.top() + kVersionItemTop};
+}
+
 int HighlightPixels(const QImage &image)
 {
     const QRgb highlight = qRgb(0, 90, 160);
@@ -400,30 +408,12 @@ bool TestEndToEnd::SetAddress(WindowId main, const QString &text) const
 
 QString TestEndToEnd::AddressText(WindowId main) const
 {
-    // The keys go to the active window: they wait until the click has made the main window
-    // active (after a drag, another program may still be).
-    const auto active = [&] {
-        return m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed() ==
-               QByteArray::number(main);
-    };
-    if (!m_x.Click(main, kAddressBox, kLeftButton) || !WaitUntil(active, kAnswerMs) ||
-        !m_x.Key({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")})) {
-        return QStringLiteral("<the address box could not be copied>");
-    }
-    return ClipboardText();
+    return m_x.CopyText(main, kAddressBox, QStringLiteral(E2E_CLIPBOARD_TEXT));
 }
 
 QString TestEndToEnd::ClipboardText() const
 {
-    QProcess reader;
-    DieWithTestProgram(reader);
-    reader.setProcessEnvironment(m_x.Environment());
-    reader.start(QStringLiteral(E2E_CLIPBOARD_TEXT), {});
-    if (!reader.waitForFinished(kAnswerMs)) {
-        KillProcess(reader);
-        return QStringLiteral("<the clipboard could not be read>");
-    }
-    return QString::fromUtf8(reader.readAllStandardOutput());
+    return m_x.ClipboardText(QStringLiteral(E2E_CLIPBOARD_TEXT));
 }
 
 // The program finds its library and its translations beside it: a copy in a tree of its own,
@@ -795,7 +785,7 @@ void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
     // seen.
     QElapsedTimer chosen;
     chosen.start();
-    QVERIFY(m_x.ClickAt(menu->client.center(), kLeftButton));
+    QVERIFY(m_x.ClickAt(VersionItem(menu->client), kLeftButton));
 
     WindowId logo = 0;
     TRY_VERIFY2_WITHIN((logo = m_x.LogoWindowOf(pid)) != 0, "no version window", kAnswerMs);
@@ -1018,7 +1008,7 @@ void TestEndToEnd::everyStateEndsOnRequest()
         }
         if (state == kVersionDisplay) {
             const std::optional<WindowInfo> menu = m_x.Info(PopupOf(pid));
-            QVERIFY(menu && m_x.ClickAt(menu->client.center(), kLeftButton));
+            QVERIFY(menu && m_x.ClickAt(VersionItem(menu->client), kLeftButton));
             TRY_VERIFY_WITHIN((target = m_x.LogoWindowOf(pid)) != 0 && !IsViewable(main),
                               kAnswerMs);
         }
@@ -1132,7 +1122,7 @@ void TestEndToEnd::everyStateAnswersACommandFromOutside()
     WindowId other = 0;
     if (state == kVersionDisplay) {
         const std::optional<WindowInfo> menu = m_x.Info(PopupOf(pid));
-        QVERIFY(menu && m_x.ClickAt(menu->client.center(), kLeftButton));
+        QVERIFY(menu && m_x.ClickAt(VersionItem(menu->client), kLeftButton));
         TRY_VERIFY_WITHIN(m_x.LogoWindowOf(pid) != 0 && !IsViewable(main), kAnswerMs);
         browser.setProcessEnvironment(m_x.Environment());
         browser.start(QStringLiteral("xmessage"),
@@ -1173,7 +1163,7 @@ void TestEndToEnd::everyStateAnswersACommandFromOutside()
     QVERIFY(m_x.Click(main, kFreeArea, kRightButton));
     TRY_VERIFY2_WITHIN(PopupOf(pid) != 0, "no menu opened", kAnswerMs);
     const std::optional<WindowInfo> menu = m_x.Info(PopupOf(pid));
-    QVERIFY(menu && m_x.ClickAt(menu->client.center(), kLeftButton));
+    QVERIFY(menu && m_x.ClickAt(VersionItem(menu->client), kLeftButton));
     WindowId logo = 0;
     TRY_VERIFY_WITHIN((logo = m_x.LogoWindowOf(pid)) != 0, kAnswerMs);
     QVERIFY(m_x.Click(logo, kLogoBand, kLeftButton));

@@ -45,6 +45,23 @@ struct FakeState
     QString browserAddress;  ///< what TakeBrowserAddress finds
     /// Whom OpenAddress's later failures go to, as the window named it.
     std::function<void(const QString &)> openFailureReceiver;
+    /// The page search running now, as the window started it: its candidates and receivers,
+    /// for the test to answer; none once it has ended or was cancelled.
+    struct PageSearch
+    {
+        QStringList candidates;
+        std::function<void(int)> asking;
+        std::function<void(const PageSearchResult &)> done;
+    };
+    std::optional<PageSearch> pageSearch;
+
+    /// Ends the running page search with the result, as the library does.
+    void AnswerPageSearch(const PageSearchResult &result)
+    {
+        const PageSearch search = *pageSearch;
+        pageSearch.reset();
+        search.done(result);
+    }
 
     void Call(const QString &entry)
     {
@@ -149,13 +166,21 @@ public:
         return m_state.profilePath;
     }
 
-    void FindPresentPage(QStringList candidates, std::function<void(int)>,
-                         std::function<void(const PageSearchResult &)>) override
+    void FindPresentPage(QStringList candidates, std::function<void(int)> asking,
+                         std::function<void(const PageSearchResult &)> done) override
     {
         m_state.Call(QStringLiteral("FindPresentPage ") + candidates.join(u' '));
+        m_state.pageSearch = FakeState::PageSearch{candidates, std::move(asking), std::move(done)};
     }
 
-    void CancelPageSearch() override { m_state.Call(QStringLiteral("CancelPageSearch")); }
+    void CancelPageSearch() override
+    {
+        // Only a search that runs is cancelled: the log shows what the window ended.
+        if (m_state.pageSearch) {
+            m_state.Call(QStringLiteral("CancelPageSearch"));
+        }
+        m_state.pageSearch.reset();
+    }
 
 private:
     FakeState &m_state;

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QDir>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -38,6 +39,8 @@ namespace {
 
 const QString kPath = FakeProfilePath();
 const QString kHome = QStringLiteral("https://www.example.com/tovrane/img001.jpg");
+/// The keys of "SYSTEM" that a close stores: TEXT-WIDTH, WEB-ADDRESS, STEP-SIZE, SKIP-MISSING.
+constexpr qsizetype kStoredKeys = 4;
 
 ApplicationObject TestApplication()
 {
@@ -171,6 +174,65 @@ void SelectWithKeys(QLineEdit &box, int start, int length)
     }
 }
 
+/// The text of the command's outcome the message bar shows; empty when it shows none.
+QString OutcomeShown(QWidget &form)
+{
+    const auto *row = form.findChild<QWidget *>(QStringLiteral("outcomeMessage"));
+    return row && row->isVisible() ? row->accessibleName() : QString();
+}
+
+/// The popup menu's item of that name, the menu opened once (it is made at its first opening)
+/// and closed again.
+QAction *PopupItem(QWidget &form, const QString &name)
+{
+    auto *menu = form.findChild<QMenu *>(QStringLiteral("StdPopUp"));
+    if (!menu) {
+        QTest::mouseClick(form.windowHandle(), Qt::RightButton, {},
+                          QPoint(form.width() - 5, form.height() - 5));
+        if (!QTest::qWaitFor([&] { return (menu = form.findChild<QMenu *>(
+                                               QStringLiteral("StdPopUp"))) != nullptr; })) {
+            return nullptr;
+        }
+        menu->hide();
+    }
+    return menu->findChild<QAction *>(name);
+}
+
+/// Chooses the step size in the popup menu: one of its sizes, or another one typed into its
+/// dialog.
+bool ChooseStepSize(QWidget &form, int size)
+{
+    QAction *usual = PopupItem(form, QStringLiteral("popStepSize%1").arg(size));
+    if (usual) {
+        usual->trigger();
+        return true;
+    }
+    QAction *other = PopupItem(form, QStringLiteral("popStepSizeOther"));
+    if (!other) {
+        return false;
+    }
+    other->trigger();
+    QInputDialog *dialog = nullptr;
+    if (!QTest::qWaitFor([&] {
+            dialog = form.findChild<QInputDialog *>(QStringLiteral("stepSizeDialog"));
+            return dialog && dialog->isVisible();
+        })) {
+        return false;
+    }
+    dialog->setIntValue(size);
+    dialog->accept();
+    return true;
+}
+
+/// The request of a command from outside: "n" --next, "b" --back, "n=3" --next=3.
+ChannelRequest StepRequest(const QString &command, const QStringList &languages = {})
+{
+    return {command.startsWith(u'b') ? ChannelRequest::Kind::Back : ChannelRequest::Kind::Next,
+            {},
+            languages,
+            command.contains(u'=') ? command.section(u'=', 1).toInt() : 0};
+}
+
 } // namespace
 
 class FrmMainTest : public QObject
@@ -297,6 +359,15 @@ private Q_SLOTS:
     void controlGeometryFollowsStoredWidth_data();
     void controlGeometryFollowsStoredWidth();
     void stageFollowsWhatIsOnScreen();
+    void stepByNWherever_data();
+    void stepByNWherever();
+    void stepSettingsKeepWhatWasRead_data();
+    void stepSettingsKeepWhatWasRead();
+    void skippingLandsOnTheFirstPageThere_data();
+    void skippingLandsOnTheFirstPageThere();
+    void searchEndsWithoutOpening_data();
+    void searchEndsWithoutOpening();
+    void searchSaysWhatItLooksForAfterAMoment();
 };
 
 void FrmMainTest::startUpAndLoadCallTheComponentsInOrder()
@@ -317,6 +388,12 @@ void FrmMainTest::startUpAndLoadCallTheComponentsInOrder()
         QStringLiteral("Profile.Release"),
         QStringLiteral("Profile"),
         QStringLiteral("GetValue %1 SYSTEM WEB-ADDRESS default=\"%2\"").arg(kPath, kHome),
+        QStringLiteral("Profile.Release"),
+        QStringLiteral("Profile"),
+        QStringLiteral("GetValue %1 SYSTEM STEP-SIZE default=\"1\"").arg(kPath),
+        QStringLiteral("Profile.Release"),
+        QStringLiteral("Profile"),
+        QStringLiteral("GetValue %1 SYSTEM SKIP-MISSING default=\"0\"").arg(kPath),
         QStringLiteral("Profile.Release"),
         QStringLiteral("RestorePlacement frmMain %1 4").arg(kPath),
         QStringLiteral("SetWindowOption handle True"),
@@ -345,6 +422,12 @@ void FrmMainTest::closingStoresPlacementWidthAndAddressThenReleasesComponents()
         QStringLiteral("Profile.Release"),
         QStringLiteral("Profile"),
         QStringLiteral("PutValue %1 SYSTEM WEB-ADDRESS \" edited, never opened ;#= \"").arg(kPath),
+        QStringLiteral("Profile.Release"),
+        QStringLiteral("Profile"),
+        QStringLiteral("PutValue %1 SYSTEM STEP-SIZE \"1\"").arg(kPath),
+        QStringLiteral("Profile.Release"),
+        QStringLiteral("Profile"),
+        QStringLiteral("PutValue %1 SYSTEM SKIP-MISSING \"0\"").arg(kPath),
         QStringLiteral("Profile.Release"),
         QStringLiteral("SysWindow.Release"),
         QStringLiteral("SysApplication.Release"),
@@ -1372,7 +1455,7 @@ void FrmMainTest::failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd()
     close(standardError);
 
     QVERIFY(!started.form->isVisible());
-    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), 2);
+    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), kStoredKeys);
     errors.seek(0);
     QCOMPARE(errors.readAll(),
              "varnatel: the settings could not be saved to " + kPath.toLocal8Bit() + '\n');
@@ -1613,8 +1696,14 @@ void FrmMainTest::popupOnlyOnRightReleaseOverFreeArea()
 
     if (shown) {
         QTRY_VERIFY(started.Popup() && started.Popup()->isVisible());
-        QCOMPARE(started.Popup()->actions().size(), 1);
-        QCOMPARE(started.Popup()->actions().first()->text(), QStringLiteral("Version"));
+        // "Version" first, then the ways to step.
+        QStringList items;
+        for (const QAction *action : started.Popup()->actions()) {
+            items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        QCOMPARE(items, (QStringList{"Version", "-", "Step by 1", "Step by 2", "Step by 5",
+                                     "Step by 10", "Step by another number…",
+                                     "Skip missing pages"}));
         started.Popup()->hide();
     } else {
         QTest::qWait(50);
@@ -1746,7 +1835,7 @@ void FrmMainTest::endDuringTheVersionClickShowsNoVersionWindow()
     QTest::qWait(200);
     QCOMPARE(versionCloser.closed, 0);
     QCOMPARE(started.form->CurrentStage(), frmMain::Stage::Ended);
-    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), 2);
+    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), kStoredKeys);
 }
 
 // A second start's request shows a minimised window again; before the window is loaded and
@@ -1884,7 +1973,7 @@ void FrmMainTest::everyStateEndsOnRequest()
     QVERIFY(!started.form->isVisible());
     QCOMPARE(VisibleTopLevel(QStringLiteral("frmLogo")), nullptr);
     QCOMPARE(started.state.Calls(QStringLiteral("SavePlacement")).size(), stored ? 1 : 0);
-    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), stored ? 2 : 0);
+    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), stored ? kStoredKeys : 0);
     QVERIFY(!started.endStatus.has_value());
 }
 
@@ -2155,6 +2244,405 @@ void FrmMainTest::stageFollowsWhatIsOnScreen()
     Started failed({}, QStringLiteral("CreateSysWindow"));
     QCOMPARE(duringErrorBox, std::optional<Stage>(Stage::ErrorBox));
     QCOMPARE(failed.form->CurrentStage(), Stage::Ended);
+}
+
+
+void FrmMainTest::stepByNWherever_data()
+{
+    // stored: STEP-SIZE as the file has it (null: none); address: the box, a selection in "["
+    // and "]"; events: N and B click NEXT and BACK, > and < are Alt+Right and Alt+Left, n and b
+    // are --next and --back from outside ("n=3": --next=3), "S5" chooses the size 5 in the menu
+    // (another one through its dialog); boxes: the box after each event, the chosen run in "["
+    // and "]"; storedAfter: STEP-SIZE as the close stores it.
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("storedAfter");
+
+    QTest::newRow("the menu's sizes, the buttons and the keys, zero-filled")
+        << QString() << "http://e.com/p/img0098.jpg"
+        << QStringList{"N", "S5", "N", "<", "S10", "B", ">"}
+        << QStringList{"http://e.com/p/img0099.jpg", "http://e.com/p/img0099.jpg",
+                       "http://e.com/p/img0104.jpg", "http://e.com/p/img0099.jpg",
+                       "http://e.com/p/img0099.jpg", "http://e.com/p/img0089.jpg",
+                       "http://e.com/p/img0099.jpg"}
+        << "10";
+    QTest::newRow("--next=N and --back=N step by N once and store nothing")
+        << "2" << "http://e.com/p/img010.jpg" << QStringList{"n=3", "n", "b=10", "B"}
+        << QStringList{"http://e.com/p/img013.jpg", "http://e.com/p/img015.jpg",
+                       "http://e.com/p/img005.jpg", "http://e.com/p/img003.jpg"}
+        << "2";
+    QTest::newRow("another size typed in, the chosen number, from outside too")
+        << "1" << "https://e.com/2024/[05]/img007.jpg" << QStringList{"S7", "N", "b", "n=1"}
+        << QStringList{"https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[12]/img007.jpg",
+                       "https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[06]/img007.jpg"}
+        << "7";
+    QTest::newRow("below zero as with one: the sign in the head")
+        << "5" << "https://e.com/p/[3]/a.png" << QStringList{"B", "N", "<"}
+        << QStringList{"https://e.com/p/-[2]/a.png", "https://e.com/p/-[7]/a.png",
+                       "https://e.com/p/-[2]/a.png"}
+        << "5";
+    QTest::newRow("the largest size, exact for a long run")
+        << "2147483647" << "http://e.com/p/img99999999999999999999.jpg" << QStringList{"N", "b"}
+        << QStringList{"http://e.com/p/img100000000002147483646.jpg",
+                       "http://e.com/p/img099999999999999999999.jpg"}
+        << "2147483647";
+}
+
+// The step size counts for every BACK and NEXT (the buttons, their keys, the commands from
+// outside), chosen in the menu or stored; --next=N and --back=N step by their own N once; the
+// previews show where the step goes; the close stores the chosen size.
+void FrmMainTest::stepByNWherever()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, address);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, storedAfter);
+
+    QMap<QString, QString> settings{{QStringLiteral("WEB-ADDRESS"), ReadMarked(address).address}};
+    if (!stored.isNull()) {
+        settings.insert(QStringLiteral("STEP-SIZE"), stored);
+    }
+    Started started(settings);
+    started.LoadAndShow();
+    if (ReadMarked(address).start >= 0) {
+        started.Select(address);
+    }
+    QStringList opened;
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const QString &event = events.at(i);
+        const QString expected = ReadMarked(boxes.at(i)).address;
+        if (event.startsWith(u'S')) {
+            QVERIFY(ChooseStepSize(*started.form, event.mid(1).toInt()));
+        } else if (event == u"N" || event == u"B") {
+            QCOMPARE(started.Button(event == u"B" ? 1 : 2)->accessibleDescription(), expected);
+            QTest::mouseClick(started.Button(event == u"B" ? 1 : 2), Qt::LeftButton);
+        } else if (event == u">" || event == u"<") {
+            QCOMPARE(started.Button(event == u"<" ? 1 : 2)->accessibleDescription(), expected);
+            QTest::keyClick(started.form->windowHandle(),
+                            event == u"<" ? Qt::Key_Left : Qt::Key_Right, Qt::AltModifier);
+        } else {
+            QCOMPARE(AnswerOf(*started.form, StepRequest(event)),
+                     (ChannelAnswer{ChannelAnswer::Result::Done, expected}));
+        }
+        QTRY_COMPARE(MarkedText(*started.MarkingBox()), boxes.at(i));
+        if (!event.startsWith(u'S')) {
+            opened.append("OpenAddress \"" + expected + "\"");
+        }
+    }
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), opened);
+    QVERIFY(started.form->close());
+    QCOMPARE(started.state.settings.value(QStringLiteral("STEP-SIZE")), storedAfter);
+}
+
+void FrmMainTest::stepSettingsKeepWhatWasRead_data()
+{
+    // size, skip: the stored texts (null: none); change: what the user does in the menu ("S2"
+    // chooses the size 2, "skip" toggles the skipping); checked: the menu's checked items
+    // after it; sizeAfter, skipAfter: what the close stores.
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("skip");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<QString>("sizeAfter");
+    QTest::addColumn<QString>("skipAfter");
+
+    QTest::newRow("none stored: by 1, not skipping")
+        << QString() << QString() << QString() << QStringList{"Step by 1"} << "1" << "0";
+    QTest::newRow("5 with a leading zero, skipping: kept as written")
+        << "05" << "1" << QString() << QStringList{"Step by 5", "Skip missing pages"} << "05"
+        << "1";
+    QTest::newRow("a size of its own, and a skip that is no 1")
+        << "7" << "yes" << QString() << QStringList{"Step by 7…"} << "7" << "yes";
+    QTest::newRow("sizes that are none read as 1 and stay as written")
+        << "2147483648" << "" << QString() << QStringList{"Step by 1"} << "2147483648" << "";
+    QTest::newRow("0 reads as 1") << "0" << "0" << QString() << QStringList{"Step by 1"} << "0"
+                                  << "0";
+    QTest::newRow("a size chosen replaces what was read")
+        << "abc" << "yes" << "S2" << QStringList{"Step by 2"} << "2" << "yes";
+    QTest::newRow("skipping turned on") << "3" << "no" << "skip"
+                                        << QStringList{"Step by 3…", "Skip missing pages"} << "3"
+                                        << "1";
+    QTest::newRow("skipping turned off") << "10" << "1" << "skip" << QStringList{"Step by 10"}
+                                         << "10" << "0";
+}
+
+// What the settings file holds shows in the menu, and the close stores it back byte for byte
+// unless the user changed it there.
+void FrmMainTest::stepSettingsKeepWhatWasRead()
+{
+    QFETCH(QString, size);
+    QFETCH(QString, skip);
+    QFETCH(QString, change);
+    QFETCH(QStringList, checked);
+    QFETCH(QString, sizeAfter);
+    QFETCH(QString, skipAfter);
+
+    QMap<QString, QString> settings;
+    if (!size.isNull()) {
+        settings.insert(QStringLiteral("STEP-SIZE"), size);
+        settings.insert(QStringLiteral("SKIP-MISSING"), skip);
+    }
+    Started started(settings);
+    started.LoadAndShow();
+    if (change.startsWith(u'S')) {
+        QVERIFY(ChooseStepSize(*started.form, change.mid(1).toInt()));
+    } else if (change == u"skip") {
+        PopupItem(*started.form, QStringLiteral("popSkipMissing"))->trigger();
+    }
+    QVERIFY(PopupItem(*started.form, QStringLiteral("popSkipMissing")));
+    QStringList shown;
+    for (const QAction *item : started.Popup()->actions()) {
+        if (item->isChecked()) {
+            shown << item->text();
+        }
+    }
+    QCOMPARE(shown, checked);
+    QVERIFY(started.form->close());
+    QCOMPARE(started.state.settings.value(QStringLiteral("STEP-SIZE")), sizeAfter);
+    QCOMPARE(started.state.settings.value(QStringLiteral("SKIP-MISSING")), skipAfter);
+}
+
+void FrmMainTest::skippingLandsOnTheFirstPageThere_data()
+{
+    // from: the number in the box; size: the stored step size; command: N or B clicked, n or b
+    // from outside; outcome and
+    // candidate: the search's result; candidates: the addresses the search was asked about
+    // (their numbers); box: the number in the box after it; opened: whether that was opened;
+    // message: the message bar's outcome afterwards (empty: none).
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("candidate");
+    QTest::addColumn<QList<int>>("candidates");
+    QTest::addColumn<int>("box");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("message");
+
+    using Outcome = PageSearchResult::Outcome;
+    const QList<int> next{8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+    QTest::newRow("the next page is there")
+        << 7 << 1 << "N" << int(Outcome::Present) << 0 << next << 8 << true << QString();
+    QTest::newRow("three missing")
+        << 7 << 1 << "N" << int(Outcome::Present) << 3 << next << 11 << true
+        << "Skipped 3 missing pages: img008.jpg to img010.jpg";
+    QTest::newRow("one missing, BACK")
+        << 17 << 1 << "B" << int(Outcome::Present) << 1
+        << QList<int>{16, 15, 14, 13, 12, 11, 10, 9, 8, 7} << 15 << true
+        << "Skipped a missing page: img016.jpg";
+    QTest::newRow("two apart, from outside")
+        << 7 << 2 << "n" << int(Outcome::Present) << 2
+        << QList<int>{9, 11, 13, 15, 17, 19, 21, 23, 25, 27} << 13 << true
+        << "Skipped 2 missing pages: img009.jpg to img011.jpg";
+    QTest::newRow("a check that stopped opens the page unchecked")
+        << 7 << 1 << "N" << int(Outcome::Stopped) << 1 << next << 9 << true
+        << "Skipped a missing page: img008.jpg; opened img009.jpg unchecked. The server did not "
+           "answer within 2 seconds.";
+    QTest::newRow("stopped at the first")
+        << 7 << 1 << "n" << int(Outcome::Stopped) << 0 << next << 8 << true
+        << "Opened img008.jpg unchecked. The server did not answer within 2 seconds.";
+    QTest::newRow("all ten missing")
+        << 7 << 1 << "N" << int(Outcome::AllMissing) << 9 << next << 17 << false
+        << "The next 10 pages are missing: img008.jpg to img017.jpg. The box holds the last of "
+           "them; NEXT goes on from there.";
+    QTest::newRow("all ten missing, BACK from outside")
+        << 107 << 10 << "b" << int(Outcome::AllMissing) << 9
+        << QList<int>{97, 87, 77, 67, 57, 47, 37, 27, 17, 7} << 7 << false
+        << "The previous 10 pages are missing: img097.jpg to img007.jpg. The box holds the last "
+           "of them; BACK goes on from there.";
+}
+
+// With skipping on, a step asks about the pages N apart and lands on the one the search found:
+// the box holds it as one edit (Ctrl+Z brings the old address back), it opens (not when all
+// are missing), the bar says what was skipped, a command from outside answers once the search
+// has ended; the next step goes on from the box.
+void FrmMainTest::skippingLandsOnTheFirstPageThere()
+{
+    QFETCH(int, from);
+    QFETCH(int, size);
+    QFETCH(QString, command);
+    QFETCH(int, outcome);
+    QFETCH(int, candidate);
+    QFETCH(QList<int>, candidates);
+    QFETCH(int, box);
+    QFETCH(bool, opened);
+    QFETCH(QString, message);
+    const auto page = [](int number) {
+        return QStringLiteral("http://e.com/p/img%1.jpg").arg(number, 3, 10, QChar(u'0'));
+    };
+    const QString before = page(from);
+    Started started({{QStringLiteral("WEB-ADDRESS"), before},
+                     {QStringLiteral("STEP-SIZE"), QString::number(size)},
+                     {QStringLiteral("SKIP-MISSING"), QStringLiteral("1")}});
+    started.LoadAndShow();
+    std::optional<ChannelAnswer> answer;
+    if (command.isUpper()) {
+        QTest::mouseClick(started.Button(command == u"B" ? 1 : 2), Qt::LeftButton);
+    } else {
+        started.form->Commands().CarryOut(StepRequest(command), [&](const ChannelAnswer &given) {
+            answer = given;
+        });
+    }
+    QVERIFY(started.state.pageSearch);
+    QStringList asked;
+    for (const int number : candidates) {
+        asked << page(number);
+    }
+    QCOMPARE(started.state.pageSearch->candidates, asked);
+    // Nothing changes while the search runs.
+    QCOMPARE(started.Box()->text(), before);
+    QVERIFY(!answer);
+
+    started.state.AnswerPageSearch(
+        {PageSearchResult::Outcome(outcome), candidate,
+         outcome == int(PageSearchResult::Outcome::Stopped)
+             ? QStringLiteral("The server did not answer within 2 seconds.")
+             : QString()});
+    const QString landed = page(box);
+    QCOMPARE(started.Box()->text(), landed);
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")),
+             opened ? QStringList{"OpenAddress \"" + landed + "\""} : QStringList());
+    QCOMPARE(OutcomeShown(*started.form), message);
+    if (!command.isUpper()) {
+        QTRY_VERIFY(answer);
+        QCOMPARE(*answer, (opened ? ChannelAnswer{ChannelAnswer::Result::Done, landed}
+                                  : ChannelAnswer{ChannelAnswer::Result::Failed, message}));
+    }
+
+    // The next step goes on from the box.
+    QTest::mouseClick(started.Button(2), Qt::LeftButton);
+    QVERIFY(started.state.pageSearch);
+    QCOMPARE(started.state.pageSearch->candidates.first(),
+             QString::fromStdU16String([&] {
+                 std::u16string next = landed.toStdU16String();
+                 StepAddressNumber(next, size);
+                 return next;
+             }()));
+    QTest::keyClick(started.form->windowHandle(), Qt::Key_Escape);
+    QVERIFY(!started.state.pageSearch);
+
+    // One edit: Ctrl+Z brings the address before the step back.
+    started.Box()->setFocus();
+    QTest::keyClick(started.Box(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(started.Box()->text(), before);
+}
+
+void FrmMainTest::searchEndsWithoutOpening_data()
+{
+    // way: what ends the search; opened: what the window opened then; box: the box afterwards;
+    // searching: whether a search runs afterwards (the new command's).
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("searching");
+
+    const QString page = QStringLiteral("http://e.com/p/img007.jpg");
+    QTest::newRow("Escape") << "Escape" << QStringList() << page << false;
+    QTest::newRow("the message's close button") << "close message" << QStringList() << page
+                                                << false;
+    QTest::newRow("an edit of the box") << "edit" << QStringList() << "x" << false;
+    QTest::newRow("a second NEXT runs from the box") << "NEXT" << QStringList() << page << true;
+    QTest::newRow("RENEW opens the box as it stands")
+        << "RENEW" << QStringList{"OpenAddress \"" + page + "\""} << page << false;
+    QTest::newRow("an address from outside") << "address" << QStringList()
+                                             << "http://e.com/q/1.jpg" << false;
+    QTest::newRow("the version display") << "version" << QStringList() << page << false;
+    QTest::newRow("the close") << "close" << QStringList() << page << false;
+}
+
+// A search that something else ends opens nothing and leaves nothing waiting: the command that
+// started it (here from outside) is answered at once, the component's search is cancelled, and
+// a new command runs from the box as it stands.
+void FrmMainTest::searchEndsWithoutOpening()
+{
+    QFETCH(QString, way);
+    QFETCH(QStringList, opened);
+    QFETCH(QString, box);
+    QFETCH(bool, searching);
+
+    const QString page = QStringLiteral("http://e.com/p/img007.jpg");
+    Started started({{QStringLiteral("WEB-ADDRESS"), page},
+                     {QStringLiteral("SKIP-MISSING"), QStringLiteral("1")}});
+    started.LoadAndShow();
+    std::optional<ChannelAnswer> answer;
+    started.form->Commands().CarryOut(StepRequest(QStringLiteral("n")),
+                                      [&](const ChannelAnswer &given) { answer = given; });
+    QVERIFY(started.state.pageSearch);
+    const QStringList candidates = started.state.pageSearch->candidates;
+    QVERIFY(!answer);
+
+    if (way == u"Escape") {
+        QTest::keyClick(started.form->windowHandle(), Qt::Key_Escape);
+    } else if (way == u"close message") {
+        started.state.pageSearch->asking(0);
+        QTRY_VERIFY(!OutcomeShown(*started.form).isEmpty());
+        QTest::mouseClick(started.form->findChild<QWidget *>(QStringLiteral("outcomeMessage"))
+                              ->findChild<QAbstractButton *>(QStringLiteral("messageClose")),
+                          Qt::LeftButton);
+    } else if (way == u"edit") {
+        started.Box()->setFocus();
+        QTRY_VERIFY(started.Box()->hasFocus());
+        QCoreApplication::processEvents();
+        started.Box()->selectAll();
+        QTest::keyClick(started.Box(), Qt::Key_X);
+    } else if (way == u"NEXT") {
+        QTest::mouseClick(started.Button(2), Qt::LeftButton);
+    } else if (way == u"RENEW") {
+        QTest::mouseClick(started.Button(0), Qt::LeftButton);
+    } else if (way == u"address") {
+        QCOMPARE(AnswerOf(*started.form, {ChannelRequest::Kind::Address, box}),
+                 (ChannelAnswer{ChannelAnswer::Result::Done, box}));
+    } else if (way == u"version") {
+        WindowCloser versionCloser(QStringLiteral("frmLogo"));
+        started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
+        QTRY_COMPARE(versionCloser.closed, 1);
+        QTRY_COMPARE(started.form->CurrentStage(), frmMain::Stage::Loaded);
+    } else {
+        QVERIFY(started.form->close());
+    }
+
+    QVERIFY(answer);
+    QCOMPARE(*answer, (ChannelAnswer{ChannelAnswer::Result::Failed,
+                                     QStringLiteral("Stopped looking for the next page.")}));
+    QCOMPARE(started.state.Calls(QStringLiteral("CancelPageSearch")).size(), 1);
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), opened);
+    QCOMPARE(started.Box()->text(), box);
+    QCOMPARE(started.state.pageSearch.has_value(), searching);
+    if (searching) {
+        QCOMPARE(started.state.pageSearch->candidates, candidates);
+    }
+    // The search is over: no message says it is looking, and Escape has nothing left to end.
+    QVERIFY(!OutcomeShown(*started.form).startsWith(QStringLiteral("Looking")));
+    if (way != u"close") {
+        QTest::keyClick(started.form->windowHandle(), Qt::Key_Escape);
+        QCOMPARE(started.state.Calls(QStringLiteral("CancelPageSearch")).size(), searching ? 2 : 1);
+    }
+}
+
+// A check that takes longer than a moment is told in the bar with the page's file name, and
+// the message goes with the search.
+void FrmMainTest::searchSaysWhatItLooksForAfterAMoment()
+{
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("http://e.com/p/img007.jpg")},
+                     {QStringLiteral("SKIP-MISSING"), QStringLiteral("1")}});
+    started.LoadAndShow();
+    QTest::keyClick(started.form->windowHandle(), Qt::Key_Left, Qt::AltModifier);
+    QVERIFY(started.state.pageSearch);
+    started.state.pageSearch->asking(0);
+    // Not at once: a quick check says nothing.
+    QCOMPARE(OutcomeShown(*started.form), QString());
+    QTRY_COMPARE(OutcomeShown(*started.form),
+                 QStringLiteral("Looking for the previous page: img006.jpg"));
+    started.state.pageSearch->asking(1);
+    QTRY_COMPARE(OutcomeShown(*started.form),
+                 QStringLiteral("Looking for the previous page: img005.jpg"));
+    started.state.AnswerPageSearch({PageSearchResult::Outcome::Present, 1, {}});
+    QCOMPARE(OutcomeShown(*started.form),
+             QStringLiteral("Skipped a missing page: img006.jpg"));
+    QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/img005.jpg"));
 }
 
 QTEST_MAIN(FrmMainTest)
