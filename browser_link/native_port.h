@@ -11,8 +11,9 @@ namespace varnatel::link {
 
 /// The host's line to its browser: the messages the extension sends arrive on standard input,
 /// the host's own go out on standard output, each framed as native messaging frames them (see
-/// Frame), of at most kMaxLinkMessageBytes each way. The browser closing the line (its profile
-/// ends, or the extension disconnects) is the host's signal to end.
+/// Frame), of at most kMaxLinkMessageBytes each way: a longer message from the browser (which
+/// may send up to 4 GiB) is passed over, and the host reads on. The browser closing the line
+/// (its profile ends, or the extension disconnects) is the host's signal to end.
 ///
 /// Example:
 ///     NativePort browser;
@@ -31,7 +32,7 @@ public:
 
 signals:
     void Received(const QJsonObject &message);
-    /// Standard input ended, or it carried something that is no native message.
+    /// Standard input ended, or failed.
     void Closed();
 
 private:

@@ -17,7 +17,8 @@ namespace varnatel {
 class FrameListener;
 
 /// One connection to a FrameListener: the peer sends one request frame and gets one answer,
-/// then the connection closes. It is closed unanswered when the request does not come whole in
+/// then the connection closes; or first an acknowledgement and later the answer, all within
+/// the listener's time for an answer. It is closed unanswered when the request does not come whole in
 /// time, and when the peer is gone by the time its request has come (a peer that gave up
 /// waiting has said that nothing happened; its request is not carried out after that).
 class FrameConnection : public QObject
@@ -29,6 +30,9 @@ public:
     /// Only the first answer or refusal counts; one that comes after the connection has closed
     /// goes nowhere.
     void Answer(const QJsonObject &answer);
+    /// Sends a first answer frame whole and keeps the connection open for the answer that
+    /// follows (see LocalFollowUp). Only before the answer; one acknowledgement at most.
+    void Acknowledge(const QJsonObject &acknowledgement);
     /// Answers as to a request that cannot be read (see FrameListener::Rules).
     void Refuse();
 
@@ -39,7 +43,7 @@ private:
 
     void Receive();
     void Expire();
-    void Send(const QByteArray &bytes);
+    void Send(const QByteArray &bytes, bool last);
     void Flush();
     void Close();
     bool PeerHasHungUp() const;
@@ -53,6 +57,7 @@ private:
     FrameReader m_reader;
     QByteArray m_unsent;
     bool m_requested = false;
+    bool m_acknowledged = false;
     bool m_answered = false;
 };
 

@@ -5,6 +5,7 @@
 #include "address_drop.h"
 #include "address_paste.h"
 #include "box_text.h"
+#include "browser_link_line.h"
 #include "built_in_settings.h"
 #include "component_error.h"
 #include "form_layout.h"
@@ -593,8 +594,19 @@ QMenu &frmMain::PopUpMenu()
         StdPopUp = new QMenu(QStringLiteral("StdPopUp"), this);
         StdPopUp->setObjectName(QStringLiteral("StdPopUp"));
         StdPopUp->addAction(popVersion);
+        AddBrowserLinkLine(*StdPopUp);
     }
     return *StdPopUp;
+}
+
+void frmMain::AddBrowserLinkLine(QMenu &menu)
+{
+    auto *line = new BrowserLinkLine(menu, [this] {
+        return objApplication ? objApplication->LinkedBrowsers() : QStringList();
+    });
+    connect(line, &BrowserLinkLine::explain, this, [this](const QString &text) {
+        m_bar->Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information, text);
+    });
 }
 
 void frmMain::mouseReleaseEvent(QMouseEvent *event)

@@ -200,8 +200,10 @@ private:
     void txtAddress_GotFocus();
     void txtAddress_FocusChanged(const QEvent &event);
     void popVersion_Click();
-    /// StdPopUp, made with its one item the first time it is asked for.
+    /// StdPopUp, made the first time it is asked for: "Version", then the items behind it.
     QMenu &PopUpMenu();
+    /// The menu's last line: whether the browser link is on (BrowserLinkLine).
+    void AddBrowserLinkLine(QMenu &menu);
     frmLogo &Logo();
 
     ApplicationObject m_application;

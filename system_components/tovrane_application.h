@@ -3,11 +3,18 @@
 #include "browser_launch.h"
 #include "sys_application.h"
 
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
 #include <memory>
 
 namespace varnatel {
 
 class PageSearch;
+struct LocalFollowUp;
+namespace link {
+class LinkVerdict;
+}
 
 /// The application services of the Tovrane system components.
 /// - ProfilePath: "<user's configuration folder>/Tovrane/<product name>.ini", the
@@ -18,9 +25,14 @@ class PageSearch;
 ///   kInvalidArgument. How the
 ///   hand-off ends is watched without waiting: a failure goes to SetOpenFailureReceiver. A
 ///   browser with Varnatel's link takes the address into Varnatel's tab instead (see
-///   link::BrowserLinkClient).
+///   link::BrowserLinkClient); its verdict (the tab took the address, or the browser refused
+///   it) ends that hand-off for WhenLastOpenEnds, and a refusal goes to the failure receiver
+///   too. The browser's window takes the focus with the tab unless the open comes from
+///   Varnatel's own window (the application is active): then only the tab becomes active, so
+///   that the next key pressed in Varnatel's window steps again.
 /// - TakeBrowserAddress: the address of the active tab of the browser with the link that was
 ///   used last, asked within link::BrowserLinkClient::kTakeMilliseconds.
+/// - LinkedBrowsers: the browsers whose link's host has its socket in the runtime folder.
 /// - FindPresentPage: asks the web servers with HEAD requests through the HTTP client's plugin
 ///   beside the component library, loaded at the first search (see PageSearch).
 ///
@@ -60,8 +72,13 @@ public:
     void WhenLastOpenEnds(std::function<void(const QString &failure)> receiver) override;
 
     /// Asks the browser with Varnatel's link that was used last for its active tab's address;
-    /// an empty text when none answers within the bound or its tab shows no web page.
+    /// an empty text when none answers within the bound. Throws ComponentError kInvalidArgument
+    /// when it answers without one: "The browser's active tab shows no web page.", or "The
+    /// address of the browser's active tab is too long to take: 2,097,153 bytes, and at most
+    /// 131,071 can be opened."
     QString TakeBrowserAddress() override;
+
+    QStringList LinkedBrowsers() override;
 
     /// The absolute path of the settings file. Throws ComponentError before Init, or when the
     /// user's configuration folder is unknown.
@@ -85,12 +102,27 @@ public:
     /// could not be started: xdg-open was not found. Is a default web browser set?"
     static QString BrowserFailure(const QString &reason);
 
+    /// The sentence that reports the browser's verdict on an open through the link; empty when
+    /// the browser took the address (or said nothing).
+    /// Example: VerdictFailure({{"ok", false}, {"error", "invalid"}})
+    ///          // "The browser refused this address: by its own rules it is not valid."
+    static QString VerdictFailure(const QJsonObject &verdict);
+
+    /// How long the browser's verdict on an open through the link is waited for.
+    static constexpr int kVerdictMilliseconds = 3000;
+
 private:
+    void WatchVerdict(std::unique_ptr<LocalFollowUp> followUp);
+
     QString m_productName;
     std::unique_ptr<PageSearch> m_pageSearch;
     BrowserLaunch m_launch;
     /// Whether the last address went to a browser through the link rather than to xdg-open.
     bool m_lastOpenedByLink = false;
+    std::function<void(const QString &reason)> m_openFailureReceiver;
+    /// Holds the watches of the link's verdicts; the last open's stays once told.
+    QObject m_verdicts;
+    QPointer<link::LinkVerdict> m_lastVerdict;
 };
 
 } // namespace varnatel

@@ -354,7 +354,7 @@ void TestBrowserLink::misbehavingSocket_stepStillOpens()
 {
     QFETCH(FakeHost::Behaviour, behaviour);
     QFETCH(bool, throughTheBrowser);
-    const QString fake = m_runtimeFolder + QStringLiteral("/varnatel-link-999999.socket");
+    const QString fake = m_runtimeFolder + QStringLiteral("/varnatel-link-999999-chromium.socket");
     const FakeHost host(fake, behaviour);
     QVERIFY(host.Ready());
     const qsizetype before = m_server.Targets().size();
@@ -393,7 +393,7 @@ void TestBrowserLink::host_refusesWhatIsNoWebAddress()
     const QStringList tabsBefore = m_browser.PageAddresses();
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtimeFolder));
-    const bool opened = link::BrowserLinkClient::Open(address, 5000);
+    const bool opened = link::BrowserLinkClient::Open(address, true, 5000).delivered;
     qputenv("XDG_RUNTIME_DIR", runtime);
     QVERIFY(!opened);
     QCOMPARE(m_browser.PageAddresses(), tabsBefore);

@@ -3,8 +3,11 @@
 // or not, the host's end with its browser, who may start it, and the manifests it writes by hand.
 // (The message frames have their own test in tests/local_ipc.)
 
+#include "file_descriptor.h"
 #include "link_client.h"
+#include "link_messages.h"
 #include "link_sockets.h"
+#include "local_socket.h"
 #include "message_frame.h"
 
 #include <QDir>
@@ -18,8 +21,14 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 
 using namespace varnatel;
 using namespace varnatel::link;
@@ -49,15 +58,25 @@ public:
     }
 
     QProcess &Host() { return m_host; }
+    /// The host's socket: its name begins with the host's process id.
     QString Socket() const
     {
-        return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
-            .filePath(QStringLiteral("varnatel-link-%1.socket").arg(m_host.processId()));
+        const QDir folder(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        const QStringList names = folder.entryList(
+            {QStringLiteral("varnatel-link-%1-*.socket").arg(m_host.processId())}, QDir::System);
+        return names.isEmpty() ? folder.filePath(QStringLiteral("(none yet)"))
+                               : folder.filePath(names.constFirst());
     }
     void Send(const QJsonObject &message)
     {
-        m_host.write(Frame(message));
-        m_host.waitForBytesWritten(10000);
+        Write(Frame(message));
+    }
+    /// Writes the bytes whole before going on.
+    void Write(const QByteArray &bytes)
+    {
+        m_host.write(bytes);
+        while (m_host.bytesToWrite() > 0 && m_host.waitForBytesWritten(10000)) {
+        }
     }
     /// The next message the host writes, or nothing within the time.
     std::optional<QJsonObject> Next(int timeoutMs = 10000)
@@ -90,10 +109,26 @@ qint64 MarkOf(const QString &socket)
     return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 }
 
-QJsonObject Open(const char *address)
+/// Whether the message is the host passing on an open of the address.
+bool IsOpenOf(const std::optional<QJsonObject> &message, const QString &address)
 {
-    return {{QStringLiteral("type"), QStringLiteral("open")},
-            {QStringLiteral("address"), QString::fromUtf8(address)}};
+    return message && message->value(u"type").toString() == u"open" &&
+           message->value(u"address").toString() == address && message->value(u"id").isDouble();
+}
+
+/// Marks the host's browser as the one used last (later than the other's, when there is one),
+/// and waits until its socket says so.
+bool MakeActive(FakeBrowser &active, FakeBrowser *other = nullptr)
+{
+    const qint64 before = MarkOf(active.Socket());
+    QTest::qWait(20); // a later mark than the other's, whatever the clock's grain
+    active.Send({{QStringLiteral("type"), QStringLiteral("active")}});
+    return QTest::qWaitFor(
+        [&] {
+            return MarkOf(active.Socket()) > before &&
+                   (!other || MarkOf(active.Socket()) > MarkOf(other->Socket()));
+        },
+        10000);
 }
 
 } // namespace
@@ -104,8 +139,15 @@ class TestLinkHost : public QObject
 
 private slots:
     void open_goesToTheBrowserActiveLast();
+    void newHost_countsAsUsedLeast();
+    void open_passedOnOnceAndInTime_data();
+    void open_passedOnOnceAndInTime();
+    void openHeldPastTheBound_opensOnce();
+    void oversizedMessageFromTheBrowser_isPassedOver();
     void take_answeredOnlyWithAWebAddress_data();
     void take_answeredOnlyWithAWebAddress();
+    void take_asksTheBrowserUsedLast();
+    void help_saysWhatTheHostIs();
     void host_endsWithItsBrowser_andTakesItsSocket();
     void host_startedForOurExtension_listens_data();
     void host_startedForOurExtension_listens();
@@ -125,50 +167,219 @@ void TestLinkHost::open_goesToTheBrowserActiveLast()
                              10000);
     for (FakeBrowser *active : {&first, &second, &first}) {
         FakeBrowser *other = active == &first ? &second : &first;
-        const qint64 before = MarkOf(active->Socket());
-        QTest::qWait(20); // a later mark than the other's, whatever the clock's grain
-        active->Send({{QStringLiteral("type"), QStringLiteral("active")}});
-        QTRY_VERIFY_WITH_TIMEOUT(MarkOf(active->Socket()) > before &&
-                                     MarkOf(active->Socket()) > MarkOf(other->Socket()),
-                                 10000);
-        const char *address = "https://example.com/a%20b/img007.jpg?x=%2F#frag";
-        QVERIFY(BrowserLinkClient::Open(QString::fromUtf8(address), 5000));
-        QCOMPARE(active->Next(), std::optional(Open(address)));
+        QVERIFY(MakeActive(*active, other));
+        const QString address = QStringLiteral("https://example.com/a%20b/img007.jpg?x=%2F#frag");
+        QVERIFY(BrowserLinkClient::Open(address, true, 5000).delivered);
+        const std::optional<QJsonObject> passedOn = active->Next();
+        QVERIFY(IsOpenOf(passedOn, address));
+        QCOMPARE(passedOn->value(u"focus").toBool(), true);
         QCOMPARE(other->Next(200), std::nullopt);
     }
 }
 
-void TestLinkHost::take_answeredOnlyWithAWebAddress_data()
+// A browser started in the background (restored with its session) starts its host too; until
+// one of its windows is active, the browser in use keeps the steps.
+void TestLinkHost::newHost_countsAsUsedLeast()
 {
-    QTest::addColumn<bool>("answers");
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<bool>("taken");
-    QTest::newRow("web page") << true << "https://example.com/img012.jpg" << true;
-    QTest::newRow("local file") << true << "file:///etc/passwd" << false;
-    QTest::newRow("browser silent") << false << QString() << false;
+    FakeBrowser inUse;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(inUse.Socket()), 10000);
+    QVERIFY(MakeActive(inUse));
+    FakeBrowser background;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(background.Socket()), 10000);
+    const QString address = QStringLiteral("http://127.0.0.1/img001.jpg");
+    QVERIFY(BrowserLinkClient::Open(address, false, 5000).delivered);
+    QVERIFY(IsOpenOf(inUse.Next(), address));
+    QCOMPARE(background.Next(200), std::nullopt);
 }
 
-// A take is the browser's to answer; the host passes on only a web address, and answers no
-// itself when the browser stays silent, inside the client's bound.
-void TestLinkHost::take_answeredOnlyWithAWebAddress()
+void TestLinkHost::open_passedOnOnceAndInTime_data()
 {
-    QFETCH(bool, answers);
-    QFETCH(QString, address);
-    QFETCH(bool, taken);
+    QTest::addColumn<qint64>("deadlineFromNow");
+    QTest::addColumn<bool>("sentTwice");
+    QTest::addColumn<QString>("secondError");
+    QTest::newRow("in time, once") << qint64(5000) << false << QString();
+    QTest::newRow("past its deadline") << qint64(-1) << false << QString();
+    QTest::newRow("the same ID again") << qint64(5000) << true << "repeated";
+}
+
+// The host passes an open on only before its deadline and only once for its ID, so that an
+// open Varnatel has given up on (and opened through xdg-open) never reaches the browser too.
+// One it passes on is acknowledged at once, and the browser's verdict follows on the same
+// connection.
+void TestLinkHost::open_passedOnOnceAndInTime()
+{
+    QFETCH(qint64, deadlineFromNow);
+    QFETCH(bool, sentTwice);
+    QFETCH(QString, secondError);
     FakeBrowser browser;
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(browser.Socket()), 10000);
-    std::future<std::optional<QString>> take =
+    const QString address = QStringLiteral("http://127.0.0.1/img007.jpg");
+    const QByteArray open = Frame(
+        LinkRequest::Open(address, QStringLiteral("id-1"),
+                          LinkClockMilliseconds() + deadlineFromNow, false)
+            .ToMessage());
+    LocalFollowUp followUp;
+    const LocalAnswer first =
+        AskLocal(browser.Socket(), open, kMaxLinkMessageBytes, QDeadlineTimer(5000), &followUp);
+    QCOMPARE(first.result.status, SocketResult::Status::Done);
+    if (deadlineFromNow < 0) {
+        QCOMPARE(first.message.value(u"ok").toBool(), false);
+        QCOMPARE(first.message.value(u"error").toString(), QStringLiteral("late"));
+        QCOMPARE(browser.Next(300), std::nullopt);
+        return;
+    }
+    QCOMPARE(first.message.value(u"ok").toBool(), true);
+    const std::optional<QJsonObject> passedOn = browser.Next();
+    QVERIFY(IsOpenOf(passedOn, address));
+    QCOMPARE(passedOn->value(u"focus").toBool(), false);
+    if (sentTwice) {
+        const LocalAnswer again =
+            AskLocal(browser.Socket(), open, kMaxLinkMessageBytes, QDeadlineTimer(5000));
+        QCOMPARE(again.message.value(u"ok").toBool(), false);
+        QCOMPARE(again.message.value(u"error").toString(), secondError);
+        QCOMPARE(browser.Next(300), std::nullopt);
+    }
+    // The verdict comes on the connection kept for it.
+    browser.Send({{QStringLiteral("type"), QStringLiteral("opened")},
+                  {QStringLiteral("id"), passedOn->value(u"id")},
+                  {QStringLiteral("ok"), false},
+                  {QStringLiteral("error"), QStringLiteral("invalid")}});
+    LinkVerdict verdict(std::move(followUp), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(verdict.Told(), 10000);
+    QCOMPARE(verdict.Verdict().value(u"type").toString(), QStringLiteral("verdict"));
+    QCOMPARE(verdict.Verdict().value(u"error").toString(), QStringLiteral("invalid"));
+}
+
+// A socket that passes for the host used last reads the open, holds it past the client's
+// bound and only then hands it to the real host: the client has taken it for not delivered
+// (and opens it through xdg-open), and the real host, past the deadline, never passes it on.
+// Exactly one open.
+void TestLinkHost::openHeldPastTheBound_opensOnce()
+{
+    FakeBrowser browser;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(browser.Socket()), 10000);
+    QVERIFY(MakeActive(browser));
+    // The socket that holds the open: bound and listened on here, marked as used last.
+    const QString relay = QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
+                              .filePath(QStringLiteral("varnatel-link-999999-chromium.socket"));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un name = {};
+    name.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(relay);
+    std::memcpy(name.sun_path, path.constData(), size_t(path.size()));
+    QVERIFY(::bind(listening, reinterpret_cast<sockaddr *>(&name), sizeof name) == 0 &&
+            ::listen(listening, 4) == 0);
+    QTest::qWait(20);
+    MarkSocketActive(relay);
+    const QString browserSocket = browser.Socket();
+    std::future<LocalAnswer> forwarded = std::async(std::launch::async, [&] {
+        FileDescriptor connection(::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC));
+        FrameReader reader(kMaxLinkMessageBytes);
+        std::optional<QJsonObject> request;
+        while (!(request = reader.Next()) && !reader.Broken() &&
+               reader.ReadFrom(connection.Get()) == FrameReader::Read::Took) {
+        }
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(BrowserLinkClient::kOpenMilliseconds + 100));
+        return AskLocal(browserSocket, Frame(request.value_or(QJsonObject())),
+                        kMaxLinkMessageBytes, QDeadlineTimer(5000));
+    });
+    const QString address = QStringLiteral("http://127.0.0.1/img008.jpg");
+    QCOMPARE(BrowserLinkClient::Open(address, false).delivered, false);
+    const LocalAnswer late = forwarded.get();
+    ::close(listening);
+    ::unlink(path.constData());
+    QCOMPARE(late.message.value(u"error").toString(), QStringLiteral("late"));
+    QCOMPARE(browser.Next(300), std::nullopt);
+}
+
+// A browser may send its host far more than the host takes (a page can make its own address
+// megabytes long): the host passes such a message over and goes on.
+void TestLinkHost::oversizedMessageFromTheBrowser_isPassedOver()
+{
+    FakeBrowser browser;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(browser.Socket()), 10000);
+    const std::uint32_t length = 2 * 1024 * 1024;
+    browser.Write(QByteArray(reinterpret_cast<const char *>(&length), sizeof length) +
+                  QByteArray(length, 'a'));
+    const QString address = QStringLiteral("http://127.0.0.1/img009.jpg");
+    QVERIFY(BrowserLinkClient::Open(address, false, 5000).delivered);
+    QVERIFY(IsOpenOf(browser.Next(), address));
+    QCOMPARE(browser.Host().state(), QProcess::Running);
+}
+
+void TestLinkHost::take_answeredOnlyWithAWebAddress_data()
+{
+    QTest::addColumn<QJsonObject>("answer");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("error");
+    const auto with = [](bool ok, const QString &address) {
+        return QJsonObject{{QStringLiteral("ok"), ok}, {QStringLiteral("address"), address}};
+    };
+    QTest::newRow("web page") << with(true, "https://example.com/img012.jpg") << true
+                              << "https://example.com/img012.jpg" << QString();
+    QTest::newRow("local file") << with(true, "file:///etc/passwd") << true << QString()
+                                << "no web page";
+    QTest::newRow("too long for the extension")
+        << QJsonObject{{QStringLiteral("ok"), false},
+                       {QStringLiteral("error"), QStringLiteral("too long")},
+                       {QStringLiteral("bytes"), 2097153}}
+        << true << QString() << "too long";
+    QTest::newRow("one byte too long, sent all the same")
+        << with(true, QStringLiteral("http://127.0.0.1/") + QString(131071 - 17 + 1, u'a'))
+        << true << QString() << "too long";
+    QTest::newRow("browser silent") << QJsonObject() << false << QString() << QString();
+}
+
+// A take is the browser's to answer, and its answer is told, "no web page" included; the host
+// passes on only a web address that can be opened, and answers no itself when the browser
+// stays silent, inside the client's bound.
+void TestLinkHost::take_answeredOnlyWithAWebAddress()
+{
+    QFETCH(QJsonObject, answer);
+    QFETCH(bool, answered);
+    QFETCH(QString, address);
+    QFETCH(QString, error);
+    FakeBrowser browser;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(browser.Socket()), 10000);
+    std::future<LinkTake> take =
         std::async(std::launch::async, [] { return BrowserLinkClient::Take(5000); });
     const std::optional<QJsonObject> request = browser.Next();
     QVERIFY(request);
     QCOMPARE(request->value(u"type").toString(), QStringLiteral("take"));
-    if (answers) {
-        browser.Send({{QStringLiteral("type"), QStringLiteral("answer")},
-                      {QStringLiteral("id"), request->value(u"id")},
-                      {QStringLiteral("ok"), true},
-                      {QStringLiteral("address"), address}});
+    if (!answer.isEmpty()) {
+        answer.insert(QStringLiteral("type"), QStringLiteral("answer"));
+        answer.insert(QStringLiteral("id"), request->value(u"id"));
+        browser.Send(answer);
     }
-    QCOMPARE(take.get(), taken ? std::optional(address) : std::nullopt);
+    const LinkTake taken = take.get();
+    QCOMPARE(taken.answered, answered);
+    QCOMPARE(taken.address, address);
+    QCOMPARE(taken.error, error);
+}
+
+// With two browsers, a take asks the one used last and tells its answer: a tab with no web
+// page there is not made up for by the other browser's tab.
+void TestLinkHost::take_asksTheBrowserUsedLast()
+{
+    FakeBrowser last;
+    FakeBrowser other;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(last.Socket()) && QFileInfo::exists(other.Socket()),
+                             10000);
+    QVERIFY(MakeActive(last, &other));
+    std::future<LinkTake> take =
+        std::async(std::launch::async, [] { return BrowserLinkClient::Take(5000); });
+    const std::optional<QJsonObject> request = last.Next();
+    QVERIFY(request);
+    last.Send({{QStringLiteral("type"), QStringLiteral("answer")},
+               {QStringLiteral("id"), request->value(u"id")},
+               {QStringLiteral("ok"), false},
+               {QStringLiteral("error"), QStringLiteral("no web page")}});
+    const LinkTake taken = take.get();
+    QVERIFY(taken.answered);
+    QCOMPARE(taken.error, QStringLiteral("no web page"));
+    QCOMPARE(other.Next(200), std::nullopt);
 }
 
 // The browser closing the host's input ends the host, which removes its socket; an address
@@ -183,7 +394,7 @@ void TestLinkHost::host_endsWithItsBrowser_andTakesItsSocket()
     QCOMPARE(browser->Host().exitStatus(), QProcess::NormalExit);
     QCOMPARE(browser->Host().exitCode(), 0);
     QVERIFY(!QFileInfo::exists(socket));
-    QVERIFY(!BrowserLinkClient::Open(QStringLiteral("https://example.com/"), 5000));
+    QVERIFY(!BrowserLinkClient::Open(QStringLiteral("https://example.com/"), false, 5000).delivered);
 }
 
 void TestLinkHost::host_startedForOurExtension_listens_data()
@@ -194,6 +405,19 @@ void TestLinkHost::host_startedForOurExtension_listens_data()
     QTest::newRow("Firefox") << QStringList{
         QStringLiteral("/usr/lib/mozilla/native-messaging-hosts/com.tovrane.varnatel.json"),
         QStringLiteral(LINK_FIREFOX_ID)};
+}
+
+// Run by hand with --help, the host says what it is and how it is used.
+void TestLinkHost::help_saysWhatTheHostIs()
+{
+    QProcess host;
+    host.start(QStringLiteral(LINK_HOST_PROGRAM), {QStringLiteral("--help")});
+    QVERIFY(host.waitForFinished(10000));
+    QCOMPARE(host.exitCode(), 0);
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    QVERIFY2(out.startsWith(u"Usage: varnatel-browser-link"), qPrintable(out));
+    QVERIFY(out.contains(u"--install-for-user") && out.contains(u"browser link"));
+    QVERIFY(host.readAllStandardError().isEmpty());
 }
 
 // The browser starting it for Varnatel's extension, under either of its Chromium IDs, gets a
@@ -239,10 +463,11 @@ void TestLinkHost::userManifests_writtenAndRemoved_data()
         << "en_US:ja" << "ja_JP.UTF-8" << "Written: " << "Removed: ";
 }
 
-// For a build installed under ~/.local: the manifests go where each browser looks for one
-// user, name the host that wrote them and allow only Varnatel's extension; the removal takes
-// exactly them away, and leaves other hosts' manifests. Each file is told in the user's
-// language, chosen as the program chooses it.
+// For a build installed under ~/.local: the manifests go where each installed browser looks
+// for one user (here Chromium and Firefox ESR, not Google Chrome, which gets no folder), name
+// the host that wrote them and allow only Varnatel's extension; the removal takes exactly them
+// away, and the folders made for them, and leaves other hosts' manifests. Each file is told in
+// the user's language, chosen as the program chooses it.
 void TestLinkHost::userManifests_writtenAndRemoved()
 {
     QFETCH(QString, languages);
@@ -258,17 +483,28 @@ void TestLinkHost::userManifests_writtenAndRemoved()
     environment.insert(QStringLiteral("LANG"), locale);
     environment.remove(QStringLiteral("LC_ALL"));
     environment.remove(QStringLiteral("LC_MESSAGES"));
-    // Each of the three files in one line of its own, beginning with what was done.
-    const auto run = [&](const QString &command, const QString &done) {
+    // The browsers installed: a program of each name on PATH.
+    const QString programs = home.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(programs));
+    for (const char *program : {"chromium", "firefox-esr"}) {
+        QFile file(programs + u'/' + QLatin1String(program));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("#!/bin/sh\n") > 0);
+        QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
+    }
+    environment.insert(QStringLiteral("PATH"), programs);
+    // Each file in one line of its own, beginning with what was done, and a line for the
+    // browser passed over.
+    const auto run = [&](const QString &command, const QString &done, int others) {
         QProcess host;
         host.setProcessEnvironment(environment);
         host.start(QStringLiteral(LINK_HOST_PROGRAM), {command});
         const bool ended = host.waitForFinished(10000) && host.exitCode() == 0;
         const QStringList lines =
             QString::fromUtf8(host.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        return ended && lines.size() == 3 &&
-               std::all_of(lines.begin(), lines.end(),
-                           [&done](const QString &line) { return line.startsWith(done); });
+        return ended && lines.size() == 2 + others &&
+               std::count_if(lines.begin(), lines.end(), [&done](const QString &line) {
+                   return line.startsWith(done);
+               }) == 2;
     };
     const QString other = home.filePath(QStringLiteral("config/chromium/NativeMessagingHosts/"
                                                        "org.example.other.json"));
@@ -277,7 +513,8 @@ void TestLinkHost::userManifests_writtenAndRemoved()
     QVERIFY(otherFile.open(QIODevice::WriteOnly));
     otherFile.close();
 
-    QVERIFY(run(QStringLiteral("--install-for-user"), written));
+    QVERIFY(run(QStringLiteral("--install-for-user"), written, 1));
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("config/google-chrome"))));
     const struct
     {
         const char *path;
@@ -285,8 +522,6 @@ void TestLinkHost::userManifests_writtenAndRemoved()
         QStringList allowed;
     } manifests[] = {
         {"config/chromium/NativeMessagingHosts", "allowed_origins",
-         {kChromiumOrigin, kPreviousChromiumOrigin}},
-        {"config/google-chrome/NativeMessagingHosts", "allowed_origins",
          {kChromiumOrigin, kPreviousChromiumOrigin}},
         {".mozilla/native-messaging-hosts", "allowed_extensions",
          {QStringLiteral(LINK_FIREFOX_ID)}},
@@ -303,12 +538,13 @@ void TestLinkHost::userManifests_writtenAndRemoved()
                  QJsonArray::fromStringList(manifest.allowed));
     }
 
-    QVERIFY(run(QStringLiteral("--remove-for-user"), removed));
+    QVERIFY(run(QStringLiteral("--remove-for-user"), removed, 0));
     for (const auto &manifest : manifests) {
         QVERIFY(!QFileInfo::exists(home.filePath(QString::fromLatin1(manifest.path) +
                                                  QStringLiteral("/com.tovrane.varnatel.json"))));
     }
     QVERIFY(QFileInfo::exists(other));
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral(".mozilla/native-messaging-hosts"))));
 }
 
 QTEST_GUILESS_MAIN(TestLinkHost)
