@@ -67,6 +67,71 @@ void TovraneApplication::Init(QString &componentCode, ApplicationObject &applica
     outValue = true;
 }
 
+QString TovraneApplication::NotValidSentence(WebAddress::Problem problem)
+{
+    using Problem = WebAddress::Problem;
+    const char *sentence = QT_TRANSLATE_NOOP("varnatel::TovraneApplication",
+                                             "This address is not valid.");
+    switch (problem) {
+    case Problem::NoSlashes:
+        sentence = QT_TRANSLATE_NOOP("varnatel::TovraneApplication",
+                                     "This address is not valid: “http:” or “https:” must be "
+                                     "followed by “//”.");
+        break;
+    case Problem::ControlCharacter:
+        sentence = QT_TRANSLATE_NOOP("varnatel::TovraneApplication",
+                                     "This address is not valid: it holds a control character "
+                                     "(a tab, a line break or the like).");
+        break;
+    case Problem::NoHost:
+        sentence = QT_TRANSLATE_NOOP("varnatel::TovraneApplication",
+                                     "This address is not valid: it names no host.");
+        break;
+    case Problem::BlankInHost:
+        sentence = QT_TRANSLATE_NOOP("varnatel::TovraneApplication",
+                                     "This address is not valid: there is a blank in its host.");
+        break;
+    case Problem::PortNotNumber:
+        sentence = QT_TRANSLATE_NOOP("varnatel::TovraneApplication",
+                                     "This address is not valid: its port is no number.");
+        break;
+    case Problem::PortTooLarge:
+        sentence = QT_TRANSLATE_NOOP("varnatel::TovraneApplication",
+                                     "This address is not valid: its port is above 65535.");
+        break;
+    case Problem::SeveralAtSigns:
+        sentence = QT_TRANSLATE_NOOP("varnatel::TovraneApplication",
+                                     "This address is not valid: it has more than one “@” "
+                                     "before its host.");
+        break;
+    case Problem::BadIPv4:
+        sentence = QT_TRANSLATE_NOOP("varnatel::TovraneApplication",
+                                     "This address is not valid: its host ends in a number, so "
+                                     "it must be an IPv4 address (at most four numbers, each "
+                                     "up to 255), and it is none.");
+        break;
+    case Problem::IPv6Zone:
+        sentence = QT_TRANSLATE_NOOP("varnatel::TovraneApplication",
+                                     "This address is not valid: its IPv6 host names a zone, "
+                                     "which browsers do not open.");
+        break;
+    case Problem::BadIPv6:
+        sentence = QT_TRANSLATE_NOOP("varnatel::TovraneApplication",
+                                     "This address is not valid: its host is no IPv6 address "
+                                     "(which goes in square brackets).");
+        break;
+    case Problem::BadHostName:
+        sentence = QT_TRANSLATE_NOOP("varnatel::TovraneApplication",
+                                     "This address is not valid: its host name is none (an "
+                                     "empty part, a hyphen in front, a character no host "
+                                     "takes).");
+        break;
+    case Problem::None:
+        break;
+    }
+    return QCoreApplication::translate("varnatel::TovraneApplication", sentence);
+}
+
 QString TovraneApplication::AddressToOpen(const QString &text)
 {
     const WebAddress web = WebAddress::Of(text);
@@ -77,9 +142,7 @@ QString TovraneApplication::AddressToOpen(const QString &text)
             QCoreApplication::translate("varnatel::TovraneApplication",
                                         "Only http and https addresses can be opened."));
     case WebAddress::Verdict::NotValid:
-        throw ComponentError(ComponentError::kInvalidArgument,
-                             QCoreApplication::translate("varnatel::TovraneApplication",
-                                                         "This address is not valid."));
+        throw ComponentError(ComponentError::kInvalidArgument, NotValidSentence(web.problem));
     case WebAddress::Verdict::Opens:
         break;
     }

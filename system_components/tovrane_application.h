@@ -2,6 +2,7 @@
 
 #include "browser_launch.h"
 #include "sys_application.h"
+#include "web_address.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -57,8 +58,8 @@ public:
     /// Starts `xdg-open` with the http or https address as its one argument, as written (see
     /// WebAddress), and returns at once. Throws ComponentError kInvalidArgument for an address
     /// that is refused before anything starts: "Only http and https addresses can be opened."
-    /// for any other scheme, "This address is not valid." for an http or https address that
-    /// cannot be one ("http://exa mple.com/"), "This address is too long to open: 140,000
+    /// for any other scheme, "This address is not valid: there is a blank in its host." for an
+    /// http or https address that cannot be one ("http://exa mple.com/"; NotValidSentence), "This address is too long to open: 140,000
     /// bytes, and at most 131,071 can be handed to the browser." for one longer than an
     /// argument may be (BrowserLaunch::kMaxArgumentBytes). Throws kCannotCreateComponent, "The
     /// browser could not be started: xdg-open was not found. Is a default web browser set?", when
@@ -97,6 +98,10 @@ public:
     /// not open.
     /// Example: AddressToOpen(" HTTP://x.org/%7e ") is "http://x.org/%7e".
     static QString AddressToOpen(const QString &text);
+
+    /// The sentence that says what is wrong with an address that is not valid, e.g. "This
+    /// address is not valid: its port is no number."
+    static QString NotValidSentence(WebAddress::Problem problem);
 
     /// The sentences that report a failed hand-off with the step to take, e.g. "The browser
     /// could not be started: xdg-open was not found. Is a default web browser set?"
