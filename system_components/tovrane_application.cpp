@@ -206,19 +206,18 @@ QString TovraneApplication::VerdictFailure(const QJsonObject &verdict)
         return {};
     }
     const QString error = verdict.value(u"error").toString();
-    const char *const context = "varnatel::TovraneApplication";
     if (error == QLatin1String(link::errors::kInvalid)) {
         return QCoreApplication::translate(
-            context, "The browser refused this address: by its own rules it is not valid.");
+            "varnatel::TovraneApplication", "The browser refused this address: by its own rules it is not valid.");
     }
     if (error == QLatin1String(link::errors::kGone)) {
         return QCoreApplication::translate(
-            context, "The browser closed before it could open this address.");
+            "varnatel::TovraneApplication", "The browser closed before it could open this address.");
     }
     const QString detail = verdict.value(u"detail").toString();
     return detail.isEmpty()
-               ? QCoreApplication::translate(context, "The browser did not open this address.")
-               : QCoreApplication::translate(context,
+               ? QCoreApplication::translate("varnatel::TovraneApplication", "The browser did not open this address.")
+               : QCoreApplication::translate("varnatel::TovraneApplication",
                                              "The browser did not open this address: %1")
                      .arg(detail);
 }
@@ -263,21 +262,20 @@ QString TovraneApplication::TakeBrowserAddress()
     if (!taken.answered || !taken.address.isEmpty()) {
         return taken.address;
     }
-    const char *const context = "varnatel::TovraneApplication";
     QString reason;
     if (taken.error == QLatin1String(link::errors::kTooLong)) {
-        reason = QCoreApplication::translate(context,
+        reason = QCoreApplication::translate("varnatel::TovraneApplication",
                                              "The address of the browser's active tab is too "
                                              "long to take: %L1 bytes, and at most %L2 can be "
                                              "opened.")
                      .arg(taken.bytes)
                      .arg(link::kMaxLinkAddressBytes);
     } else if (taken.error == QLatin1String(link::errors::kNoWebPage)) {
-        reason = QCoreApplication::translate(context,
+        reason = QCoreApplication::translate("varnatel::TovraneApplication",
                                              "The browser's active tab shows no web page.");
     } else {
         reason = QCoreApplication::translate(
-            context, "The browser did not give the address of its active tab.");
+            "varnatel::TovraneApplication", "The browser did not give the address of its active tab.");
     }
     throw ComponentError(ComponentError::kInvalidArgument, reason);
 }
