@@ -42,6 +42,7 @@ struct FakeState
     bool readFails = false;  ///< GetValue reports no success
     bool writeFails = false; ///< PutValue reports no success
     QString browserAddress;  ///< what TakeBrowserAddress finds
+    QStringList linkedBrowsers; ///< what LinkedBrowsers tells
     /// Whom OpenAddress's later failures go to, as the window named it.
     std::function<void(const QString &)> openFailureReceiver;
 
@@ -141,6 +142,8 @@ public:
         m_state.Call(QStringLiteral("TakeBrowserAddress"));
         return m_state.browserAddress;
     }
+
+    QStringList LinkedBrowsers() override { return m_state.linkedBrowsers; }
 
     QString ProfilePath() override
     {

@@ -270,6 +270,8 @@ private Q_SLOTS:
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd();
     void popupOnlyOnRightReleaseOverFreeArea_data();
     void popupOnlyOnRightReleaseOverFreeArea();
+    void popupTellsTheBrowserLink_data();
+    void popupTellsTheBrowserLink();
     void focusSelectsTheAddress();
     void focusSelectsOnlyWhenItComesToTheBox_data();
     void focusSelectsOnlyWhenItComesToTheBox();
@@ -1236,14 +1238,58 @@ void FrmMainTest::popupOnlyOnRightReleaseOverFreeArea()
 
     if (shown) {
         QTRY_VERIFY(started.Popup() && started.Popup()->isVisible());
-        QCOMPARE(started.Popup()->actions().size(), 1);
-        QCOMPARE(started.Popup()->actions().first()->text(), QStringLiteral("Version"));
+        // "Version" first and unchanged; the browser link's line last, after a separator.
+        const QList<QAction *> items = started.Popup()->actions();
+        QCOMPARE(items.first()->text(), QStringLiteral("Version"));
+        QVERIFY(items.at(items.size() - 2)->isSeparator());
+        QCOMPARE(items.last()->objectName(), QStringLiteral("popBrowserLink"));
         started.Popup()->hide();
     } else {
         QTest::qWait(50);
         // Never asked for, the popup is not even made.
         QVERIFY(!started.Popup() || !started.Popup()->isVisible());
     }
+}
+
+void FrmMainTest::popupTellsTheBrowserLink_data()
+{
+    QTest::addColumn<QStringList>("linked");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("explains");
+    QTest::newRow("off") << QStringList() << "Browser link: off" << "The browser link is off:";
+    QTest::newRow("one browser") << QStringList{QStringLiteral("Chromium")}
+                                 << "Browser link: Chromium" << "The browser link is on in Chromium:";
+    QTest::newRow("two, one unknown by name")
+        << QStringList{QStringLiteral("Firefox"), QString()}
+        << "Browser link: Firefox, another browser" << "The browser link is on in Firefox, ";
+}
+
+// The menu's last line says whether the link is on, as the component library tells it when the
+// menu opens; choosing it explains in the message bar.
+void FrmMainTest::popupTellsTheBrowserLink()
+{
+    QFETCH(QStringList, linked);
+    QFETCH(QString, line);
+    QFETCH(QString, explains);
+    Started started;
+    started.LoadAndShow();
+    started.state.linkedBrowsers = {QStringLiteral("Google Chrome")};
+    QTest::mouseClick(started.form->windowHandle(), Qt::RightButton, {},
+                      QPoint(started.form->width() - 5, started.form->height() - 5));
+    QTRY_VERIFY(started.Popup() && started.Popup()->isVisible());
+    started.Popup()->hide();
+    // Asked again at each opening, not kept from the first.
+    started.state.linkedBrowsers = linked;
+    started.Popup()->popup(started.form->mapToGlobal(QPoint(5, 5)));
+    QTRY_VERIFY(started.Popup()->isVisible());
+    QAction *item = started.form->findChild<QAction *>(QStringLiteral("popBrowserLink"));
+    QVERIFY(item);
+    QCOMPARE(item->text(), line);
+    started.Popup()->hide();
+    item->trigger();
+    auto *outcome = started.form->findChild<QWidget *>(QStringLiteral("outcomeMessage"));
+    QTRY_VERIFY(outcome && outcome->isVisible());
+    QVERIFY2(outcome->accessibleName().startsWith(explains), qPrintable(outcome->accessibleName()));
 }
 
 void FrmMainTest::focusSelectsTheAddress()
