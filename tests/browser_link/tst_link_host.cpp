@@ -138,6 +138,7 @@ class TestLinkHost : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void open_goesToTheBrowserActiveLast();
     void newHost_countsAsUsedLeast();
     void open_passedOnOnceAndInTime_data();
@@ -155,7 +156,20 @@ private slots:
     void host_startedByAnyoneElse_refuses();
     void userManifests_writtenAndRemoved_data();
     void userManifests_writtenAndRemoved();
+
+private:
+    QTemporaryDir m_runtime{QStringLiteral("/tmp/link-XXXXXX")};
 };
+
+// A runtime folder of the test's own with a short path, as /run/user/UID is: a socket's path
+// must fit a socket address (108 bytes), which the build folder's may not.
+void TestLinkHost::initTestCase()
+{
+    QVERIFY(m_runtime.isValid());
+    QVERIFY(QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+}
 
 // Two browsers with the link: the address goes to the one whose window was active last, only
 // there, exactly as given.
