@@ -887,8 +887,10 @@ void FrmMainTest::takeAsksTheComponents()
     QFETCH(QString, browserAddress);
 
     const QString stored = QStringLiteral("http://e.com/p/a07.png");
-    const QString none = QStringLiteral("No web browser with Varnatel's browser link answered, or "
-                                        "its tab shows no web page.");
+    const QString none = QStringLiteral("No web browser with Varnatel's browser link answered. The link is an "
+                       "extension that Chromium, Google Chrome and Firefox ESR take in at their "
+                       "next start once Varnatel's package is installed; the window's menu "
+                       "(right-click) says whether it is on.");
     Started started({{QStringLiteral("WEB-ADDRESS"), stored}}, {},
                     ComponentError::kCannotCreateComponent, false, {},
                     [&](FakeState &state) { state.browserAddress = browserAddress; });
@@ -999,12 +1001,16 @@ void FrmMainTest::takeWithoutABrowserAnswersInTheCallersLanguage_data()
     QTest::addColumn<QString>("answer");
     QTest::newRow("Japanese caller")
         << QStringList{"ja-JP"}
-        << QStringLiteral("Varnatel のブラウザーリンクを持つウェブブラウザーが応答しなかったか、"
-                          "そのタブにウェブページが表示されていません。");
+        << QStringLiteral("Varnatel のブラウザーリンクが有効なウェブブラウザーから応答がありませんでし"
+                          "た。ブラウザーリンクは拡張機能で、Varnatel のパッケージをインストールする"
+                          "と Chromium、Google Chrome、Firefox ESR が次回の起動時に取り込みます。有"
+                          "効かどうかはウィンドウのメニュー（右クリック）で確認できます。");
     QTest::newRow("English caller")
         << QStringList{"en-US"}
-        << QStringLiteral("No web browser with Varnatel's browser link answered, or its tab "
-                          "shows no web page.");
+        << QStringLiteral("No web browser with Varnatel's browser link answered. The link is an "
+                       "extension that Chromium, Google Chrome and Firefox ESR take in at their "
+                       "next start once Varnatel's package is installed; the window's menu "
+                       "(right-click) says whether it is on.");
 }
 
 // With no browser link to ask, --take fails with the hint in the caller's languages; the window
@@ -1018,8 +1024,10 @@ void FrmMainTest::takeWithoutABrowserAnswersInTheCallersLanguage()
     QCOMPARE(AnswerOf(*started.form, ChannelRequest{ChannelRequest::Kind::Take, {}, languages}),
              (ChannelAnswer{ChannelAnswer::Result::Failed, answer}));
     QVERIFY(MessageShowing(*started.form,
-                           QStringLiteral("No web browser with Varnatel's browser link answered, "
-                                          "or its tab shows no web page.")));
+                           QStringLiteral("No web browser with Varnatel's browser link answered. The link is an "
+                       "extension that Chromium, Google Chrome and Firefox ESR take in at their "
+                       "next start once Varnatel's package is installed; the window's menu "
+                       "(right-click) says whether it is on.")));
     QCOMPARE(started.Box()->text(), kHome);
 }
 
