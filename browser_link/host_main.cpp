@@ -67,7 +67,7 @@ QStringList Usage()
 }
 
 /// The browser that started the host, from the program of its parent process.
-QString ParentBrowser()
+varnatel::link::Browser ParentBrowser()
 {
     return varnatel::link::BrowserOfProgram(
         QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(::getppid())));

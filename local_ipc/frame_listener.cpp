@@ -109,8 +109,10 @@ void FrameConnection::Answer(const QJsonObject &answer)
 
 void FrameConnection::Acknowledge(const QJsonObject &acknowledgement)
 {
-    if (!m_acknowledged) {
+    if (!m_acknowledged && m_socket.IsValid() && !m_answered) {
         m_acknowledged = true;
+        // Heard: from here on it waits only for its answer and leaves its place to the next.
+        --m_listener.m_open;
         Send(Frame(acknowledgement), false);
     }
 }
@@ -199,7 +201,9 @@ void FrameConnection::Close()
     m_readable.setEnabled(false);
     m_writable.setEnabled(false);
     m_socket.Reset();
-    --m_listener.m_open;
+    if (!m_acknowledged) {
+        --m_listener.m_open;
+    }
     deleteLater();
 }
 

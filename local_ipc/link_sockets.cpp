@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,59 +20,76 @@ namespace {
 const QString kPrefix = QStringLiteral("varnatel-link-");
 const QString kSuffix = QStringLiteral(".socket");
 
-/// The browsers a host knows by the file name of the program that started it.
+/// The browsers a host knows by the file name of the program that started it, and the letter
+/// that stands for each in its socket's name.
 struct KnownBrowser
 {
-    const char *word;
+    Browser browser;
+    char letter;
     const char *programs[3];
     const char *displayName;
 };
 const KnownBrowser kBrowsers[] = {
-    {"chromium", {"chromium", "chromium-browser", nullptr}, "Chromium"},
-    {"chrome", {"chrome", "google-chrome", "google-chrome-stable"}, "Google Chrome"},
-    {"firefox", {"firefox-esr", "firefox", "firefox-bin"}, "Firefox"},
+    {Browser::Chromium, 'c', {"chromium", "chromium-browser", nullptr}, "Chromium"},
+    {Browser::Chrome, 'g', {"chrome", "google-chrome", "google-chrome-stable"}, "Google Chrome"},
+    {Browser::Firefox, 'f', {"firefox-esr", "firefox", "firefox-bin"}, "Firefox"},
 };
+/// The letter of a browser the host does not know.
+constexpr char kOtherLetter = 'x';
 
-/// The word for the browser in a socket's name, or nothing for a name that is no host's.
-QString BrowserOfName(const QString &name)
+/// The browser that a socket's name tells, or nothing for a name that is no host's. A name of
+/// an earlier host's ("varnatel-link-<decimal pid>.socket") tells no browser.
+std::optional<Browser> BrowserOfName(const QString &name)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^varnatel-link-\\d+(?:-([a-z]+))?\\.socket$"));
+        QStringLiteral("^varnatel-link-(?:([a-z])[0-9a-z]{1,13}|[0-9]{1,19})\\.socket$"));
     const QRegularExpressionMatch match = pattern.match(name);
     if (!match.hasMatch()) {
-        return {};
+        return std::nullopt;
     }
-    return match.captured(1).isEmpty() ? QStringLiteral("browser") : match.captured(1);
+    const QString letter = match.captured(1);
+    for (const KnownBrowser &known : kBrowsers) {
+        if (letter == QLatin1Char(known.letter)) {
+            return known.browser;
+        }
+    }
+    return Browser::Other;
 }
 
 } // namespace
 
-QString BrowserOfProgram(const QString &programPath)
+Browser BrowserOfProgram(const QString &programPath)
 {
     const QString program = QFileInfo(programPath).fileName();
-    for (const KnownBrowser &browser : kBrowsers) {
-        for (const char *name : browser.programs) {
+    for (const KnownBrowser &known : kBrowsers) {
+        for (const char *name : known.programs) {
             if (name && program == QLatin1String(name)) {
-                return QString::fromLatin1(browser.word);
+                return known.browser;
             }
         }
     }
-    return QStringLiteral("browser");
+    return Browser::Other;
 }
 
-QString BrowserDisplayName(const QString &browser)
+QString BrowserDisplayName(Browser browser)
 {
     for (const KnownBrowser &known : kBrowsers) {
-        if (browser == QLatin1String(known.word)) {
+        if (browser == known.browser) {
             return QString::fromLatin1(known.displayName);
         }
     }
     return {};
 }
 
-QString HostSocketPath(const QString &folder, qint64 pid, const QString &browser)
+QString HostSocketPath(const QString &folder, qint64 pid, Browser browser)
 {
-    return folder + u'/' + kPrefix + QString::number(pid) + u'-' + browser + kSuffix;
+    char letter = kOtherLetter;
+    for (const KnownBrowser &known : kBrowsers) {
+        if (browser == known.browser) {
+            letter = known.letter;
+        }
+    }
+    return folder + u'/' + kPrefix + QLatin1Char(letter) + QString::number(pid, 36) + kSuffix;
 }
 
 QStringList HostSocketsByActivity(const QString &folder)
@@ -81,7 +99,7 @@ QStringList HostSocketsByActivity(const QString &folder)
     for (const QString &name : names) {
         const QString path = folder + u'/' + name;
         struct stat status = {};
-        if (!BrowserOfName(name).isEmpty() &&
+        if (BrowserOfName(name) &&
             ::lstat(QFile::encodeName(path).constData(), &status) == 0 &&
             S_ISSOCK(status.st_mode) && status.st_uid == ::getuid()) {
             found.emplace_back(status.st_mtim, path);
@@ -105,7 +123,8 @@ QStringList LinkedBrowsers(const QString &folder)
     QStringList browsers;
     for (const QString &path : HostSocketsByActivity(folder)) {
         // A browser the host does not know has an empty name, and still counts.
-        const QString name = BrowserDisplayName(BrowserOfName(QFileInfo(path).fileName()));
+        const QString name =
+            BrowserDisplayName(BrowserOfName(QFileInfo(path).fileName()).value_or(Browser::Other));
         if (!browsers.contains(name)) {
             browsers.append(name);
         }

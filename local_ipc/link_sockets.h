@@ -12,21 +12,35 @@ namespace varnatel::link {
 /// FrameReader::Unreadable::Skipped).
 inline constexpr qsizetype kMaxLinkMessageBytes = 1024 * 1024;
 
-/// The browser a host serves, as its socket's name tells it: the program that started the
-/// host. A name of the socket's, not a word for the user (see BrowserDisplayName).
-/// Example: "chromium", "chrome", "firefox", "browser" (one the host does not know)
-QString BrowserOfProgram(const QString &programPath);
+/// The browser a host serves, as its socket's name tells it: the program that started the host.
+enum class Browser
+{
+    /// One the host does not know by its program.
+    Other,
+    Chromium,
+    Chrome,
+    Firefox,
+};
 
-/// The browser's name for the user, from the word in its socket's name; empty for "browser".
-/// Example: BrowserDisplayName("chrome") // "Google Chrome"
-QString BrowserDisplayName(const QString &browser);
+/// The browser whose program is at the path.
+/// Example: BrowserOfProgram("/usr/lib/chromium/chromium") // Browser::Chromium
+Browser BrowserOfProgram(const QString &programPath);
+
+/// The browser's name for the user; empty for Browser::Other.
+/// Example: BrowserDisplayName(Browser::Chrome) // "Google Chrome"
+QString BrowserDisplayName(Browser browser);
 
 /// The socket through which the host of one browser profile is reached: one per running host,
 /// in the user's runtime folder (see RuntimeFolder), named after the host's process id and the
-/// browser it serves, so that who is linked can be told from the names alone.
-/// Example: HostSocketPath("/run/user/1000", 4242, "chromium")
-///          // "/run/user/1000/varnatel-link-4242-chromium.socket"
-QString HostSocketPath(const QString &folder, qint64 pid, const QString &browser);
+/// browser it serves, so that who is linked can be told from the names alone. The browser is
+/// one letter (c Chromium, g Google Chrome, f Firefox, x another) and the process id is written
+/// in base 36 (digits and lower-case letters), so that the name is never longer than the name
+/// before it, "varnatel-link-<decimal pid>.socket", for a process id of three digits or more:
+/// every runtime folder whose path left room for an earlier host's socket within the 107 bytes
+/// of a socket's address leaves it for this one.
+/// Example: HostSocketPath("/run/user/1000", 4242, Browser::Chromium)
+///          // "/run/user/1000/varnatel-link-c39u.socket"
+QString HostSocketPath(const QString &folder, qint64 pid, Browser browser);
 
 /// The hosts' sockets in the folder that belong to this user, the one whose browser window was
 /// active most recently first. A host marks that moment as its socket's modification time, so

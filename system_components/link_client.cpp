@@ -72,9 +72,6 @@ LinkTake BrowserLinkClient::Take(int boundMilliseconds)
     QJsonObject told = *answer;
     told.insert(QStringLiteral("type"), QStringLiteral("answer"));
     const BrowserMessage taken = BrowserMessage::Of(told);
-    if (!taken.ok && taken.error == QLatin1String(errors::kNoAnswer)) {
-        return {};
-    }
     return {true, taken.address, taken.ok ? QString() : taken.error, taken.bytes};
 }
 

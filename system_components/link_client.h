@@ -21,9 +21,9 @@ struct LinkDelivery
     std::unique_ptr<LocalFollowUp> followUp;
 };
 
-/// What a take brought: nothing when no browser with the link answered; otherwise the browser's
-/// answer, the active tab's address or why not (an error of link_messages.h, with the length of
-/// an address that was too long).
+/// What a take brought: nothing when no host of the link answered; otherwise the answer, the
+/// active tab's address or why not (an error of link_messages.h, with the length of an address
+/// that was too long; "no answer" when the browser did not answer its host in time).
 struct LinkTake
 {
     bool answered = false;

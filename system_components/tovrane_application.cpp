@@ -273,6 +273,10 @@ QString TovraneApplication::TakeBrowserAddress()
     } else if (taken.error == QLatin1String(link::errors::kNoWebPage)) {
         reason = QCoreApplication::translate("varnatel::TovraneApplication",
                                              "The browser's active tab shows no web page.");
+    } else if (taken.error == QLatin1String(link::errors::kNoAnswer)) {
+        reason = QCoreApplication::translate("varnatel::TovraneApplication",
+                                             "The browser did not give the address of its active "
+                                             "tab in time; try again.");
     } else {
         reason = QCoreApplication::translate(
             "varnatel::TovraneApplication", "The browser did not give the address of its active tab.");

@@ -386,6 +386,10 @@
         <source>The browser did not give the address of its active tab.</source>
         <translation>ブラウザーからアクティブなタブのアドレスを受け取れませんでした。</translation>
     </message>
+    <message>
+        <source>The browser did not give the address of its active tab in time; try again.</source>
+        <translation>ブラウザーからアクティブなタブのアドレスが時間内に届きませんでした。もう一度お試しください。</translation>
+    </message>
 </context>
 <context>
     <name>varnatel::frmLogo</name>

@@ -4,6 +4,7 @@
 // (The message frames have their own test in tests/local_ipc.)
 
 #include "file_descriptor.h"
+#include "frame_listener.h"
 #include "link_client.h"
 #include "link_messages.h"
 #include "link_sockets.h"
@@ -15,20 +16,22 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
-#include <future>
-#include <memory>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <memory>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
+#include <vector>
 
 using namespace varnatel;
 using namespace varnatel::link;
@@ -58,14 +61,11 @@ public:
     }
 
     QProcess &Host() { return m_host; }
-    /// The host's socket: its name begins with the host's process id.
+    /// The host's socket, named after its process id; a test program is no browser it knows.
     QString Socket() const
     {
-        const QDir folder(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-        const QStringList names = folder.entryList(
-            {QStringLiteral("varnatel-link-%1-*.socket").arg(m_host.processId())}, QDir::System);
-        return names.isEmpty() ? folder.filePath(QStringLiteral("(none yet)"))
-                               : folder.filePath(names.constFirst());
+        return HostSocketPath(qEnvironmentVariable("XDG_RUNTIME_DIR"), m_host.processId(),
+                              Browser::Other);
     }
     void Send(const QJsonObject &message)
     {
@@ -144,12 +144,16 @@ private slots:
     void open_passedOnOnceAndInTime_data();
     void open_passedOnOnceAndInTime();
     void openHeldPastTheBound_opensOnce();
+    void opensAwaitingTheirVerdict_leaveRoomForTheNext();
     void oversizedMessageFromTheBrowser_isPassedOver();
     void take_answeredOnlyWithAWebAddress_data();
     void take_answeredOnlyWithAWebAddress();
     void take_asksTheBrowserUsedLast();
     void help_saysWhatTheHostIs();
     void host_endsWithItsBrowser_andTakesItsSocket();
+    void hostSocket_fitsWhereTheEarlierNameFitted();
+    void linkedBrowsers_toldByTheSocketsNames_data();
+    void linkedBrowsers_toldByTheSocketsNames();
     void host_startedForOurExtension_listens_data();
     void host_startedForOurExtension_listens();
     void host_startedByAnyoneElse_refuses_data();
@@ -274,8 +278,8 @@ void TestLinkHost::openHeldPastTheBound_opensOnce()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(browser.Socket()), 10000);
     QVERIFY(MakeActive(browser));
     // The socket that holds the open: bound and listened on here, marked as used last.
-    const QString relay = QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
-                              .filePath(QStringLiteral("varnatel-link-999999-chromium.socket"));
+    const QString relay =
+        HostSocketPath(qEnvironmentVariable("XDG_RUNTIME_DIR"), 999999, Browser::Chromium);
     const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     struct sockaddr_un name = {};
     name.sun_family = AF_UNIX;
@@ -305,6 +309,22 @@ void TestLinkHost::openHeldPastTheBound_opensOnce()
     ::unlink(path.constData());
     QCOMPARE(late.message.value(u"error").toString(), QStringLiteral("late"));
     QCOMPARE(browser.Next(300), std::nullopt);
+}
+
+// Steps come faster than a busy browser tells its verdicts: each open waits on its connection for
+// its verdict, and still the next one, and the one after the host's limit of connections, is
+// taken in, never sent to xdg-open instead.
+void TestLinkHost::opensAwaitingTheirVerdict_leaveRoomForTheNext()
+{
+    FakeBrowser browser;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(browser.Socket()), 10000);
+    std::vector<LinkDelivery> waiting;
+    for (int step = 1; step <= 3 * FrameListener::kMaxConnections; ++step) {
+        const QString address = QStringLiteral("http://127.0.0.1/img%1.jpg").arg(step);
+        waiting.push_back(BrowserLinkClient::Open(address, false, 5000));
+        QVERIFY2(waiting.back().delivered, qPrintable(address));
+        QVERIFY(IsOpenOf(browser.Next(), address));
+    }
 }
 
 // A browser may send its host far more than the host takes (a page can make its own address
@@ -343,7 +363,7 @@ void TestLinkHost::take_answeredOnlyWithAWebAddress_data()
     QTest::newRow("one byte too long, sent all the same")
         << with(true, QStringLiteral("http://127.0.0.1/") + QString(131071 - 17 + 1, u'a'))
         << true << QString() << "too long";
-    QTest::newRow("browser silent") << QJsonObject() << false << QString() << QString();
+    QTest::newRow("browser silent") << QJsonObject() << true << QString() << "no answer";
 }
 
 // A take is the browser's to answer, and its answer is told, "no web page" included; the host
@@ -409,6 +429,94 @@ void TestLinkHost::host_endsWithItsBrowser_andTakesItsSocket()
     QCOMPARE(browser->Host().exitCode(), 0);
     QVERIFY(!QFileInfo::exists(socket));
     QVERIFY(!BrowserLinkClient::Open(QStringLiteral("https://example.com/"), false, 5000).delivered);
+}
+
+// A socket's path must fit the 107 bytes of a socket's address: a runtime folder that left room
+// for the name hosts had before ("varnatel-link-<decimal pid>.socket", for the largest process
+// id this machine gives) leaves room for a host's name now, which tells its browser too.
+void TestLinkHost::hostSocket_fitsWhereTheEarlierNameFitted()
+{
+    QFile pidMax(QStringLiteral("/proc/sys/kernel/pid_max"));
+    QVERIFY(pidMax.open(QIODevice::ReadOnly));
+    const qint64 largestPid = pidMax.readAll().trimmed().toLongLong() - 1;
+    QVERIFY(largestPid >= 100);
+    const qsizetype earlierName =
+        QStringLiteral("varnatel-link-%1.socket").arg(largestPid).toUtf8().size();
+
+    // The longest folder that the earlier name fitted: the path and its "/" and name, 107 bytes.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QString folder = m_runtime.path() + QStringLiteral("/deep");
+    folder += QString(107 - earlierName - 1 - folder.size(), u'd');
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    {
+        FakeBrowser browser;
+        const bool listens =
+            QTest::qWaitFor([&] { return QFileInfo::exists(browser.Socket()); }, 10000);
+        const bool opened =
+            listens && BrowserLinkClient::Open(QStringLiteral("http://127.0.0.1/img001.jpg"),
+                                               false, 5000)
+                           .delivered;
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        QVERIFY2(listens, qPrintable(QString::fromLocal8Bit(browser.Host().readAllStandardError())));
+        QVERIFY(opened);
+        QVERIFY(IsOpenOf(browser.Next(), QStringLiteral("http://127.0.0.1/img001.jpg")));
+    }
+    QDir(m_runtime.path() + QStringLiteral("/deep")).removeRecursively();
+}
+
+void TestLinkHost::linkedBrowsers_toldByTheSocketsNames_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("linked");
+    const auto name = [](qint64 pid, Browser browser) {
+        return QFileInfo(HostSocketPath(QStringLiteral("/x"), pid, browser)).fileName();
+    };
+    QTest::newRow("none") << QStringList() << QStringList();
+    QTest::newRow("Chromium") << QStringList{name(4242, Browser::Chromium)}
+                              << QStringList{QStringLiteral("Chromium")};
+    // Listed in the order they were used; each browser once.
+    QTest::newRow("three browsers, two Chromium profiles")
+        << QStringList{name(31, Browser::Firefox), name(4194303, Browser::Chromium),
+                       name(100, Browser::Chrome), name(7, Browser::Chromium)}
+        << QStringList{QStringLiteral("Firefox"), QStringLiteral("Chromium"),
+                       QStringLiteral("Google Chrome")};
+    // A browser the host did not know, and a host of an earlier version, count, with no name.
+    QTest::newRow("another browser and an earlier host")
+        << QStringList{name(300, Browser::Other), QStringLiteral("varnatel-link-4242.socket")}
+        << QStringList{QString()};
+    // Sockets of other names are no hosts'.
+    QTest::newRow("other names")
+        << QStringList{QStringLiteral("varnatel.socket"), QStringLiteral("varnatel-link-.socket"),
+                       QStringLiteral("varnatel-link-C12.socket"),
+                       QStringLiteral("varnatel-link-c12.socket.new")}
+        << QStringList();
+}
+
+// The menu's line is told from the hosts' sockets alone, with no connection made.
+void TestLinkHost::linkedBrowsers_toldByTheSocketsNames()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, linked);
+    QTemporaryDir folder(m_runtime.path() + QStringLiteral("/names-XXXXXX"));
+    QVERIFY(folder.isValid());
+    std::vector<FileDescriptor> sockets;
+    qint64 mark = 1000;
+    for (const QString &name : std::as_const(names)) {
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        sockets.emplace_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        QVERIFY(::bind(sockets.back().Get(), reinterpret_cast<sockaddr *>(&address),
+                       sizeof address) == 0);
+        // The first one used last.
+        const struct timespec times[2] = {{mark, 0}, {mark, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+        --mark;
+    }
+    QCOMPARE(LinkedBrowsers(folder.path()), linked);
 }
 
 void TestLinkHost::host_startedForOurExtension_listens_data()
