@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace varnatel {
@@ -41,38 +42,53 @@ bool IsDigits(QStringView text)
            std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+/// Whether the character is a digit of the base (8, 10 or 16).
+bool IsDigitOf(QChar c, int base)
+{
+    if (base == 16) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    }
+    return c >= u'0' && c < QChar(u'0' + base);
+}
+
 /// One part of an IPv4 address as the WHATWG host parser reads it: decimal, "0x" hexadecimal,
-/// or octal with a leading 0; nothing when it is no number.
+/// or octal with a leading 0, with any number of leading zeros; nothing when it is no number.
+/// A number too large for any part reads as the largest value.
 std::optional<quint64> IPv4Part(QStringView part)
 {
+    if (part.isEmpty()) {
+        return std::nullopt;
+    }
     int base = 10;
     if (part.size() >= 2 && part[0] == u'0' && (part[1] == u'x' || part[1] == u'X')) {
         base = 16;
         part = part.mid(2);
-        if (part.isEmpty()) {
-            return 0;
-        }
     } else if (part.size() >= 2 && part[0] == u'0') {
         base = 8;
         part = part.mid(1);
     }
-    if (part.isEmpty() || part.size() > 20) {
+    if (!std::all_of(part.begin(), part.end(), [base](QChar c) { return IsDigitOf(c, base); })) {
         return std::nullopt;
     }
-    bool ok = false;
-    const quint64 value = part.toULongLong(&ok, base);
-    return ok ? std::optional(value) : std::nullopt;
+    while (part.startsWith(u'0')) {
+        part = part.mid(1);
+    }
+    // Sixteen digits of any base fit 64 bits; more are beyond 32 bits anyway.
+    if (part.size() > 16) {
+        return std::numeric_limits<quint64>::max();
+    }
+    return part.isEmpty() ? 0 : part.toULongLong(nullptr, base);
 }
 
 /// Whether the host's last label is a number, which makes the host an IPv4 address to a
-/// browser.
+/// browser: all decimal digits (whether or not they make a number), or an IPv4 part ("0x7f").
 bool EndsInNumber(QStringView host)
 {
     if (host.endsWith(u'.')) {
         host.chop(1);
     }
     const QStringView last = host.mid(host.lastIndexOf(u'.') + 1);
-    return !last.isEmpty() && IPv4Part(last).has_value();
+    return IsDigits(last) || IPv4Part(last).has_value();
 }
 
 /// Whether a host that ends in a number is an IPv4 address by the browsers' rules: at most four
