@@ -1,8 +1,10 @@
 // The browser link's host and client without a browser: the test stands in for the extension on
-// the host's standard input and output. Which of several hosts gets an address, a take answered
-// or not, the host's end with its browser, who may start it, and the manifests it writes by hand.
-// (The message frames have their own test in tests/local_ipc.)
+// the host's standard input and output. Which of several hosts gets an address, an open passed
+// on once and in time, the browser's verdict told to the component library's callers, a take
+// answered or not, the sockets' names, the host's end with its browser, who may start it, and
+// the manifests it writes by hand. (The message frames have their own test in tests/local_ipc.)
 
+#include "component_error.h"
 #include "file_descriptor.h"
 #include "frame_listener.h"
 #include "link_client.h"
@@ -10,6 +12,7 @@
 #include "link_sockets.h"
 #include "local_socket.h"
 #include "message_frame.h"
+#include "tovrane_application.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -145,6 +148,8 @@ private slots:
     void open_passedOnOnceAndInTime();
     void openHeldPastTheBound_opensOnce();
     void opensAwaitingTheirVerdict_leaveRoomForTheNext();
+    void verdict_toldToWhoeverWaits_data();
+    void verdict_toldToWhoeverWaits();
     void oversizedMessageFromTheBrowser_isPassedOver();
     void take_answeredOnlyWithAWebAddress_data();
     void take_answeredOnlyWithAWebAddress();
@@ -325,6 +330,67 @@ void TestLinkHost::opensAwaitingTheirVerdict_leaveRoomForTheNext()
         QVERIFY2(waiting.back().delivered, qPrintable(address));
         QVERIFY(IsOpenOf(browser.Next(), address));
     }
+}
+
+void TestLinkHost::verdict_toldToWhoeverWaits_data()
+{
+    QTest::addColumn<QJsonObject>("verdict"); // the browser's; empty: it ends without one
+    QTest::addColumn<QString>("told");
+    QTest::newRow("taken") << QJsonObject{{QStringLiteral("ok"), true}} << QString();
+    QTest::newRow("refused by the browser's parser")
+        << QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("invalid")}}
+        << "The browser refused this address: by its own rules it is not valid.";
+    QTest::newRow("failed, in the browser's words")
+        << QJsonObject{{QStringLiteral("ok"), false},
+                       {QStringLiteral("error"), QStringLiteral("failed")},
+                       {QStringLiteral("detail"), QStringLiteral("No tab with id: 7.")}}
+        << "The browser did not open this address: No tab with id: 7.";
+    // Passed on, so taken: the browser ended before it could say.
+    QTest::newRow("the browser ends without a verdict") << QJsonObject() << QString();
+}
+
+// A step through the link is delivered at once, and the browser's verdict follows: the
+// component library tells it to a command waiting for the hand-off's end, and a refusal to the
+// failure receiver too (the message bar), in Varnatel's own sentence. Nothing goes to xdg-open.
+void TestLinkHost::verdict_toldToWhoeverWaits()
+{
+    QFETCH(QJsonObject, verdict);
+    QFETCH(QString, told);
+    auto browser = std::make_unique<FakeBrowser>();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(browser->Socket()), 10000);
+    // No xdg-open to be found: a step that missed the link fails instead of opening a browser.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_runtime.path()));
+    TovraneApplication application;
+    QStringList failures;
+    QStringList ends;
+    application.SetOpenFailureReceiver([&failures](const QString &reason) { failures << reason; });
+    const QString address = QStringLiteral("http://127.0.0.1/img001.jpg");
+    QString thrown;
+    try {
+        application.OpenAddress(address);
+    } catch (const ComponentError &error) {
+        thrown = error.description();
+    }
+    qputenv("PATH", path);
+    QCOMPARE(thrown, QString());
+    application.WhenLastOpenEnds([&ends](const QString &failure) { ends << failure; });
+    const std::optional<QJsonObject> passedOn = browser->Next();
+    QVERIFY(IsOpenOf(passedOn, address));
+    // No window of Varnatel's is active here: a step from outside brings the browser forward.
+    QCOMPARE(passedOn->value(u"focus").toBool(), true);
+    if (verdict.isEmpty()) {
+        browser.reset();
+    } else {
+        verdict.insert(QStringLiteral("type"), QStringLiteral("opened"));
+        verdict.insert(QStringLiteral("id"), passedOn->value(u"id"));
+        browser->Send(verdict);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ends, QStringList{told}, 10000);
+    QCOMPARE(failures, told.isEmpty() ? QStringList() : QStringList{told});
+    // Asked again once told, it is told at once.
+    application.WhenLastOpenEnds([&ends](const QString &failure) { ends << failure; });
+    QCOMPARE(ends, (QStringList{told, told}));
 }
 
 // A browser may send its host far more than the host takes (a page can make its own address
