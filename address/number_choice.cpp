@@ -1,5 +1,6 @@
 #include "number_choice.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -40,12 +41,42 @@ std::optional<std::size_t> NumberChoice::Step(std::u16string &address, std::int3
     if (!stepped) {
         return std::nullopt;
     }
+    Land(address, *stepped);
     address = std::move(stepped->address);
-    if (stepped->chosen) {
-        // The new digits are the chosen run of the address as it is now.
-        m_choice = Choice{address, *stepped->chosen};
-    }
     return stepped->numberEnd;
+}
+
+std::vector<NumberChoice::Stepped>
+NumberChoice::StepsOf(std::u16string address, std::int32_t lngStep, std::size_t count) const
+{
+    // Each step from the one before, as a press of the button after another would step: the
+    // choice walks along on a copy.
+    NumberChoice walking = *this;
+    std::vector<Stepped> steps;
+    while (steps.size() < count) {
+        std::optional<Stepped> stepped = walking.StepOf(std::move(address), lngStep);
+        if (!stepped) {
+            break;
+        }
+        walking.Land(address, *stepped);
+        address = stepped->address;
+        steps.push_back(std::move(*stepped));
+    }
+    return steps;
+}
+
+void NumberChoice::Land(const std::u16string &from, const Stepped &stepped)
+{
+    // What the address had when the step left it is what an undo of the step brings back.
+    if (m_choice && m_choice->address == from) {
+        Keep(*m_choice);
+    } else {
+        Forget(from);
+    }
+    if (stepped.chosen) {
+        // The new digits are the chosen run of the address as it is now.
+        m_choice = Choice{stepped.address, *stepped.chosen};
+    }
 }
 
 void NumberChoice::Select(const std::u16string &address, std::size_t start, std::size_t length)
@@ -58,6 +89,8 @@ void NumberChoice::Select(const std::u16string &address, std::size_t start, std:
         m_choice = Choice{address, runs.front()};
     } else {
         m_choice.reset();
+        // Ended by the user, the choice does not come back with this address.
+        Forget(address);
     }
 }
 
@@ -92,8 +125,36 @@ std::optional<DigitRun> NumberChoice::Move(const std::u16string &address, int di
 void NumberChoice::Follow(const std::u16string &address)
 {
     if (m_choice && m_choice->address != address) {
+        Keep(std::move(*m_choice));
         m_choice.reset();
     }
+}
+
+std::optional<DigitRun> NumberChoice::Restore(const std::u16string &address)
+{
+    Follow(address);
+    const auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&address](const Choice &each) {
+        return each.address == address;
+    });
+    if (kept != m_kept.end()) {
+        m_choice = std::move(*kept);
+        m_kept.erase(kept);
+    }
+    return Chosen(address);
+}
+
+void NumberChoice::Keep(Choice choice)
+{
+    Forget(choice.address);
+    m_kept.push_front(std::move(choice));
+    if (m_kept.size() > kKeptChoices) {
+        m_kept.pop_back();
+    }
+}
+
+void NumberChoice::Forget(const std::u16string &address)
+{
+    std::erase_if(m_kept, [&address](const Choice &each) { return each.address == address; });
 }
 
 } // namespace varnatel

@@ -12,8 +12,10 @@ namespace varnatel::link {
 /// The host's line to its browser: the messages the extension sends arrive on standard input,
 /// the host's own go out on standard output, each framed as native messaging frames them (see
 /// Frame), of at most kMaxLinkMessageBytes each way: a longer message from the browser (which
-/// may send up to 4 GiB) is passed over, and the host reads on. The browser closing the line
-/// (its profile ends, or the extension disconnects) is the host's signal to end.
+/// may send up to 4 GiB) is passed over, and the host reads on; what the host writes are
+/// Varnatel's requests, read with that same limit on its socket (LinkRelay), and the browser
+/// takes up to 1 MiB. The browser closing the line (its profile ends, or the extension
+/// disconnects) is the host's signal to end.
 ///
 /// Example:
 ///     NativePort browser;

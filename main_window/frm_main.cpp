@@ -8,6 +8,7 @@
 #include "browser_link_line.h"
 #include "built_in_settings.h"
 #include "component_error.h"
+#include "focus_colour.h"
 #include "form_layout.h"
 #include "frm_logo.h"
 #include "gothic_font.h"
@@ -22,10 +23,15 @@
 #include "picture_paths.h"
 #include "remote_commands.h"
 #include "settings_access.h"
+#include "skipping_step.h"
 #include "startup_messages.h"
+#include "step_address_number.h"
+#include "step_settings.h"
 #include "twips.h"
 #include "usual_frame.h"
 #include "wayland_platform.h"
+#include "window_pos.h"
+#include "window_sight.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -46,6 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -78,6 +85,14 @@ float TwipsOf(int pixels)
     return static_cast<float>(pixels) * kTwipsPerPixel;
 }
 
+/// What BACK and NEXT say when there is nothing to step.
+const char *const kEmptyBox = QT_TRANSLATE_NOOP("varnatel::frmMain", "The address box is empty.");
+const char *const kNoNumber = QT_TRANSLATE_NOOP("varnatel::frmMain", "This address has no number.");
+const char *const kNumberElsewhere = QT_TRANSLATE_NOOP(
+    "varnatel::frmMain", "BACK and NEXT step the number just before the file name's extension "
+                         "(img007.jpg); this address has none. Select the number to step, or "
+                         "choose one with Alt+Up.");
+
 } // namespace
 
 frmMain::frmMain(const ApplicationObject &application, Services services, QWidget *parent)
@@ -91,6 +106,7 @@ frmMain::frmMain(const ApplicationObject &application, Services services, QWidge
     SetAccessibleRole(*this, QAccessible::Window);
     // Listening from the start, so that a command during start-up is refused with the reason.
     m_remoteCommands = new RemoteCommands(*this, this);
+    m_sight = new WindowSight(*this, this);
 }
 
 frmMain::~frmMain()
@@ -130,10 +146,9 @@ void frmMain::CreateControls()
     // The label names the box for screen readers; its caption has no mnemonic, so it stays as
     // drawn.
     lblName->setBuddy(txtAddress);
-    // A deeper blue than the style's own, so that the focused box's frame stands out from the
-    // grey at better than 3:1 (the style's frame reached 2.96:1); selections take it too.
+    // The focused box's frame and its selections in the window's focus colour.
     QPalette focusColours = txtAddress->palette();
-    focusColours.setColor(QPalette::Highlight, QColor(0, 90, 160));
+    focusColours.setColor(QPalette::Highlight, FocusColour());
     txtAddress->setPalette(focusColours);
     // Whatever address is stored comes back whole: no cut at Qt's default 32767 characters.
     txtAddress->setMaxLength(std::numeric_limits<int>::max());
@@ -178,9 +193,14 @@ void frmMain::CreateControls()
                 .arg(tr(design.accessibleName), QKeySequence(QString::fromLatin1(design.key))
                                                     .toString(QKeySequence::NativeText)));
         SetTwipsGeometry(*button, design.place);
-        // Every command tells how it ended, once.
-        connect(button, &QAbstractButton::clicked, m_commands,
-                [this, command] { Q_EMIT CommandEnded(cmdButton_Click(command)); });
+        // The previews never cover a message.
+        m_bar->KeepToolTipOff(*button);
+        // Every command tells how it ended, once: at once, or when its search ends.
+        connect(button, &QAbstractButton::clicked, m_commands, [this, command] {
+            if (const std::optional<CommandOutcome> outcome = cmdButton_Click(command)) {
+                Q_EMIT CommandEnded(*outcome);
+            }
+        });
         cmdButton[static_cast<std::size_t>(command)] = button;
     }
 
@@ -204,6 +224,14 @@ void frmMain::CreateControls()
         m_bar->Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information,
                     tr("This address has no number to choose."));
     });
+    // A number chosen now: the address has a number to step after all.
+    connect(m_numberChoice, &NumberChoiceControl::numberChosen, this,
+            [this] { m_bar->Withdraw(MessageBar::Kind::Outcome, tr(kNumberElsewhere)); });
+    m_stepSettings = new StepSettings(*this);
+    connect(m_stepSettings, &StepSettings::sizeChanged, m_numberChoice,
+            &NumberChoiceControl::SetStepSize);
+    m_skippingStep = new SkippingStep(*this, *txtAddress, *m_numberChoice, *m_bar, *objApplication);
+    connect(m_skippingStep, &SkippingStep::ended, this, &frmMain::CommandEnded);
 }
 
 void frmMain::CreateKeyboardCommands()
@@ -222,6 +250,10 @@ void frmMain::CreateKeyboardCommands()
     // Takes the browser's address into the box.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this), &QShortcut::activated,
             m_remoteCommands, &RemoteCommands::TakeBrowserAddress);
+    // Ctrl+Z takes back the last step wherever the focus is in the window, also on the button
+    // that was just clicked; in the box the box's own undo has it first, the same road.
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, txtAddress,
+            &AddressBox::Undo);
     connect(txtAddress, &QLineEdit::returnPressed, m_commands,
             [this] { Button(Command::Renew)->click(); });
 
@@ -326,8 +358,9 @@ void frmMain::MoveTo(Stage next)
 {
     // Nothing comes after the end: a modal show or a message box that returns once the program
     // has ended leaves it ended.
-    if (m_stage != Stage::Ended) {
+    if (m_stage != Stage::Ended && m_stage != next) {
         m_stage = next;
+        Q_EMIT StageChanged(next);
     }
 }
 
@@ -346,6 +379,7 @@ void frmMain::Load()
     const QScreen *laidOutFor = screen();
     SizeAddressBox(laidOutFor);
     txtAddress->setText(ReadSetting(kWebAddressKey, HomePageAddress()));
+    m_stepSettings->Read(std::bind_front(&frmMain::ReadSetting, this));
     ArrangeButtons();
     FitFormToControl(*this, *Button(Command::Next), kFormMargin, kFormMargin);
 
@@ -398,18 +432,29 @@ void frmMain::ReportSettingsAccess()
     // otherwise come back unchanged at the next start without a word.
     const QString blocker = SettingsBlocker(strProfilePath);
     if (!blocker.isEmpty()) {
-        m_bar->Show(
-            MessageBar::Kind::Settings, MessageBar::Severity::Warning,
+        m_settingsWarning =
             blocker == strProfilePath
                 ? tr("The settings cannot be saved: %1 is not writable.").arg(strProfilePath)
                 : tr("The settings cannot be saved to %1: %2 is not writable.")
-                      .arg(strProfilePath, blocker),
-            {strProfilePath, blocker});
+                      .arg(strProfilePath, blocker);
+        m_bar->Show(MessageBar::Kind::Settings, MessageBar::Severity::Warning, m_settingsWarning,
+                    {strProfilePath, blocker});
     } else if (m_settingsReadFailed) {
         m_bar->Show(MessageBar::Kind::Settings, MessageBar::Severity::Warning,
                     tr("The settings could not be read from %1.").arg(strProfilePath),
                     {strProfilePath});
     }
+}
+
+void frmMain::changeEvent(QEvent *event)
+{
+    // Coming back to the window, the user may have made the settings writable meanwhile (in a
+    // terminal, a file manager): a warning that is no longer true goes.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        !m_settingsWarning.isEmpty() && SettingsBlocker(strProfilePath).isEmpty()) {
+        m_bar->Withdraw(MessageBar::Kind::Settings, std::exchange(m_settingsWarning, QString()));
+    }
+    QWidget::changeEvent(event);
 }
 
 void frmMain::MeasureFrame()
@@ -488,6 +533,7 @@ void frmMain::StoreSettings()
     bool saved = !(placementResult.isValid() && !placementResult.toBool());
     saved = WriteSetting(kTextWidthKey, TextWidthToStore()) && saved;
     saved = WriteSetting(kWebAddressKey, txtAddress->text()) && saved;
+    saved = m_stepSettings->Store(std::bind_front(&frmMain::WriteSetting, this)) && saved;
     // Told, never asked: closing goes on whatever happened.
     if (!saved) {
         std::fprintf(stderr, "varnatel: %s\n",
@@ -505,6 +551,8 @@ QString frmMain::TextWidthToStore() const
 
 void frmMain::Unload()
 {
+    // A step still looking for its page ends without opening it.
+    m_skippingStep->Cancel();
     m_barPlacement->TakeBackShift();
     StoreSettings();
     MoveTo(Stage::Ended);
@@ -547,21 +595,33 @@ PictureButton *frmMain::Button(Command command) const
     return cmdButton[static_cast<std::size_t>(command)];
 }
 
-CommandOutcome frmMain::ClickButton(Command command)
+void frmMain::ClickButton(Command command, std::int32_t stepSize,
+                          std::function<void(const CommandOutcome &)> ended)
 {
-    // The click's handler tells the outcome through CommandEnded, before the click returns.
-    CommandOutcome outcome;
-    const QMetaObject::Connection telling =
-        connect(this, &frmMain::CommandEnded, this,
-                [&outcome](const CommandOutcome &ended) { outcome = ended; });
+    // A search still running ends first and tells its own command, so that the next outcome
+    // told is this click's: before the click returns, or once its own search has ended.
+    m_skippingStep->Cancel();
+    connect(this, &frmMain::CommandEnded, this, std::move(ended), Qt::SingleShotConnection);
+    m_stepSettings->GiveOnce(stepSize);
     Button(command)->click();
-    disconnect(telling);
-    return outcome;
 }
 
 bool frmMain::IsSeen() const
 {
-    return isVisible() && !isMinimized() && isActiveWindow();
+    return m_sight->IsSeen();
+}
+
+void frmMain::WhenSeen(std::function<void()> seen)
+{
+    m_sight->WhenSeen(std::move(seen));
+}
+
+void frmMain::WhenMessageGoes(const QString &text, std::function<void()> gone)
+{
+    // Before Load there is no bar, and no message to go.
+    if (m_bar) {
+        m_bar->WhenGone(text, std::move(gone));
+    }
 }
 
 void frmMain::TypeAddress(const QString &address)
@@ -594,6 +654,7 @@ QMenu &frmMain::PopUpMenu()
         StdPopUp = new QMenu(QStringLiteral("StdPopUp"), this);
         StdPopUp->setObjectName(QStringLiteral("StdPopUp"));
         StdPopUp->addAction(popVersion);
+        m_stepSettings->AddTo(*StdPopUp);
         AddBrowserLinkLine(*StdPopUp);
     }
     return *StdPopUp;
@@ -652,28 +713,39 @@ void frmMain::txtAddress_GotFocus()
     }
 }
 
-CommandOutcome frmMain::cmdButton_Click(Command command)
+std::optional<CommandOutcome> frmMain::cmdButton_Click(Command command)
 {
     // An outcome belongs to the command that caused it; the next one starts afresh. A lasting
-    // condition stays.
+    // condition stays. A step still looking for its page ends: this command runs from the box.
     WithdrawOutcome();
-    static const char *const kEmptyBox = QT_TR_NOOP("The address box is empty.");
-    static const char *const kNoNumber =
-        QT_TR_NOOP("BACK and NEXT step the number just before the file name's "
-                   "extension (img007.jpg); this address has none. Select the "
-                   "number to step.");
+    m_skippingStep->Cancel();
     QString address = txtAddress->text();
     if (command == Command::Back || command == Command::Next) {
-        const std::optional<qsizetype> numberEnd =
-            m_numberChoice->Step(address, command == Command::Back ? -1 : +1);
+        const std::int32_t step = m_stepSettings->Step(command == Command::Back ? -1 : +1);
+        // Skipping, the step ends when its search does; with no number, it fails as below.
+        if (m_stepSettings->SkipsMissing() &&
+            m_skippingStep->Start(step, [this](const QString &found) { return Open(found); })) {
+            return std::nullopt;
+        }
+        const std::optional<qsizetype> numberEnd = m_numberChoice->Step(address, step);
         if (!numberEnd) {
-            return SayOutcome(address.trimmed().isEmpty() ? kEmptyBox : kNoNumber);
+            // Where the address has numbers, only not in front of the extension, the way to
+            // choose one is named.
+            if (address.trimmed().isEmpty()) {
+                return SayOutcome(kEmptyBox);
+            }
+            return SayOutcome(FindDigitRuns(address.toStdU16String()).empty() ? kNoNumber
+                                                                              : kNumberElsewhere);
         }
         // Written as an edit of the box, so that Ctrl+Z in the box takes a step back, with the
         // caret right behind the new number in sight.
         ReplaceBoxText(*txtAddress, address, *numberEnd);
     }
+    return Open(address);
+}
 
+CommandOutcome frmMain::Open(const QString &address)
+{
     try {
         objApplication->OpenAddress(address);
     } catch (const ComponentError &refused) {
@@ -725,6 +797,7 @@ void frmMain::popVersion_Click()
     if (m_stage != Stage::Loaded) {
         return;
     }
+    m_skippingStep->Cancel();
     // A Wayland compositor places a window anew each time it is shown, and no client may put
     // it back. There the main window stays where it is, disabled under the version window that
     // belongs to it, instead of hiding and coming back somewhere else.
@@ -738,28 +811,44 @@ void frmMain::popVersion_Click()
     }
     QCoreApplication::processEvents();
     // A close (a termination signal, the session's end) taken in while the window hid has
-    // stored and closed it: the program is ending, and no version window shows.
-    if (m_stage != Stage::VersionDisplay) {
-        return;
+    // stored and closed it: the program is ending, and no version window shows; nor does it
+    // for a command that came meanwhile.
+    if (m_stage == Stage::VersionDisplay && m_afterVersionDisplay.empty()) {
+        Logo().ShowVersion();
+        if (stayInPlace) {
+            Logo().window()->createWinId();
+            Logo().window()->windowHandle()->setTransientParent(windowHandle());
+        }
+        Logo().ShowModal();
+        QCoreApplication::processEvents();
     }
 
-    Logo().ShowVersion();
-    if (stayInPlace) {
-        Logo().window()->createWinId();
-        Logo().window()->windowHandle()->setTransientParent(windowHandle());
+    if (m_stage != Stage::Ended) {
+        MoveTo(Stage::Loaded);
+        if (stayInPlace) {
+            setEnabled(true);
+        } else {
+            move(place);
+            // Ended by a command from outside, the display leaves the keyboard where it is: the
+            // user is working in another window.
+            if (m_afterVersionDisplay.empty()) {
+                show();
+            } else {
+                ShowWithoutActivating(*this);
+            }
+        }
     }
-    Logo().ShowModal();
-    QCoreApplication::processEvents();
+    for (std::function<void()> &then : std::exchange(m_afterVersionDisplay, {})) {
+        then();
+    }
+}
 
-    if (m_stage == Stage::Ended) {
-        return;
-    }
-    MoveTo(Stage::Loaded);
-    if (stayInPlace) {
-        setEnabled(true);
-    } else {
-        move(place);
-        show();
+void frmMain::EndVersionDisplay(std::function<void()> then)
+{
+    m_afterVersionDisplay.push_back(std::move(then));
+    // As a click on it: the modal show returns, and popVersion_Click goes on from there.
+    if (m_logo && m_logo->window()) {
+        m_logo->window()->close();
     }
 }
 

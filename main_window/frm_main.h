@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -25,12 +27,17 @@ namespace varnatel {
 //   forward and a close do).
 // - RemoteCommands (commands/): the commands from outside (a later start's request, the
 //   browser's address that Ctrl+T takes), carried out through the window's CommandWindow side,
-//   with the bound for the browser's start; DesktopNotifications tell what failed out of sight.
+//   with the bound for the browser's start; DesktopNotifications tell what failed out of sight,
+//   which WindowSight decides.
 // - NumberChoiceControl (number_choice/): which run BACK and NEXT step, fed by the box's
 //   selections and changes and by Alt+Up/Down, shown as the box's mark and the buttons'
 //   previews; its rules are the engine NumberChoice (address/), tested without widgets.
-// - MessageBarPlacement (bar_placement/): where the message bar stands, how the window grows
-//   for it and moves up near the screen's bottom edge.
+// - MessageBarPlacement (bar_placement/): where the message bar stands (under the buttons, or
+//   above the label near the screen's bottom edge) and how the window grows for it without
+//   moving a control on the screen.
+// - StepSettings and SkippingStep (stepping/, on commands/, number_choice/ and widgets/): the
+//   step size and the skipping of missing pages, set in the popup menu, and a BACK or NEXT that
+//   asks the component library's page search which page is there before it lands on it.
 // - The widgets (widgets/): AddressBox, MessageBar, PictureButton, StepPreview, MenuKeys, ...;
 //   the layout arithmetic (layout/); the process around the window (process/).
 
@@ -40,6 +47,9 @@ class MessageBarPlacement;
 class NumberChoiceControl;
 class PictureButton;
 class RemoteCommands;
+class WindowSight;
+class SkippingStep;
+class StepSettings;
 class frmLogo;
 
 /// The main window: the program's start-up object and its only working window. It holds one
@@ -71,7 +81,7 @@ public:
     };
 
     /// Where the window stands in its life. It alone decides what a request to end, a call to
-    /// come forward and a close do:
+    /// come forward, a close and a command from outside (RemoteCommands) do:
     ///
     /// | Stage          | RequestEnd                        | BringForward | close          |
     /// |----------------|-----------------------------------|--------------|----------------|
@@ -81,6 +91,11 @@ public:
     /// | Loaded         | closes: stores, emits Closed      | comes up     | stores, Closed |
     /// | VersionDisplay | closes: stores, emits Closed      | nothing      | stores, Closed |
     /// | Ended          | nothing                           | nothing      | emits Closed   |
+    ///
+    /// A command from outside is refused at once with the reason in Starting, Splash (still
+    /// starting), ErrorBox (could not start) and Ended (closing), carried out in Loaded, and in
+    /// VersionDisplay carried out once the display has ended as a click ends it, the main window
+    /// back without the focus (EndVersionDisplay).
     ///
     /// Starting runs from creation until Load has finished, except while the start-up splash
     /// (Splash) or a start-up error's message box (ErrorBox) is on screen. Ended is final.
@@ -117,6 +132,11 @@ public:
     /// The stage the window is in now.
     Stage CurrentStage() const override { return m_stage; }
 
+    /// During the version display: closes the version window as a click does, shows the main
+    /// window again without activating or raising it, and then calls then (also when the
+    /// window has ended instead).
+    void EndVersionDisplay(std::function<void()> then) override;
+
     /// Whether a command (BACK, NEXT, RENEW) can run now: only while the loaded window is up,
     /// never during start-up, the version display or after the end.
     ///
@@ -131,7 +151,8 @@ public:
     /// Example: form.Commands().CarryOut(request, reply);
     RemoteCommands &Commands() { return *m_remoteCommands; }
 
-    /// Whether the user can see the window now: shown, not minimised, the active window.
+    /// Whether the user can see the window now (WindowSight: shown, not minimised, and in view,
+    /// or active where the platform cannot tell).
     bool IsSeen() const override;
 
     /// Replaces the whole text of the address box as if the user had typed it: Ctrl+Z in the
@@ -142,11 +163,14 @@ public:
     void TypeAddress(const QString &address) override;
 
     // The rest of the window's side for the commands from outside (CommandWindow).
-    /// Clicks the command's button; its handler tells how the command ended (CommandEnded),
-    /// and that is returned.
-    CommandOutcome ClickButton(Command command) override;
+    /// Clicks the command's button, stepping by stepSize this once (0: the stored size); its
+    /// handler tells how the command ended (CommandEnded), and that goes to ended.
+    void ClickButton(Command command, std::int32_t stepSize,
+                     std::function<void(const CommandOutcome &)> ended) override;
     void ShowOutcome(const CommandOutcome &outcome) override;
     void WithdrawOutcome() override;
+    void WhenSeen(std::function<void()> seen) override;
+    void WhenMessageGoes(const QString &text, std::function<void()> gone) override;
     SysApplication &ApplicationComponent() override { return *objApplication; }
 
 Q_SIGNALS:
@@ -157,10 +181,16 @@ Q_SIGNALS:
     void Closed();
 
     /// A button's command (clicked, by its key or from outside) has ended so. Emitted once for
-    /// each click, before the click returns.
+    /// each click: before the click returns, or, for a step that skips missing pages, once its
+    /// search has ended or was cancelled (by Escape, an edit, another command or the close).
     void CommandEnded(const CommandOutcome &outcome);
 
+    /// The window has moved to another stage; emitted as it enters it (for ErrorBox, before
+    /// the message box's own event loop runs).
+    void StageChanged(WindowStage stage);
+
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -193,7 +223,10 @@ private:
 
     /// The button of the command in cmdButton.
     PictureButton *Button(Command command) const;
-    CommandOutcome cmdButton_Click(Command command);
+    /// The command's outcome, or nothing while a step looks for its page.
+    std::optional<CommandOutcome> cmdButton_Click(Command command);
+    /// Opens the address as a command does, and tells how that went.
+    CommandOutcome Open(const QString &address);
     /// Shows one of the window's own sentences as the command's outcome, and returns it.
     CommandOutcome SayOutcome(const char *sentence);
 
@@ -226,11 +259,18 @@ private:
     MessageBarPlacement *m_barPlacement = nullptr;
     NumberChoiceControl *m_numberChoice = nullptr;
     RemoteCommands *m_remoteCommands = nullptr;
+    WindowSight *m_sight = nullptr;
+    StepSettings *m_stepSettings = nullptr;
+    SkippingStep *m_skippingStep = nullptr;
     QObject *m_commands = nullptr;
     bool m_settingsReadFailed = false;
+    /// The warning that the settings cannot be saved, while the bar shows it.
+    QString m_settingsWarning;
 
     std::unique_ptr<frmLogo> m_logo;
     Stage m_stage = Stage::Starting;
+    /// What waits for the version display to end (EndVersionDisplay), in the order asked.
+    std::vector<std::function<void()>> m_afterVersionDisplay;
     /// The start-up error's message box while the stage is ErrorBox, so that a request to end
     /// can dismiss it.
     QMessageBox *m_startupErrorBox = nullptr;

@@ -21,16 +21,16 @@ class LinkVerdict;
 /// - ProfilePath: "<user's configuration folder>/Tovrane/<product name>.ini", the
 ///   configuration folder being QStandardPaths::GenericConfigLocation ($XDG_CONFIG_HOME,
 ///   ~/.config by default), so the same absolute path in every run.
-/// - OpenAddress: hands an http or https address to `xdg-open` as the user wrote it (see
-///   WebAddress and BrowserLaunch); anything else is refused with ComponentError
-///   kInvalidArgument. How the
-///   hand-off ends is watched without waiting: a failure goes to SetOpenFailureReceiver. A
-///   browser with Varnatel's link takes the address into Varnatel's tab instead (see
-///   link::BrowserLinkClient); its verdict (the tab took the address, or the browser refused
-///   it) ends that hand-off for WhenLastOpenEnds, and a refusal goes to the failure receiver
-///   too. The browser's window takes the focus with the tab unless the open comes from
-///   Varnatel's own window (the application is active): then only the tab becomes active, so
-///   that the next key pressed in Varnatel's window steps again.
+/// - OpenAddress: hands an http or https address as the user wrote it (see WebAddress) to the
+///   browser with Varnatel's link that was used last, into Varnatel's tab (see
+///   link::BrowserLinkClient), or where no host takes it within the bound to `xdg-open` (see
+///   BrowserLaunch); anything else is refused with ComponentError kInvalidArgument. How the
+///   hand-off ends is watched without waiting: the browser's verdict (the tab took the
+///   address, or the browser refused it) or the end of `xdg-open` ends it for
+///   WhenLastOpenEnds, and a refusal or a failure goes to SetOpenFailureReceiver. The
+///   browser's window takes the focus with the tab unless the open comes from Varnatel's own
+///   window (the application is active): then only the tab becomes active, so that the next
+///   key pressed in Varnatel's window steps again.
 /// - TakeBrowserAddress: the address of the active tab of the browser with the link that was
 ///   used last, asked within link::BrowserLinkClient::kTakeMilliseconds.
 /// - LinkedBrowsers: the browsers whose link's host has its socket in the runtime folder.
@@ -55,17 +55,22 @@ public:
     void Init(QString &componentCode, ApplicationObject &application, QString &nullText, bool &flag,
               QString &emptyText, QVariant &outValue) override;
 
-    /// Starts `xdg-open` with the http or https address as its one argument, as written (see
-    /// WebAddress), and returns at once. Throws ComponentError kInvalidArgument for an address
-    /// that is refused before anything starts: "Only http and https addresses can be opened."
-    /// for any other scheme, "This address is not valid: there is a blank in its host." for an
-    /// http or https address that cannot be one ("http://exa mple.com/"; NotValidSentence), "This address is too long to open: 140,000
-    /// bytes, and at most 131,071 can be handed to the browser." for one longer than an
-    /// argument may be (BrowserLaunch::kMaxArgumentBytes). Throws kCannotCreateComponent, "The
+    /// Hands the http or https address on as written (see WebAddress): to the browser with
+    /// Varnatel's link that was used last, which may hold the caller up for
+    /// link::BrowserLinkClient::kOpenMilliseconds at most, until its host has the request;
+    /// where no host has it by then, to a new `xdg-open` as its one argument, without waiting
+    /// for it to end. Throws ComponentError kInvalidArgument for an address that is refused
+    /// before anything starts: "Only http and https addresses can be opened." for any other
+    /// scheme, "This address is not valid: there is a blank in its host." for an http or https
+    /// address that cannot be one ("http://exa mple.com/"; NotValidSentence), "This address is
+    /// too long to open: 140,000 bytes, and at most 131,071 can be handed to the browser." for
+    /// one longer than an argument may be (BrowserLaunch::kMaxArgumentBytes). Throws kCannotCreateComponent, "The
     /// browser could not be started: xdg-open was not found. Is a default web browser set?", when
     /// it cannot be started at all. A non-zero exit status or a crash of `xdg-open` reaches the
-    /// receiver of SetOpenFailureReceiver later, as "The browser could not be started: xdg-open
-    /// ended with status 3. Is a default web browser set?"
+    /// receiver of SetOpenFailureReceiver later, with the last line it wrote to its standard
+    /// error, as "The browser could not be started: xdg-open ended with status 3, saying
+    /// “xdg-open: no method available for opening 'https://example.com/'”. Is a default web
+    /// browser set?"
     void OpenAddress(QString address) override;
 
     void SetOpenFailureReceiver(std::function<void(const QString &reason)> receiver) override;

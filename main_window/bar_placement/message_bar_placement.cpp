@@ -4,6 +4,7 @@
 #include "usual_frame.h"
 #include "wayland_platform.h"
 
+#include <QEvent>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
@@ -11,25 +12,12 @@
 
 namespace varnatel {
 
-namespace {
-
-/// How far a window whose own top is top and whose outer height, grown by a bar, is height
-/// moves up to end above the bottom edge of the screen's available area: never above its top.
-/// Nothing (0) when no bar shows.
-/// Example: ShiftOnScreen(700, 200, QRect(0, 0, 800, 800), true) gives 100.
-int ShiftOnScreen(int top, int height, const QRect &area, bool barShows)
-{
-    const int overflow = barShows ? top + height - (area.bottom() + 1) : 0;
-    return std::clamp(overflow, 0, std::max(top - area.top(), 0));
-}
-
-} // namespace
-
 MessageBarPlacement::MessageBarPlacement(QWidget &window, MessageBar &bar, const QWidget &box,
                                          int margin)
     : QObject(&window), m_window(window), m_bar(bar), m_box(box), m_margin(margin)
 {
     connect(&bar, &MessageBar::heightChanged, this, &MessageBarPlacement::Fit);
+    window.installEventFilter(this);
 }
 
 void MessageBarPlacement::SetDesignedClientSize(QSize size)
@@ -43,40 +31,70 @@ void MessageBarPlacement::Fit()
     if (!m_designedClientSize.isValid()) {
         return;
     }
-    // Under the controls, as wide as the box, with the window's margin below it as well.
     m_bar.SetWidth(m_box.width());
-    const int needed = m_bar.NeededHeight();
-    const int extra = needed > 0 ? needed + m_margin : 0;
-    m_bar.setGeometry(m_box.x(), m_designedClientSize.height(), m_box.width(), needed);
-    m_window.setFixedSize(m_designedClientSize.width(), m_designedClientSize.height() + extra);
-    KeepOnScreen(extra);
-}
-
-void MessageBarPlacement::KeepOnScreen(int extraHeight)
-{
-    const QScreen *screen = m_window.screen();
-    if (RunsNativelyOnWayland() || !screen) {
+    // Resizing or moving a minimised window would restore it and take the keyboard.
+    m_fitWhenShown = m_window.isMinimized();
+    if (m_fitWhenShown) {
         return;
     }
-    // Up as far as the grown window needs, and back down as the bar shrinks; the unshifted
-    // place is the window's own.
-    const int top = m_window.y() + m_shift;
+    const int needed = m_bar.NeededHeight();
+    const int extra = needed > 0 ? needed + m_margin : 0;
+    Place(needed, extra, GrowsUpwards(extra) ? extra : 0);
+}
+
+bool MessageBarPlacement::GrowsUpwards(int extraHeight) const
+{
+    const QScreen *screen = m_window.screen();
+    if (extraHeight == 0 || RunsNativelyOnWayland() || !screen) {
+        return false;
+    }
+    const QRect area = screen->availableGeometry();
+    // From the window's own place; before the window is mapped its frame is not known yet.
+    const int ownTop = m_window.y() + m_shift;
     const int frameHeight = std::max(m_window.frameGeometry().height() - m_window.height(),
                                      UsualFrame().top() + UsualFrame().bottom());
-    const int height = m_designedClientSize.height() + extraHeight + frameHeight;
-    const int shift = ShiftOnScreen(top, height, screen->availableGeometry(), extraHeight > 0);
-    if (shift != m_shift) {
-        m_window.move(m_window.x(), top - shift);
-        m_shift = shift;
+    const int grownBottom = ownTop + frameHeight + m_designedClientSize.height() + extraHeight;
+    return grownBottom > area.bottom() + 1 && ownTop - extraHeight >= area.top();
+}
+
+void MessageBarPlacement::Place(int barHeight, int extraHeight, int shift)
+{
+    // The controls and the window's top move by the same amount in opposite directions: on the
+    // screen the controls stay where they are.
+    const int moved = shift - m_shift;
+    if (moved != 0) {
+        for (QWidget *control : m_window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (control != &m_bar && !control->isWindow()) {
+                control->move(control->x(), control->y() + moved);
+            }
+        }
     }
+    m_bar.setGeometry(m_box.x(), shift > 0 ? m_margin : m_designedClientSize.height(),
+                      m_box.width(), barHeight);
+    const QPoint place = m_window.pos() - QPoint(0, moved);
+    m_window.setFixedSize(m_designedClientSize.width(),
+                          m_designedClientSize.height() + extraHeight);
+    if (moved != 0) {
+        m_window.move(place);
+    }
+    m_shift = shift;
 }
 
 void MessageBarPlacement::TakeBackShift()
 {
     if (m_shift != 0) {
-        m_window.move(m_window.x(), m_window.y() + m_shift);
-        m_shift = 0;
+        const int needed = m_bar.NeededHeight();
+        Place(needed, needed > 0 ? needed + m_margin : 0, 0);
     }
+}
+
+bool MessageBarPlacement::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_window && event->type() == QEvent::WindowStateChange && m_fitWhenShown &&
+        !m_window.isMinimized()) {
+        Fit();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace varnatel

@@ -6,6 +6,7 @@
 #include "sys_application.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 #include <memory>
@@ -52,15 +53,14 @@ const char *WhyNot(WindowStage stage)
     case WindowStage::ErrorBox:
         return QT_TRANSLATE_NOOP("varnatel::RemoteCommands",
                                  "Varnatel could not start; see its message.");
-    case WindowStage::VersionDisplay:
-        return QT_TRANSLATE_NOOP(
-            "varnatel::RemoteCommands",
-            "Varnatel is showing its version window; try again once it has closed.");
     case WindowStage::Ended:
         return QT_TRANSLATE_NOOP("varnatel::RemoteCommands", "Varnatel is closing.");
     case WindowStage::Starting:
     case WindowStage::Splash:
+        break;
     case WindowStage::Loaded:
+    case WindowStage::VersionDisplay:
+        // These take commands: the version display ends first.
         break;
     }
     return QT_TRANSLATE_NOOP("varnatel::RemoteCommands",
@@ -104,16 +104,37 @@ void RemoteCommands::CarryOut(const ChannelRequest &request,
     const auto language = std::make_shared<const RequestLanguage>(request.languages);
     // The outcome's text in the request's languages, where it is one of the program's sentences.
     const auto answer = [language](Result result, const CommandOutcome &outcome) {
-        return ChannelAnswer{result, outcome.untranslated
-                                         ? language->Say(outcome.context, outcome.untranslated)
-                                         : outcome.text};
+        return ChannelAnswer{
+            result,
+            outcome.untranslated
+                ? FillIn(language->Say(outcome.context, outcome.untranslated), outcome.arguments)
+                : outcome.text};
     };
-    // Where the user cannot see the window, the desktop tells a failure in the window's language.
-    const auto tellUnseen = [this, notifications](const QString &text) {
-        if (notifications && !m_window.IsSeen()) {
-            notifications->Notify(text);
+    // Where the user cannot see the window, the desktop tells a failure in the window's
+    // language, until the user sees the window or its message there goes.
+    const auto tellUnseen = [this, notifications = QPointer<DesktopNotifications>(notifications)](
+                                const QString &text) {
+        if (!notifications || m_window.IsSeen()) {
+            return;
         }
+        const quint64 told = notifications->Notify(text);
+        const auto withdraw = [notifications, told] {
+            if (notifications) {
+                notifications->Withdraw(told);
+            }
+        };
+        m_window.WhenSeen(withdraw);
+        m_window.WhenMessageGoes(text, withdraw);
     };
+    if (m_window.CurrentStage() == WindowStage::VersionDisplay) {
+        // The version window closes as a click closes it, and the command runs once the main
+        // window is back: a shortcut pressed meanwhile does what it always does.
+        m_window.EndVersionDisplay(
+            [this, request, reply = std::move(reply), notifications]() mutable {
+                CarryOut(request, std::move(reply), notifications);
+            });
+        return;
+    }
     if (!m_window.CanTakeCommands()) {
         const char *why = WhyNot(m_window.CurrentStage());
         const CommandOutcome refused{false, tr(why), staticMetaObject.className(), why};
@@ -129,11 +150,10 @@ void RemoteCommands::CarryOut(const ChannelRequest &request,
     }
     if (request.kind == Kind::Take) {
         const CommandOutcome outcome = TakeBrowserAddress();
-        m_window.BringForward();
         reply(answer(outcome.opened ? Result::Done : Result::Failed, outcome));
         return;
     }
-    Click(CommandOf(request.kind),
+    Click(CommandOf(request.kind), request.step,
           [answer, reply = std::move(reply), tellUnseen](const CommandOutcome &outcome) {
               if (outcome.opened) {
                   reply({Result::Done, outcome.text});
@@ -144,25 +164,29 @@ void RemoteCommands::CarryOut(const ChannelRequest &request,
           });
 }
 
-void RemoteCommands::Click(WindowCommand command, OutcomeReceiver receiver)
+void RemoteCommands::Click(WindowCommand command, std::int32_t stepSize, OutcomeReceiver receiver)
 {
-    const CommandOutcome outcome = m_window.ClickButton(command);
-    if (!outcome.opened) {
-        receiver(outcome);
-        return;
-    }
-    // Told once: by the opener's end or by the bound, whichever comes first.
-    auto once = std::make_shared<OutcomeReceiver>(std::move(receiver));
-    const auto tell = [once](const CommandOutcome &told) {
-        if (*once) {
-            const OutcomeReceiver receiving = std::exchange(*once, nullptr);
-            receiving(told);
-        }
-    };
-    QTimer::singleShot(kBrowserStartMilliseconds, this, [tell, outcome] { tell(outcome); });
-    m_window.ApplicationComponent().WhenLastOpenEnds([tell, outcome](const QString &failure) {
-        tell(failure.isEmpty() ? outcome : CommandOutcome{false, failure});
-    });
+    m_window.ClickButton(
+        command, stepSize,
+        [this, receiver = std::move(receiver)](const CommandOutcome &outcome) mutable {
+            if (!outcome.opened) {
+                receiver(outcome);
+                return;
+            }
+            // Told once: by the opener's end or by the bound, whichever comes first.
+            auto once = std::make_shared<OutcomeReceiver>(std::move(receiver));
+            const auto tell = [once](const CommandOutcome &told) {
+                if (*once) {
+                    const OutcomeReceiver receiving = std::exchange(*once, nullptr);
+                    receiving(told);
+                }
+            };
+            QTimer::singleShot(kBrowserStartMilliseconds, this, [tell, outcome] { tell(outcome); });
+            m_window.ApplicationComponent().WhenLastOpenEnds(
+                [tell, outcome](const QString &failure) {
+                    tell(failure.isEmpty() ? outcome : CommandOutcome{false, failure});
+                });
+        });
 }
 
 CommandOutcome RemoteCommands::TakeBrowserAddress()

@@ -19,6 +19,7 @@ NumberChoiceControl::NumberChoiceControl(QWidget &window, AddressBox &box, QAbst
     // receives a control's signal for one it controls.
     connect(&box, &AddressBox::selectedByUser, this, &NumberChoiceControl::SelectedByUser);
     connect(&box, &QLineEdit::textChanged, this, &NumberChoiceControl::TextChanged);
+    connect(&box, &AddressBox::restoredByUndo, this, &NumberChoiceControl::RestoredByUndo);
     const auto moveOnKey = [this, &window](const QKeySequence &keys, int direction) {
         auto *shortcut = new QShortcut(keys, &window);
         connect(shortcut, &QShortcut::activated, this, [this, direction] { Move(direction); });
@@ -39,16 +40,47 @@ std::optional<qsizetype> NumberChoiceControl::Step(QString &address, std::int32_
     return qsizetype(*numberEnd);
 }
 
+std::vector<NumberChoice::Stepped>
+NumberChoiceControl::StepsOf(const QString &address, std::int32_t step, std::size_t count) const
+{
+    return m_choice.StepsOf(address.toStdU16String(), step, count);
+}
+
+void NumberChoiceControl::Land(const QString &from, const NumberChoice::Stepped &stepped)
+{
+    m_choice.Land(from.toStdU16String(), stepped);
+}
+
+void NumberChoiceControl::SetStepSize(std::int32_t size)
+{
+    m_previews[0]->SetStep(-size);
+    m_previews[1]->SetStep(size);
+    Show();
+}
+
 void NumberChoiceControl::SelectedByUser(int start, int length)
 {
-    m_choice.Select(m_box.text().toStdU16String(), std::size_t(start), std::size_t(length));
+    const std::u16string address = m_box.text().toStdU16String();
+    m_choice.Select(address, std::size_t(start), std::size_t(length));
     Show();
+    if (m_choice.Chosen(address)) {
+        Q_EMIT numberChosen();
+    }
 }
 
 void NumberChoiceControl::TextChanged(const QString &text)
 {
     m_choice.Follow(text.toStdU16String());
     Show();
+}
+
+void NumberChoiceControl::RestoredByUndo()
+{
+    const bool chosen = m_choice.Restore(m_box.text().toStdU16String()).has_value();
+    Show();
+    if (chosen) {
+        Q_EMIT numberChosen();
+    }
 }
 
 void NumberChoiceControl::Move(int direction)
@@ -60,6 +92,7 @@ void NumberChoiceControl::Move(int direction)
     }
     Show();
     PutCaretInSight(m_box, qsizetype(run->end));
+    Q_EMIT numberChosen();
 }
 
 void NumberChoiceControl::Show()

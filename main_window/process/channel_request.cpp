@@ -1,10 +1,13 @@
 #include "channel_request.h"
 
+#include "step_size.h"
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace varnatel {
@@ -30,6 +33,7 @@ constexpr std::array<std::pair<ChannelAnswer::Result, const char *>, 2> kResults
 const QString kType = QStringLiteral("type");
 const QString kAddress = QStringLiteral("address");
 const QString kLanguages = QStringLiteral("languages");
+const QString kStep = QStringLiteral("step");
 const QString kResult = QStringLiteral("result");
 const QString kText = QStringLiteral("text");
 
@@ -62,6 +66,24 @@ bool IsLanguageName(const QString &name)
     });
 }
 
+/// Whether the kind steps, and so may carry a step size of its own.
+bool TakesStep(Kind kind)
+{
+    return kind == Kind::Back || kind == Kind::Next;
+}
+
+/// The step size of a message: a whole number from 1 to kLargestStepSize; nothing for any
+/// other value.
+std::optional<std::int32_t> StepSizeOf(const QJsonValue &value)
+{
+    const double number = value.toDouble(0);
+    if (!value.isDouble() || number < 1 || number > kLargestStepSize ||
+        number != std::floor(number)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(number);
+}
+
 /// Whether the message holds no key but those named.
 bool HasOnlyKeys(const QJsonObject &message, std::initializer_list<QString> keys)
 {
@@ -79,6 +101,9 @@ QJsonObject ChannelRequest::Message() const
     if (kind == Kind::Address) {
         message.insert(kAddress, address);
     }
+    if (TakesStep(kind) && step > 0) {
+        message.insert(kStep, step);
+    }
     QJsonArray names;
     for (const QString &language : languages) {
         if (IsLanguageName(language)) {
@@ -95,7 +120,7 @@ std::optional<ChannelRequest> ChannelRequest::FromMessage(const QJsonObject &mes
 {
     ChannelRequest request;
     const std::optional<Kind> kind = ValueOf(kWords, message.value(kType));
-    if (!kind || !HasOnlyKeys(message, {kType, kAddress, kLanguages})) {
+    if (!kind || !HasOnlyKeys(message, {kType, kAddress, kLanguages, kStep})) {
         return std::nullopt;
     }
     request.kind = *kind;
@@ -104,6 +129,14 @@ std::optional<ChannelRequest> ChannelRequest::FromMessage(const QJsonObject &mes
         return std::nullopt;
     }
     request.address = address.toString();
+    const QJsonValue step = message.value(kStep);
+    if (!step.isUndefined()) {
+        const std::optional<std::int32_t> size = StepSizeOf(step);
+        if (!TakesStep(request.kind) || !size) {
+            return std::nullopt;
+        }
+        request.step = *size;
+    }
     const QJsonValue languages = message.value(kLanguages);
     if (!languages.isUndefined()) {
         const QJsonArray names = languages.toArray();

@@ -3,14 +3,16 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
 namespace varnatel {
 
 /// What a start asks of the running instance through the local channel: to come forward (a
-/// start without arguments), to do what one of the three buttons does, or to take an address
-/// into its box; with the languages of the user who asked, so that the answer is in them.
+/// start without arguments), to do what one of the three buttons does (BACK and NEXT by a step
+/// size of their own, or by the window's), or to take an address into its box; with the
+/// languages of the user who asked, so that the answer is in them.
 ///
 /// It travels as one message (see Frame), and the answer as another. A message is read only
 /// when every one of its keys is known with a value of its kind: a start or an instance of
@@ -21,6 +23,8 @@ namespace varnatel {
 ///     const ChannelRequest next{ChannelRequest::Kind::Next, {}, {"ja", "en-US"}};
 ///     next.Message();                                 // {"type":"next","languages":["ja","en-US"]}
 ///     ChannelRequest::FromMessage(next.Message());    // next again
+///     const ChannelRequest byFive{ChannelRequest::Kind::Next, {}, {}, 5};
+///     byFive.Message();                               // {"type":"next","step":5}
 struct ChannelRequest
 {
     enum class Kind
@@ -34,8 +38,8 @@ struct ChannelRequest
     };
 
     ChannelRequest() = default;
-    ChannelRequest(Kind kind, QString address, QStringList languages = {})
-        : kind(kind), address(std::move(address)), languages(std::move(languages))
+    ChannelRequest(Kind kind, QString address, QStringList languages = {}, std::int32_t step = 0)
+        : kind(kind), address(std::move(address)), languages(std::move(languages)), step(step)
     {
     }
 
@@ -45,13 +49,18 @@ struct ChannelRequest
     /// The asking user's languages, most wanted first, as QLocale::uiLanguages() names them
     /// ("ja", "en-US", "C"); the answer's text is written in the first the program speaks.
     QStringList languages;
+    /// For Kind::Back and Kind::Next, the step size of this command alone (1 to
+    /// kLargestStepSize, "--next=5"); 0, as for every other kind, steps by the window's own.
+    std::int32_t step = 0;
 
     /// Whether it is a command, whose start reports the outcome (every kind but Forward).
     bool IsCommand() const { return kind != Kind::Forward; }
 
-    /// The request as its message: "type" (the kind's word), for an address "address", and,
-    /// when there are languages, "languages", an array of those that are made of letters,
-    /// digits, "-", "_", "." and "@" (any other is left out).
+    /// The request as its message: "type" (the kind's word), for an address "address", for a
+    /// step of its own size "step" (a number), and, when there are languages, "languages", an
+    /// array of those that are made of letters, digits, "-", "_", "." and "@" (any other is
+    /// left out). "step" came with this version: an instance of an earlier one cannot read a
+    /// message that has it, and answers so (UnreadableAnswer).
     QJsonObject Message() const;
     /// The request of a message; nothing for a message that is no request of this version.
     static std::optional<ChannelRequest> FromMessage(const QJsonObject &message);
@@ -103,10 +112,14 @@ QString UnreadableText();
 /// before it answers: one that failed within it is the command's failure, one still running
 /// then counts as started. (xdg-open ends as soon as a running browser has the address.)
 constexpr int kBrowserStartMilliseconds = 1000;
-/// How long a start with a command waits for the running instance's answer, in all: the
-/// running instance waits up to kBrowserStartMilliseconds for the browser's start before it
-/// answers, and the rest leaves room for a busy machine.
-constexpr int kAnswerMilliseconds = 3000;
+/// How long the running instance's search for a page that is there takes at most, when BACK
+/// and NEXT skip missing pages (SysApplication::FindPresentPage).
+constexpr int kPageSearchMilliseconds = 10000;
+/// How long a start with a command waits for the running instance's answer, in all: a step
+/// that skips missing pages searches up to kPageSearchMilliseconds, the running instance then
+/// waits up to kBrowserStartMilliseconds for the browser's start before it answers, and the
+/// rest leaves room for a busy machine.
+constexpr int kAnswerMilliseconds = kPageSearchMilliseconds + kBrowserStartMilliseconds + 2000;
 /// How long a start without arguments waits for the running window to come forward, in all.
 constexpr int kForwardMilliseconds = 500;
 

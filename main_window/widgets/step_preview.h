@@ -36,6 +36,9 @@ public:
     /// Shows where a step from address goes, of the run that choice steps in it.
     void Update(const QString &address, const NumberChoice &choice);
 
+    /// The step the button takes now (-N for BACK, +N for NEXT); the next Update shows it.
+    void SetStep(std::int32_t step) { m_step = step; }
+
     /// The address a step would open, in three parts: before the digits that change, the
     /// digits that change, and after them; each outer part shortened with an ellipsis when it
     /// is long. The step is of the run that choice steps in address. Nothing (three empty parts

@@ -59,13 +59,17 @@ private Q_SLOTS:
     void changesOfTheAddressMoveAndEndTheChoice_data();
     void changesOfTheAddressMoveAndEndTheChoice();
     void aChoiceCountsOnlyForItsOwnAddress();
+    void onlyTheLatestChoicesLeftBehindAreKept();
+    void stepsApartAreWhatStepAfterStepGives_data();
+    void stepsApartAreWhatStepAfterStepGives();
 };
 
 void TestNumberChoice::changesOfTheAddressMoveAndEndTheChoice_data()
 {
     // events, one after the other: N and B step (NEXT, BACK), U and D are Alt+Up and Alt+Down,
     // "S:" a selection the user makes (the address with the selection in "[" and "]"), "=" the
-    // address becomes the text behind it. after: the address after each event with the chosen
+    // address becomes the text behind it, "<" the box's undo or redo brings back the text behind
+    // it. after: the address after each event with the chosen
     // run in "[" and "]" (none: nothing is chosen).
     QTest::addColumn<QString>("address");
     QTest::addColumn<QStringList>("events");
@@ -144,7 +148,7 @@ void TestNumberChoice::changesOfTheAddressMoveAndEndTheChoice_data()
         << month << QStringList{"S:https://e.com/2024/[05]/img007.jpg", "=" + month, "N"}
         << QStringList{"https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[05]/img007.jpg",
                        "https://e.com/2024/[06]/img007.jpg"};
-    QTest::newRow("an edit ends the choice, and undoing the edit does not bring it back")
+    QTest::newRow("an edit ends the choice, and the same text typed again does not bring it back")
         << month
         << QStringList{"S:https://e.com/2024/[05]/img007.jpg", "=" + month + "x", "=" + month, "N"}
         << QStringList{"https://e.com/2024/[05]/img007.jpg", month + "x", month,
@@ -155,6 +159,37 @@ void TestNumberChoice::changesOfTheAddressMoveAndEndTheChoice_data()
                        "=https://e.com/2024/06/img007.jpg", "N"}
         << QStringList{"https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[06]/img007.jpg",
                        "https://e.com/2024/[06]/img007.jpg", "https://e.com/2024/[07]/img007.jpg"};
+
+    QTest::newRow("undo of a step brings the choice back with the address before it, redo too")
+        << month << QStringList{"S:https://e.com/2024/[05]/img007.jpg",
+                                "N",
+                                "N",
+                                "<https://e.com/2024/06/img007.jpg",
+                                "<" + month,
+                                "<https://e.com/2024/06/img007.jpg"}
+        << QStringList{"https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[06]/img007.jpg",
+                       "https://e.com/2024/[07]/img007.jpg", "https://e.com/2024/[06]/img007.jpg",
+                       "https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[06]/img007.jpg"};
+    QTest::newRow("undo of an edit brings the choice back with its address")
+        << month
+        << QStringList{"S:https://e.com/2024/[05]/img007.jpg", "=" + month + "x", "<" + month, "N"}
+        << QStringList{"https://e.com/2024/[05]/img007.jpg", month + "x",
+                       "https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[06]/img007.jpg"};
+    QTest::newRow("undo of a step with nothing chosen brings nothing chosen back")
+        << month
+        << QStringList{"S:https://e.com/2024/[05]/img007.jpg", "=" + month + "x", "=" + month, "N",
+                       "<" + month}
+        << QStringList{"https://e.com/2024/[05]/img007.jpg", month + "x", month,
+                       "https://e.com/2024/05/img008.jpg", month};
+    QTest::newRow("a choice the user ended does not come back with its address")
+        << month
+        << QStringList{"S:https://e.com/2024/[05]/img007.jpg",
+                       "S:https://e.com/2024/05/[img]007.jpg", "=" + month + "x", "<" + month}
+        << QStringList{"https://e.com/2024/[05]/img007.jpg", month, month + "x", month};
+    QTest::newRow("undo to an address that never had a choice chooses nothing")
+        << month
+        << QStringList{"S:https://e.com/2024/[05]/img007.jpg", "=" + month + "x", "<" + month + "y"}
+        << QStringList{"https://e.com/2024/[05]/img007.jpg", month + "x", month + "y"};
 
     QTest::newRow("the first press takes the classic run, then the runs in front of it")
         << month << QStringList{"U", "U", "U", "U", "D", "D"}
@@ -185,6 +220,89 @@ void TestNumberChoice::changesOfTheAddressMoveAndEndTheChoice_data()
         << month << QStringList{"U", "U", "=" + month + "?p=2", "U"}
         << QStringList{"https://e.com/2024/05/img[007].jpg", "https://e.com/2024/[05]/img007.jpg",
                        month + "?p=2", "https://e.com/2024/05/img[007].jpg?p=2"};
+}
+
+void TestNumberChoice::stepsApartAreWhatStepAfterStepGives_data()
+{
+    // address: the address, a selection of the user's in "[" and "]"; steps: the addresses
+    // StepsOf gives, the chosen run in "[" and "]".
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("steps");
+
+    QTest::newRow("two apart, the width kept")
+        << "https://e.com/img009.jpg" << 2 << 3
+        << QStringList{"https://e.com/img011.jpg", "https://e.com/img013.jpg",
+                       "https://e.com/img015.jpg"};
+    QTest::newRow("a run that grows wider")
+        << "https://e.com/p0098.png" << 5 << 2
+        << QStringList{"https://e.com/p0103.png", "https://e.com/p0108.png"};
+    QTest::newRow("back across zero, the sign in the head as for one step")
+        << "https://e.com/img003.jpg" << -5 << 2
+        << QStringList{"https://e.com/img-002.jpg", "https://e.com/img--003.jpg"};
+    QTest::newRow("the chosen run, ten apart")
+        << "https://e.com/2024/[05]/img007.jpg" << 10 << 2
+        << QStringList{"https://e.com/2024/[15]/img007.jpg", "https://e.com/2024/[25]/img007.jpg"};
+    QTest::newRow("the largest step, beyond 32 bits and exact")
+        << "https://e.com/img1.jpg" << 2147483647 << 3
+        << QStringList{"https://e.com/img2147483648.jpg", "https://e.com/img4294967295.jpg",
+                       "https://e.com/img6442450942.jpg"};
+    QTest::newRow("the largest step back")
+        << "https://e.com/img99999999999999999999.jpg" << -2147483647 << 1
+        << QStringList{"https://e.com/img99999999997852516352.jpg"};
+    QTest::newRow("nothing to step") << "https://e.com/page/7" << 1 << 10 << QStringList{};
+    QTest::newRow("ten of a chosen run")
+        << "https://e.com/a/[7]" << 1 << 10
+        << QStringList{"https://e.com/a/[8]",  "https://e.com/a/[9]",  "https://e.com/a/[10]",
+                       "https://e.com/a/[11]", "https://e.com/a/[12]", "https://e.com/a/[13]",
+                       "https://e.com/a/[14]", "https://e.com/a/[15]", "https://e.com/a/[16]",
+                       "https://e.com/a/[17]"};
+}
+
+// StepsOf gives what Step gives pressed once, twice, ... and changes nothing; landing on one of
+// them carries the choice there, so the next step goes on from it.
+void TestNumberChoice::stepsApartAreWhatStepAfterStepGives()
+{
+    QFETCH(QString, address);
+    QFETCH(int, step);
+    QFETCH(int, count);
+    QFETCH(QStringList, steps);
+
+    const Marked start = ReadMarked(address);
+    NumberChoice choice;
+    if (start.stretch) {
+        choice.Select(start.address, start.stretch->begin,
+                      start.stretch->end - start.stretch->begin);
+    }
+    const QString before = MarkedChoice(choice, start.address);
+    const std::vector<NumberChoice::Stepped> given =
+        choice.StepsOf(start.address, step, std::size_t(count));
+    QCOMPARE(MarkedChoice(choice, start.address), before);
+
+    NumberChoice pressed = choice;
+    std::u16string text = start.address;
+    QStringList marked;
+    for (const NumberChoice::Stepped &each : given) {
+        const std::optional<std::size_t> numberEnd = pressed.Step(text, step);
+        QVERIFY(numberEnd && text == each.address);
+        QCOMPARE(*numberEnd, each.numberEnd);
+        QCOMPARE(each.chosen, pressed.Chosen(text));
+        marked << MarkedChoice(pressed, text);
+    }
+    QCOMPARE(marked, steps);
+
+    if (!given.empty()) {
+        NumberChoice landed = choice;
+        landed.Land(start.address, given.back());
+        std::u16string last = given.back().address;
+        const std::vector<NumberChoice::Stepped> further =
+            choice.StepsOf(start.address, step, given.size() + 1);
+        QCOMPARE(further.size(), given.size() + 1);
+        QVERIFY(landed.Step(last, step));
+        QVERIFY(last == further.back().address);
+        QCOMPARE(landed.Chosen(last), further.back().chosen);
+    }
 }
 
 // Every event changes the choice as the rules say; before every step, what a step would give
@@ -225,6 +343,9 @@ void TestNumberChoice::changesOfTheAddressMoveAndEndTheChoice()
             QVERIFY(selection.address == text && selection.stretch);
             choice.Select(text, selection.stretch->begin,
                           selection.stretch->end - selection.stretch->begin);
+        } else if (event.startsWith(u'<')) {
+            text = event.mid(1).toStdU16String();
+            QCOMPARE(choice.Restore(text), expected.stretch);
         } else {
             QVERIFY(event.startsWith(u'='));
             text = event.mid(1).toStdU16String();
@@ -256,6 +377,25 @@ void TestNumberChoice::aChoiceCountsOnlyForItsOwnAddress()
     // Alt+Down there starts afresh from the number in front of the extension.
     QCOMPARE(choice.Move(other, +1), std::optional(DigitRun{25, 28}));
     QCOMPARE(choice.Chosen(mine), std::nullopt);
+}
+
+// However many addresses the box has left with a choice on them, only the latest few are kept
+// for an undo to bring back, so that a long session holds no copy of every address it stepped.
+void TestNumberChoice::onlyTheLatestChoicesLeftBehindAreKept()
+{
+    const auto address = [](std::size_t page) {
+        return u"https://e.com/page/" + QString::number(page).toStdU16String();
+    };
+    NumberChoice choice;
+    const std::size_t left = NumberChoice::kKeptChoices + 4;
+    for (std::size_t page = 0; page < left; ++page) {
+        choice.Select(address(page), 19, 1);
+        choice.Follow(u"https://e.com/");
+    }
+    for (std::size_t page = 0; page < left; ++page) {
+        const bool kept = page >= left - NumberChoice::kKeptChoices;
+        QCOMPARE(choice.Restore(address(page)).has_value(), kept);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestNumberChoice)

@@ -10,11 +10,11 @@
 #include "component_loader.h"
 #include "initialised_components.h"
 #include "missing_tool.h"
+#include "series_server_run.h"
 #include "sys_application.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
@@ -23,11 +23,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <arpa/inet.h>
-#include <csignal>
 #include <memory>
 #include <netinet/in.h>
 #include <optional>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,71 +37,6 @@ namespace {
 
 /// Longer than any search may take (10 s), for waits on what the search must do.
 constexpr int kWaitMs = 20000;
-
-/// A run of series_server.py: its ports and the events it logged.
-class TestServer
-{
-public:
-    ~TestServer()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    bool Start(const QString &python, const QStringList &arguments)
-    {
-        // The server goes with the test program, whatever ends it.
-        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(python, QStringList{QStringLiteral(VARNATEL_SERIES_SERVER)} + arguments);
-        while (m_process.waitForReadyRead(15000)) {
-            if (m_process.canReadLine()) {
-                m_ports = QJsonDocument::fromJson(m_process.readLine()).object();
-                return !m_ports.isEmpty();
-            }
-        }
-        return false;
-    }
-
-    int Port(const QString &listener) const { return m_ports.value(listener).toInt(); }
-
-    /// Every event logged so far, in order.
-    const QList<QJsonObject> &Events()
-    {
-        m_process.waitForReadyRead(0);
-        while (m_process.canReadLine()) {
-            m_events << QJsonDocument::fromJson(m_process.readLine()).object();
-        }
-        return m_events;
-    }
-
-    /// The events of the kind logged from the index `from` of Events() on.
-    QList<QJsonObject> EventsSince(qsizetype from, const QString &kind)
-    {
-        QList<QJsonObject> found;
-        const QList<QJsonObject> &events = Events();
-        for (qsizetype i = from; i < events.size(); ++i) {
-            if (events.at(i).value(QLatin1String("event")).toString() == kind) {
-                found << events.at(i);
-            }
-        }
-        return found;
-    }
-
-    /// Whether the server logged that the connection ended.
-    bool Closed(int connection)
-    {
-        const QList<QJsonObject> closed = EventsSince(0, QStringLiteral("closed"));
-        return std::any_of(closed.cbegin(), closed.cend(), [connection](const QJsonObject &event) {
-            return event.value(QLatin1String("connection")).toInt() == connection;
-        });
-    }
-
-private:
-    QProcess m_process;
-    QJsonObject m_ports;
-    QList<QJsonObject> m_events;
-};
 
 /// What one search told its receivers.
 struct SearchRun
@@ -199,7 +132,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_python;
-    TestServer m_server;
+    SeriesServer m_server;
     std::unique_ptr<SysApplication> m_application;
     /// A port on 127.0.0.1 that is bound but not listening: connections to it are refused.
     int m_refusedSocket = -1;
@@ -509,7 +442,7 @@ void TestPageSearch::searchHasABoundInAll()
 
 void TestPageSearch::proxiesOfTheEnvironment()
 {
-    TestServer proxy;
+    SeriesServer proxy;
     QVERIFY(proxy.Start(m_python, {QStringLiteral("--proxy")}));
     const QByteArray proxyAddress = "http://127.0.0.1:" + QByteArray::number(proxy.Port("proxy"));
     qputenv("http_proxy", proxyAddress);
