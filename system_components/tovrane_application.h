@@ -64,13 +64,13 @@ public:
     /// scheme, "This address is not valid: there is a blank in its host." for an http or https
     /// address that cannot be one ("http://exa mple.com/"; NotValidSentence), "This address is
     /// too long to open: 140,000 bytes, and at most 131,071 can be handed to the browser." for
-    /// one longer than an argument may be (BrowserLaunch::kMaxArgumentBytes). Throws kCannotCreateComponent, "The
-    /// browser could not be started: xdg-open was not found. Is a default web browser set?", when
-    /// it cannot be started at all. A non-zero exit status or a crash of `xdg-open` reaches the
-    /// receiver of SetOpenFailureReceiver later, with the last line it wrote to its standard
-    /// error, as "The browser could not be started: xdg-open ended with status 3, saying
-    /// “xdg-open: no method available for opening 'https://example.com/'”. Is a default web
-    /// browser set?"
+    /// one longer than an argument may be (BrowserLaunch::kMaxArgumentBytes). Throws
+    /// kCannotCreateComponent, "The browser could not be started: xdg-open was not found. Is a
+    /// default web browser set?", when it cannot be started at all. A non-zero exit status or a
+    /// crash of `xdg-open` reaches the receiver of SetOpenFailureReceiver later, with the last line
+    /// it wrote to its standard error, as "The browser could not be started: xdg-open ended with
+    /// status 3, saying “xdg-open: no method available for opening 'https://example.com/'”. Is a
+    /// default web browser set?"
     void OpenAddress(QString address) override;
 
     void SetOpenFailureReceiver(std::function<void(const QString &reason)> receiver) override;
