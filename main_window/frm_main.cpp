@@ -5,6 +5,7 @@
 #include "address_drop.h"
 #include "address_paste.h"
 #include "box_text.h"
+#include "browser_link_line.h"
 #include "built_in_settings.h"
 #include "command_reports.h"
 #include "component_error.h"
@@ -601,6 +602,12 @@ QMenu &frmMain::PopUpMenu()
         StdPopUp->setObjectName(QStringLiteral("StdPopUp"));
         StdPopUp->addAction(popVersion);
         m_stepSettings->AddTo(*StdPopUp);
+        // The last line: whether the browser link is on, explained in the bar when chosen.
+        auto *linkLine = new BrowserLinkLine(*StdPopUp, [this] {
+            return objApplication ? objApplication->LinkedBrowsers() : QStringList();
+        });
+        connect(linkLine, &BrowserLinkLine::explain, m_reports,
+                [this](const QString &text) { m_reports->Show({false, text}); });
     }
     return *StdPopUp;
 }

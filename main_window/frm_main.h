@@ -232,7 +232,7 @@ private:
     void txtAddress_GotFocus();
     void txtAddress_FocusChanged(const QEvent &event);
     void popVersion_Click();
-    /// StdPopUp, made with its one item the first time it is asked for.
+    /// StdPopUp, made the first time it is asked for: "Version", then the items behind it.
     QMenu &PopUpMenu();
     frmLogo &Logo();
 
