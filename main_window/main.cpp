@@ -14,6 +14,7 @@
 #include "session_bus_check.h"
 #include "single_instance.h"
 #include "termination_signals.h"
+#include "window_pos.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -194,7 +195,15 @@ int main(int argc, char *argv[])
         form.TypeAddress(request.address);
         answerOwnCommand({ChannelAnswer::Result::Done, request.address});
     }
-    form.show();
+    // A step, RENEW or a take from outside (a shortcut, a script) leaves the keyboard in the
+    // window the user is in, as it does with a running Varnatel: the window shows without
+    // taking it, and the browser comes forward for the step. An address or a plain start
+    // brings the window up as usual.
+    if (request.IsCommand() && request.kind != ChannelRequest::Kind::Address) {
+        ShowWithoutActivating(form);
+    } else {
+        form.show();
+    }
     if (request.kind != ChannelRequest::Kind::Address) {
         QTimer::singleShot(0, &form, carryOutOwnCommand);
     }

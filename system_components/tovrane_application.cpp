@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -165,9 +166,13 @@ void TovraneApplication::OpenAddress(QString address)
     const QString web = AddressToOpen(address);
     // A browser with Varnatel's link loads it into Varnatel's tab; without one, xdg-open. A step
     // from Varnatel's own window leaves the keyboard there; one from outside (a shortcut, the
-    // command line) brings the browser's window to the front, as xdg-open does.
+    // command line) brings the browser's window to the front, as xdg-open does. Own means a
+    // window of this program that is on screen has the keyboard: not the start-up splash that
+    // had it a moment ago, before a first start with a command showed its window without it.
     const bool fromOwnWindow = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
-                               QGuiApplication::applicationState() == Qt::ApplicationActive;
+                               QGuiApplication::applicationState() == Qt::ApplicationActive &&
+                               QGuiApplication::focusWindow() &&
+                               QGuiApplication::focusWindow()->isVisible();
     link::LinkDelivery delivery = link::BrowserLinkClient::Open(web, !fromOwnWindow);
     m_lastOpenedByLink = delivery.delivered;
     if (m_lastOpenedByLink) {

@@ -31,6 +31,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -156,6 +157,7 @@ private slots:
     void hardAddresses_arriveAsWritten();
     void navigatedTab_isKept_andItsAddressTaken();
     void restartedVarnatel_findsTheLinkAgain();
+    void firstStartWithAStep_bringsTheBrowserForward();
     void loadEndedWithoutItsPage_tabIsTheUsersAfterwards_data();
     void loadEndedWithoutItsPage_tabIsTheUsersAfterwards();
     void keysInVarnatel_stepTwiceAndKeepTheKeyboard();
@@ -408,6 +410,58 @@ void TestBrowserLink::restartedVarnatel_findsTheLinkAgain()
     TRY_COMPARE_WITHIN(ServerTabs().size(), tabsBefore.size(), kRequestMs);
     QVERIFY(ServerTabs().contains(m_series.arg(u"101")));
     QCOMPARE(m_home->OpenedAddresses(), QList<QStringList>());
+}
+
+// With no Varnatel running, a step from a global shortcut starts it: the step goes through the
+// link into Varnatel's tab, and Varnatel's window shows without taking the keyboard. Chromium's
+// window comes forward, as for a step from outside a running Varnatel; Firefox ESR asks for its
+// window too, but openbox, as other window managers that keep windows from stealing the focus,
+// leaves the keyboard where the user is.
+void TestBrowserLink::firstStartWithAStep_bringsTheBrowserForward()
+{
+    const qsizetype stored = m_server.Targets().size();
+    QVERIFY(Command({m_series.arg(u"200")}));
+    QVERIFY(Command({QStringLiteral("--renew")}));
+    TRY_VERIFY_WITHIN(RequestsSince(stored).contains("/series/img200.html"), kRequestMs);
+    varnatel::xtest::StopProcess(*m_varnatel, 15000);
+    QVERIFY(!QFileInfo::exists(m_home->SocketFile()));
+
+    // The user is in another program's window.
+    QProcess other;
+    varnatel::xtest::DieWithTestProgram(other);
+    other.setProcessEnvironment(m_x.Environment());
+    other.start(QStringLiteral("xmessage"),
+                {QStringLiteral("-title"), QStringLiteral("another program"), QStringLiteral("…")});
+    QVERIFY(other.waitForStarted(kRunMs));
+    WindowId otherWindow = 0;
+    TRY_VERIFY_WITHIN(
+        (otherWindow = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QStringLiteral("^another program$")})
+                           .value(0)) != 0,
+        kRunMs);
+    TRY_VERIFY_WITHIN(m_x.Activate(otherWindow), kRunMs);
+    TRY_COMPARE_WITHIN(ActiveWindow(), otherWindow, kRunMs);
+
+    const qsizetype before = m_server.Targets().size();
+    QProcess &command = m_home->Start(ProgramHome::Program(), {QStringLiteral("--next")});
+    TRY_COMPARE_WITHIN(command.state(), QProcess::NotRunning, kStartMs);
+    QCOMPARE(command.exitCode(), 0);
+    TRY_COMPARE_WITHIN(RequestsSince(before), QList<QByteArray>{"/series/img201.html"},
+                       kRequestMs);
+    TRY_VERIFY_WITHIN(m_x.MainWindowOf(m_home->InstancePid()) != 0, kStartMs);
+    if (m_browser.Program() == u"firefox-esr") {
+        TRY_COMPARE_WITHIN(ServerTabs().count(m_series.arg(u"201")), 1, kRequestMs);
+        TRY_COMPARE_WITHIN(ActiveWindow(), otherWindow, kRunMs);
+    } else {
+        TRY_VERIFY_WITHIN(ActiveWindow() != 0 && ActiveWindow() == BrowserWindow(), kRunMs);
+    }
+    QCOMPARE(m_home->OpenedAddresses(), QList<QStringList>());
+    varnatel::xtest::KillProcess(other);
+
+    // The tests after this one talk to a Varnatel of their own.
+    ::kill(pid_t(m_home->InstancePid()), SIGTERM);
+    TRY_COMPARE_WITHIN(m_home->InstancePid(), 0, kRunMs);
+    QVERIFY(StartVarnatel());
 }
 
 void TestBrowserLink::loadEndedWithoutItsPage_tabIsTheUsersAfterwards_data()

@@ -262,6 +262,8 @@ private slots:
     void noInstance_startsInTheBackgroundAndCarriesOut();
     void noInstance_closedTerminalEndsTheStartedProgram();
     void noInstance_unansweredCommandEndsAtItsBound();
+    void noInstance_commandLeavesTheKeyboardWhereItIs_data();
+    void noInstance_commandLeavesTheKeyboardWhereItIs();
     void printsAndEnds_withOrWithoutInstance_data();
     void printsAndEnds_withOrWithoutInstance();
     void commandFromShortcut_leavesTheWindowAndTheFocusAlone_data();
@@ -708,6 +710,65 @@ void TestCommands::commandFromShortcut_leavesTheWindowAndTheFocusAlone()
     QVERIFY(home.SetOpenerEnd({}));
     QCOMPARE(home.RunToEnd({Picture("img020.jpg")}, kRunMs).exitCode, 0);
     TRY_COMPARE_WITHIN(active(), QByteArray::number(main), kRunMs);
+    KillProcess(browser);
+}
+
+void TestCommands::noInstance_commandLeavesTheKeyboardWhereItIs_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("windowTakesTheKeyboard");
+    QTest::newRow("--next") << QStringLiteral("--next") << false;
+    QTest::newRow("--renew") << QStringLiteral("--renew") << false;
+    QTest::newRow("ADDRESS") << Picture("img100.jpg") << true;
+}
+
+// A global shortcut's command when no Varnatel runs yet: the window it starts shows, but the
+// window the user is in (the browser's, here a stand-in) keeps the keyboard, so that the browser
+// that gets the step comes forward as with a running Varnatel. An address brings the window up.
+void TestCommands::noInstance_commandLeavesTheKeyboardWhereItIs()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, windowTakesTheKeyboard);
+
+    ProgramHome &home = NewHome(kX11);
+    QProcess browser;
+    DieWithTestProgram(browser);
+    browser.setProcessEnvironment(m_x.Environment());
+    browser.start(QStringLiteral("xmessage"),
+                  {QStringLiteral("-title"), QStringLiteral("stand-in browser"),
+                   QStringLiteral("a page of the series")});
+    QVERIFY(browser.waitForStarted(kRunMs));
+    WindowId other = 0;
+    TRY_VERIFY_WITHIN(
+        (other = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                             QStringLiteral("^stand-in browser$")})
+                     .value(0)) != 0,
+        kRunMs);
+    TRY_VERIFY_WITHIN(m_x.Activate(other), kRunMs);
+    const auto active = [&] {
+        return m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
+    };
+    TRY_COMPARE_WITHIN(active(), QByteArray::number(other), kRunMs);
+
+    QProcess &command = home.Start(ProgramHome::Program(), {argument});
+    TRY_COMPARE_WITHIN(command.state(), QProcess::NotRunning, kStartMs);
+    QCOMPARE(command.exitCode(), 0);
+    const qint64 instance = home.InstancePid();
+    WindowId main = 0;
+    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(instance)) != 0 && m_x.Info(main) &&
+                          m_x.Info(main)->viewable,
+                      kStartMs);
+    if (windowTakesTheKeyboard) {
+        TRY_COMPARE_WITHIN(active(), QByteArray::number(main), kRunMs);
+    } else {
+        QTest::qWait(500);
+        QCOMPARE(active(), QByteArray::number(other));
+        // Clicked on, the window takes the keyboard as any window does.
+        QVERIFY(m_x.Activate(main));
+        TRY_COMPARE_WITHIN(active(), QByteArray::number(main), kRunMs);
+    }
+    ::kill(pid_t(instance), SIGTERM);
+    TRY_COMPARE_WITHIN(home.InstancePid(), 0, kRunMs);
     KillProcess(browser);
 }
 
