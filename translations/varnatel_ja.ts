@@ -5,7 +5,7 @@
     <name>varnatel::ActivationChannel</name>
     <message>
         <source>a second start cannot reach this one: %1: %2</source>
-        <translation>後から起動した Varnatel がこのウィンドウに接続できません: %1: %2</translation>
+        <translation>後から起動する Varnatel は、この Varnatel に接続できません: %1: %2</translation>
     </message>
 </context>
 <context>
@@ -35,7 +35,7 @@
     </message>
     <message>
         <source>%1 could not be started (%2)</source>
-        <translation>%1 を起動できません (%2)</translation>
+        <translation>%1 を起動できませんでした (%2)</translation>
     </message>
     <message>
         <source>%1 ended with status %2, saying “%3”</source>
@@ -50,18 +50,18 @@
     <name>varnatel::ChannelClient</name>
     <message>
         <source>The address is too long to hand over (at most %1 bytes).</source>
-        <translation>アドレスが長すぎて渡せません（最大 %1 バイト）。</translation>
+        <translation>このアドレスは長すぎて渡せません。渡せるのは %1 バイトまでです。</translation>
     </message>
     <message>
         <source>Varnatel is running but did not answer within %1 seconds.</source>
-        <translation>Varnatel は起動していますが、%1 秒以内に応答がありませんでした。</translation>
+        <translation>Varnatel は実行中ですが、%1 秒以内に応答がありませんでした。</translation>
     </message>
 </context>
 <context>
     <name>varnatel::ChannelRequest</name>
     <message>
         <source>Another version of Varnatel is running and cannot read this request; close it, then try again.</source>
-        <translation>別のバージョンの Varnatel が起動していて、この依頼を読み取れません。それを閉じてから、もう一度実行してください。</translation>
+        <translation>別のバージョンの Varnatel が実行中で、この要求を読み取れません。そちらを終了してから、もう一度実行してください。</translation>
     </message>
 </context>
 <context>
@@ -72,11 +72,11 @@
     </message>
     <message>
         <source>an address cannot hold a line break; give one address</source>
-        <translation>アドレスに改行は含められません。アドレスは一つだけ指定してください</translation>
+        <translation>アドレスには改行を含められません。アドレスは一つだけ指定してください</translation>
     </message>
     <message>
         <source>unknown option &apos;%1&apos;</source>
-        <translation>不明なオプション「%1」</translation>
+        <translation>「%1」は不明なオプションです</translation>
     </message>
     <message>
         <source>only one address can be given</source>
@@ -88,7 +88,7 @@
     </message>
     <message>
         <source>only one of --next, --back, --renew, --take and an address can be given</source>
-        <translation>--next、--back、--renew、--take、アドレスのうち指定できるのは一つだけです</translation>
+        <translation>--next、--back、--renew、--take とアドレスのうち、指定できるのは一つだけです</translation>
     </message>
     <message>
         <source>invalid step &apos;%1&apos; for &apos;%2&apos;; give a whole number from 1 to %3</source>
@@ -106,12 +106,12 @@
   -v, --version  show the version
 </source>
         <translation>使い方: varnatel [--next[=N] | --back[=N] | --renew | --take | ADDRESS]
-  --next[=N]     次のアドレスを開く（NEXT ボタンと同じ）
-  --back[=N]     前のアドレスを開く（BACK ボタンと同じ）
+  --next[=N]     次のアドレスを開く（「次へ」ボタンと同じ）
+  --back[=N]     前のアドレスを開く（「前へ」ボタンと同じ）
                  （=N を付けると、ウィンドウの増減の幅ではなく N ずつ。N は 1 ～ 2147483647）
-  --renew        アドレス欄のアドレスを開き直す（RENEW ボタンと同じ）
+  --renew        アドレス欄のアドレスを開き直す（「開き直す」ボタンと同じ）
   --take         ウェブブラウザーのアドレスをアドレス欄に取り込む（ブラウザーリンクが必要）
-  ADDRESS        ADDRESS をアドレス欄に入れ、ウィンドウを前面に出す（開きはしない）
+  ADDRESS        ADDRESS をアドレス欄に入れ、ウィンドウを前面に出す
   -h, --help     このヘルプを表示する
   -v, --version  バージョンを表示する
 </translation>
@@ -139,7 +139,7 @@
     <name>varnatel::PageSearch</name>
     <message>
         <source>The search took longer than 10 seconds.</source>
-        <translation>検索に 10 秒以上かかりました。</translation>
+        <translation>検索が 10 秒を超えました。</translation>
     </message>
     <message>
         <source>The server did not answer within 2 seconds.</source>
@@ -151,7 +151,7 @@
     </message>
     <message>
         <source>The server&apos;s name was not found.</source>
-        <translation>サーバーの名前が見つかりませんでした。</translation>
+        <translation>サーバー名が見つかりませんでした。</translation>
     </message>
     <message>
         <source>The server could not be reached.</source>
@@ -188,15 +188,15 @@
 <context>
     <name>varnatel::ProgramTranslations</name>
     <message>
-        <source>Qt&apos;s own translation %1 is missing from %2, so the edit menu stays English.</source>
-        <translation>Qt の翻訳 %1 が %2 にないため、編集メニューは英語のままです。</translation>
+        <source>Qt&apos;s own translation %1 is missing from %2, so the edit menu stays English</source>
+        <translation>Qt の翻訳 %1 が %2 にないため、編集メニューは英語のままです</translation>
     </message>
 </context>
 <context>
     <name>varnatel::RemoteCommands</name>
     <message>
         <source>Varnatel could not start; see its message.</source>
-        <translation>Varnatel は起動できませんでした。メッセージを確認してください。</translation>
+        <translation>Varnatel は起動できませんでした。表示されたメッセージを確認してください。</translation>
     </message>
     <message>
         <source>Varnatel is closing.</source>
@@ -204,38 +204,38 @@
     </message>
     <message>
         <source>Varnatel is still starting; try again once its window shows.</source>
-        <translation>Varnatel は起動中です。ウィンドウが表示されてからもう一度実行してください。</translation>
+        <translation>Varnatel はまだ起動中です。ウィンドウが表示されてから、もう一度実行してください。</translation>
     </message>
     <message>
         <source>No web browser with Varnatel&apos;s browser link answered, or its tab shows no web page.</source>
-        <translation>Varnatel のブラウザーリンクを持つウェブブラウザーが応答しなかったか、そのタブにウェブページが表示されていません。</translation>
+        <translation>Varnatel のブラウザーリンクが有効なウェブブラウザーから応答がなかったか、そのタブにウェブページが表示されていません。</translation>
     </message>
 </context>
 <context>
     <name>varnatel::RuntimeFolder</name>
     <message>
         <source>%1 is a link</source>
-        <translation>%1 はリンクのため</translation>
+        <translation>%1 はシンボリックリンクです</translation>
     </message>
     <message>
         <source>%1 is not a folder</source>
-        <translation>%1 はフォルダーではないため</translation>
+        <translation>%1 はフォルダーではありません</translation>
     </message>
     <message>
         <source>%1 belongs to another user</source>
-        <translation>%1 は別のユーザーのものであるため</translation>
+        <translation>%1 の所有者は別のユーザーです</translation>
     </message>
     <message>
         <source>%1 is open to other users</source>
-        <translation>%1 は他のユーザーもアクセスできるため</translation>
+        <translation>%1 には他のユーザーからもアクセスできます</translation>
     </message>
     <message>
         <source>%1 is not an absolute path</source>
-        <translation>%1 は絶対パスではないため</translation>
+        <translation>%1 は絶対パスではありません</translation>
     </message>
     <message>
         <source>%1 cannot be made or used: %2</source>
-        <translation>%1 を作成も使用もできないため（%2）</translation>
+        <translation>%1 を作成または使用できません: %2</translation>
     </message>
     <message>
         <source>using %1 instead</source>
@@ -251,7 +251,7 @@
     </message>
     <message>
         <source>%1 cannot be closed to other users: %2</source>
-        <translation>%1 を自分専用のアクセス権に変更できません: %2</translation>
+        <translation>%1 のアクセス権を所有者だけに変更できません: %2</translation>
     </message>
     <message>
         <source>%1 is not a regular file</source>
@@ -272,14 +272,14 @@
     <message>
         <source>; </source>
         <comment>between two notes</comment>
-        <translation>、</translation>
+        <translation>。</translation>
     </message>
 </context>
 <context>
     <name>varnatel::SessionBusCheck</name>
     <message>
         <source>the session bus (%1) did not answer within a second; Varnatel runs without desktop notifications and screen readers</source>
-        <translation>セッションバス（%1）が 1 秒以内に応答しませんでした。Varnatel はデスクトップ通知とスクリーンリーダーなしで動作します</translation>
+        <translation>セッションバス (%1) が 1 秒以内に応答しませんでした。Varnatel はデスクトップ通知とスクリーンリーダーなしで動作します</translation>
     </message>
 </context>
 <context>
@@ -293,7 +293,7 @@
     <name>varnatel::SkippingStep</name>
     <message>
         <source>Looking for the next page: %1</source>
-        <translation>次のページ %1 を確認しています。</translation>
+        <translation>次のページを探しています: %1</translation>
     </message>
     <message>
         <source>The next %1 pages are missing: %2 to %3. The box holds the last of them; NEXT goes on from there.</source>
@@ -301,11 +301,11 @@
     </message>
     <message>
         <source>Stopped looking for the next page.</source>
-        <translation>次のページの確認を中止しました。</translation>
+        <translation>次のページを探すのを中止しました。</translation>
     </message>
     <message>
         <source>Looking for the previous page: %1</source>
-        <translation>前のページ %1 を確認しています。</translation>
+        <translation>前のページを探しています: %1</translation>
     </message>
     <message>
         <source>The previous %1 pages are missing: %2 to %3. The box holds the last of them; BACK goes on from there.</source>
@@ -313,7 +313,7 @@
     </message>
     <message>
         <source>Stopped looking for the previous page.</source>
-        <translation>前のページの確認を中止しました。</translation>
+        <translation>前のページを探すのを中止しました。</translation>
     </message>
     <message>
         <source>Skipped a missing page: %1</source>
@@ -386,7 +386,7 @@
     </message>
     <message>
         <source>This address is too long to open: %L1 bytes, and at most %L2 can be handed to the browser.</source>
-        <translation>このアドレスは長すぎて開けません: %L1 バイトですが、ブラウザーに渡せるのは %L2 バイトまでです。</translation>
+        <translation>このアドレスは %L1 バイトあり、長すぎて開けません。ブラウザーに渡せるのは %L2 バイトまでです。</translation>
     </message>
 </context>
 <context>
@@ -400,7 +400,7 @@
     <name>varnatel::frmMain</name>
     <message>
         <source>Back</source>
-        <translation>戻る</translation>
+        <translation>前へ</translation>
     </message>
     <message>
         <source>Renew</source>
@@ -417,15 +417,15 @@
     </message>
     <message>
         <source>The settings cannot be saved: %1 is not writable.</source>
-        <translation>設定を保存できません: %1 に書き込めません。</translation>
+        <translation>%1 に書き込めないため、設定を保存できません。</translation>
     </message>
     <message>
         <source>The settings cannot be saved to %1: %2 is not writable.</source>
-        <translation>設定を %1 に保存できません: %2 に書き込めません。</translation>
+        <translation>%2 に書き込めないため、設定を %1 に保存できません。</translation>
     </message>
     <message>
         <source>The settings could not be read from %1.</source>
-        <translation>%1 から設定を読み込めませんでした。</translation>
+        <translation>設定ファイル %1 を読み込めませんでした。</translation>
     </message>
     <message>
         <source>the settings could not be saved to %1</source>
@@ -445,7 +445,7 @@
     </message>
     <message>
         <source>BACK and NEXT step the number just before the file name&apos;s extension (img007.jpg); this address has none. Select the number to step, or choose one with Alt+Up.</source>
-        <translation>BACK と NEXT は、ファイル名の拡張子の直前にある番号（img007.jpg の 007）を 1 ずつ増減します。このアドレスには、ファイル名の拡張子の直前に番号がありません。増減する番号を選択するか、Alt+↑ で選んでください。</translation>
+        <translation>「前へ」と「次へ」は、ファイル名の拡張子の直前にある番号（img007.jpg の 007）を増減します。このアドレスでは、ファイル名の拡張子の直前に番号がありません。増減する番号を選択するか、Alt+↑ で選んでください。</translation>
     </message>
 </context>
 <context>

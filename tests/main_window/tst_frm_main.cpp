@@ -1253,8 +1253,8 @@ void FrmMainTest::takeWithoutABrowserAnswersInTheCallersLanguage_data()
     QTest::addColumn<QString>("answer");
     QTest::newRow("Japanese caller")
         << QStringList{"ja-JP"}
-        << QStringLiteral("Varnatel のブラウザーリンクを持つウェブブラウザーが応答しなかったか、"
-                          "そのタブにウェブページが表示されていません。");
+        << QStringLiteral("Varnatel のブラウザーリンクが有効なウェブブラウザーから応答がなかった"
+                          "か、そのタブにウェブページが表示されていません。");
     QTest::newRow("English caller")
         << QStringList{"en-US"}
         << QStringLiteral("No web browser with Varnatel's browser link answered, or its tab "
