@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Row 11 of bench/README.md, on its own: click on NEXT (the button's release) → the browser's
-# request for the address at a local web server, with the browser link and through xdg-open,
-# both against the same running Chromium in one run:
+# request for the address at a local web server, with the browser link, through xdg-open, and
+# the floor, all against the same running Chromium in one run:
 #   - with the link: Varnatel and Chromium share the runtime folder where the link's host
 #     listens, so NEXT hands the address to the extension, which loads it into one tab;
 #   - through xdg-open: a second Varnatel with a runtime folder of its own finds no host and
 #     starts the real xdg-open, which runs Chromium (the default browser through a desktop file
-#     and mimeapps.list), which passes the address to the running Chromium: a new tab.
+#     and mimeapps.list), which passes the address to the running Chromium: a new tab;
+#   - the floor: the browser loading an address into a tab of its own accord, asked through its
+#     remote-debugging protocol (Page.navigate, bench/devtools_navigate.py), from just before
+#     the command goes out. Goal: the link's median within the floor's + 10 ms.
 # The request's stamp is taken by the server as it arrives (tests/support/
 # logging_server.py), the release's by bench_click_handoff through the X RECORD extension,
 # both on CLOCK_MONOTONIC.
@@ -69,7 +72,8 @@ printf '[Desktop Entry]\nType=Application\nName=Bench browser\nExec=chromium %s 
 printf '[Default Applications]\nx-scheme-handler/http=bench-browser.desktop\nx-scheme-handler/https=bench-browser.desktop\n' \
     >"$XDG_CONFIG_HOME/mimeapps.list"
 # shellcheck disable=SC2086 # the flags are words
-XDG_RUNTIME_DIR="$WORK/linked" chromium $BROWSER_FLAGS about:blank >"$WORK/browser.log" 2>&1 &
+XDG_RUNTIME_DIR="$WORK/linked" chromium $BROWSER_FLAGS --remote-debugging-port=0 about:blank \
+    >"$WORK/browser.log" 2>&1 &
 STARTED_PIDS+=($!)
 for _ in $(seq 600); do
     compgen -G "$WORK/linked/varnatel-link-*.socket" >/dev/null && break
@@ -110,11 +114,26 @@ measure() {
 
 measure "$WORK/linked" "$WORK/link"
 measure "$WORK/unlinked" "$WORK/xdg_open"
+python3 "$ROOT/bench/devtools_navigate.py" "$(head -n1 "$WORK/profile/DevToolsActivePort")" \
+    "$BASE" "$WORK/requests.log" "$CLICKS" "$PAUSE_MS" >"$WORK/floor.all" ||
+    log "the floor's navigations failed"
+grep -v lost "$WORK/floor.all" >"$WORK/floor" || true
 
 figure() {
     sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR == 0) { print "none"; exit }
         m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
         printf "%.1f [%.1f–%.1f]", m, v[1], v[NR] }'
 }
-echo "| 11 | click on NEXT (button release) → the browser's request, with the link ($(wc -l <"$WORK/link") of $CLICKS clicks) | $(figure "$WORK/link") | through xdg-open ($(wc -l <"$WORK/xdg_open") of $CLICKS): $(figure "$WORK/xdg_open") |"
+median() { figure "$1" | cut -d' ' -f1; }
+over_floor="$(awk -v l="$(median "$WORK/link")" -v f="$(median "$WORK/floor")" \
+    'BEGIN { printf "%+.1f ms", l - f }')"
+floor_met="$(awk -v l="$(median "$WORK/link")" -v f="$(median "$WORK/floor")" \
+    'BEGIN { print (l <= f + 10) ? "yes" : "no" }')"
+ratio="$(awk -v l="$(median "$WORK/link")" -v x="$(median "$WORK/xdg_open")" \
+    'BEGIN { printf "%.2f ×", l / x }')"
+ratio_met="$(awk -v l="$(median "$WORK/link")" -v x="$(median "$WORK/xdg_open")" \
+    'BEGIN { print (l <= x) ? "yes" : "no" }')"
+clicks() { echo "$(wc -l <"$1") of $CLICKS"; }
+echo "| 11 | click on NEXT (button release) → the browser's request, with the link ($(clicks "$WORK/link") clicks) | $(figure "$WORK/link") | floor: the browser's own Page.navigate → the request, same run and browser ($(clicks "$WORK/floor")): $(figure "$WORK/floor") | $over_floor | ≤ floor + 10 ms | $floor_met |"
+echo "| 11 | the same | $(figure "$WORK/link") | through xdg-open, same run and browser ($(clicks "$WORK/xdg_open")): $(figure "$WORK/xdg_open") | $ratio | ≤ 1 × | $ratio_met |"
 log "load average $(cut -d' ' -f1-3 /proc/loadavg); raw samples in $WORK"

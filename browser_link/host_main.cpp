@@ -15,9 +15,11 @@
 #include "runtime_folder.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTranslator>
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -27,12 +29,48 @@ const char *const kInstall = "--install-for-user";
 const char *const kRemove = "--remove-for-user";
 const char *const kPrintChromium = "--print-chromium-manifest";
 const char *const kPrintFirefox = "--print-firefox-manifest";
+const char *const kHelp = "--help";
 
 void PrintLines(const QStringList &lines, std::FILE *stream)
 {
     for (const QString &line : lines) {
         std::fprintf(stream, "%s\n", qPrintable(line));
     }
+}
+
+/// What the program is and its options, for --help.
+QStringList Usage()
+{
+    return {
+        QCoreApplication::translate(
+            "varnatel::link::Host",
+            "Usage: varnatel-browser-link [%1 | %2 | %3]").arg(QLatin1String(kInstall),
+                                                              QLatin1String(kRemove),
+                                                              QLatin1String(kHelp)),
+        QCoreApplication::translate(
+            "varnatel::link::Host",
+            "The native messaging host of Varnatel's browser link: a browser with Varnatel's "
+            "extension starts it, and it hands Varnatel's steps to that browser. Nobody needs to "
+            "run it by hand where Varnatel's package is installed."),
+        QString(),
+        QCoreApplication::translate("varnatel::link::Host",
+                                    "  %1  lets the browsers of this user start it, for a "
+                                    "Varnatel installed in the user's home (writes the host's "
+                                    "manifests for the browsers that are installed)")
+            .arg(QLatin1String(kInstall)),
+        QCoreApplication::translate("varnatel::link::Host",
+                                    "  %1   removes those manifests again")
+            .arg(QLatin1String(kRemove)),
+        QCoreApplication::translate("varnatel::link::Host", "  %1              prints this")
+            .arg(QLatin1String(kHelp)),
+    };
+}
+
+/// The browser that started the host, from the program of its parent process.
+varnatel::link::Browser ParentBrowser()
+{
+    return varnatel::link::BrowserOfProgram(
+        QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(::getppid())));
 }
 
 /// Handles a command given by hand; returns the exit status, or -1 when the arguments are the
@@ -48,8 +86,9 @@ int RunCommand(const QStringList &arguments)
         std::fwrite(manifest.constData(), 1, size_t(manifest.size()), stdout);
         return 0;
     }
-    if (arguments.size() != 2 ||
-        (command != QLatin1String(kInstall) && command != QLatin1String(kRemove))) {
+    if (arguments.size() != 2 || (command != QLatin1String(kInstall) &&
+                                  command != QLatin1String(kRemove) &&
+                                  command != QLatin1String(kHelp))) {
         return -1;
     }
     // In the user's language as the program chooses it (English listed first stays English).
@@ -58,6 +97,10 @@ int RunCommand(const QStringList &arguments)
             translator, varnatel::ProgramTranslations::SystemLanguages(),
             varnatel::DefaultTranslationFolder(varnatel::ProgramFolder::Helpers))) {
         QCoreApplication::installTranslator(&translator);
+    }
+    if (command == QLatin1String(kHelp)) {
+        PrintLines(Usage(), stdout);
+        return 0;
     }
     // Done first, then told: on standard output when every file was done, else on standard
     // error.
@@ -85,8 +128,8 @@ int main(int argc, char *argv[])
     if (!HostManifests::CalledByOurExtension(arguments)) {
         std::fprintf(stderr,
                      "varnatel-browser-link: started by something other than Varnatel's browser "
-                     "extension.\nUsage: varnatel-browser-link %s | %s\n",
-                     kInstall, kRemove);
+                     "extension.\nTry 'varnatel-browser-link %s' for more information.\n",
+                     kHelp);
         return 2;
     }
     const QString folder = varnatel::RuntimeFolder::ForThisUser().path;
@@ -94,8 +137,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "varnatel-browser-link: no runtime folder of this user's\n");
         return 1;
     }
-    const QString socket =
-        varnatel::link::HostSocketPath(folder, QCoreApplication::applicationPid());
+    const QString socket = varnatel::link::HostSocketPath(
+        folder, QCoreApplication::applicationPid(), ParentBrowser());
     varnatel::FrameListener listener(varnatel::link::LinkRelay::ConnectionRules());
     if (const varnatel::SocketResult listening = listener.Listen(socket);
         listening.status != varnatel::SocketResult::Status::Done) {
@@ -103,6 +146,8 @@ int main(int argc, char *argv[])
                      qPrintable(varnatel::ErrorText(listening.error)));
         return 1;
     }
+    // Used least recently of all until one of its browser's windows is active.
+    varnatel::link::MarkSocketUnused(socket);
     varnatel::link::NativePort browser;
     varnatel::link::LinkRelay relay(browser, listener, socket);
     QObject::connect(&browser, &varnatel::link::NativePort::Closed, &app,

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace varnatel::link {
 
@@ -58,16 +59,48 @@ bool HostManifests::CalledByOurExtension(const QStringList &arguments)
 QList<HostManifests::Place> HostManifests::UserPlaces()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return {{config + QStringLiteral("/chromium/NativeMessagingHosts"), false},
-            {config + QStringLiteral("/google-chrome/NativeMessagingHosts"), false},
-            {QDir::homePath() + QStringLiteral("/.mozilla/native-messaging-hosts"), true}};
+    return {{QStringLiteral("Chromium"),
+             {QStringLiteral("chromium"), QStringLiteral("chromium-browser")},
+             config + QStringLiteral("/chromium/NativeMessagingHosts"),
+             false},
+            {QStringLiteral("Google Chrome"),
+             {QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable")},
+             config + QStringLiteral("/google-chrome/NativeMessagingHosts"),
+             false},
+            {QStringLiteral("Firefox"),
+             {QStringLiteral("firefox-esr"), QStringLiteral("firefox")},
+             QDir::homePath() + QStringLiteral("/.mozilla/native-messaging-hosts"),
+             true}};
 }
+
+namespace {
+
+bool IsInstalled(const QStringList &programs)
+{
+    return std::any_of(programs.begin(), programs.end(), [](const QString &program) {
+        return !QStandardPaths::findExecutable(program).isEmpty();
+    });
+}
+
+/// Whether the file is a host manifest of ours (which a user may have edited, but not renamed).
+bool IsOurManifest(QFile &file)
+{
+    return file.open(QIODevice::ReadOnly) &&
+           QJsonDocument::fromJson(file.read(64 * 1024)).object().value(u"name").toString() ==
+               QLatin1String(HostManifests::kHostName);
+}
+
+} // namespace
 
 QStringList HostManifests::InstallForUser(const QString &hostProgram, bool &allWritten)
 {
     allWritten = true;
     QStringList lines;
     for (const Place &place : UserPlaces()) {
+        if (!IsInstalled(place.programs)) {
+            lines.append(tr("Not installed, passed over: %1").arg(place.browser));
+            continue;
+        }
         const QString path = place.folder + u'/' + FileName();
         QSaveFile file(path);
         const bool written = QDir().mkpath(place.folder) && file.open(QIODevice::WriteOnly) &&
@@ -90,11 +123,14 @@ QStringList HostManifests::RemoveForUser(bool &allRemoved)
     QStringList lines;
     for (const Place &place : UserPlaces()) {
         QFile file(place.folder + u'/' + FileName());
-        if (!file.exists()) {
+        if (!file.exists() || !IsOurManifest(file)) {
             continue;
         }
+        file.close();
         if (file.remove()) {
             lines.append(tr("Removed: %1").arg(file.fileName()));
+            // The folder went in with the manifest where the browser had none.
+            QDir().rmdir(place.folder);
         } else {
             allRemoved = false;
             lines.append(tr("Not removed: %1: %2").arg(file.fileName(), file.errorString()));

@@ -33,16 +33,20 @@ public:
     /// extension's ID.
     static bool CalledByOurExtension(const QStringList &arguments);
 
-    /// Writes the manifests into this user's folders of Chromium, Chrome and Firefox, making
-    /// the folders where missing. Returns one line per file written or failed.
+    /// Writes the manifests into this user's folders of Chromium, Chrome and Firefox, for each
+    /// browser that is installed (its program on PATH: chromium, google-chrome, firefox-esr or
+    /// firefox, ...), making the folder where missing; a browser that is not installed gets no
+    /// folder. Returns one line per file written or failed, and per browser passed over.
     static QStringList InstallForUser(const QString &hostProgram, bool &allWritten);
-    /// Removes those manifests again (only files of the host's name). Returns one line per file
-    /// removed or failed.
+    /// Removes what InstallForUser wrote: each manifest of the host's name that is one of ours,
+    /// and its folder when that is left empty. Returns one line per file removed or failed.
     static QStringList RemoveForUser(bool &allRemoved);
 
 private:
     struct Place
     {
+        QString browser;
+        QStringList programs;
         QString folder;
         bool firefox = false;
     };

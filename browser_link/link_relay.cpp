@@ -1,9 +1,9 @@
 #include "link_relay.h"
 
 #include "frame_listener.h"
+#include "link_messages.h"
 #include "link_sockets.h"
 #include "native_port.h"
-#include "web_address.h"
 
 #include <QTimer>
 
@@ -11,16 +11,30 @@ namespace varnatel::link {
 
 namespace {
 
-QJsonObject No(const QString &error)
+QJsonObject No(const char *error)
 {
-    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QString::fromLatin1(error)}};
 }
 
-/// Whether the address is one that may travel: Varnatel's own judgement of an address it
-/// opens. The address goes on as written.
-bool IsWebAddress(const QString &address)
+/// The extension's reason, and what else it said, on top of a message.
+QJsonObject WithReason(QJsonObject message, const BrowserMessage &told)
 {
-    return WebAddress::Judge(address) == WebAddress::Verdict::Opens;
+    if (!told.error.isEmpty()) {
+        message.insert(QStringLiteral("error"), told.error);
+    }
+    if (!told.detail.isEmpty()) {
+        message.insert(QStringLiteral("detail"), told.detail);
+    }
+    if (told.bytes > 0) {
+        message.insert(QStringLiteral("bytes"), told.bytes);
+    }
+    return message;
+}
+
+/// Forgets the connections that have gone.
+void Prune(QHash<int, QPointer<FrameConnection>> &connections)
+{
+    connections.removeIf([](const auto &entry) { return entry.value().isNull(); });
 }
 
 } // namespace
@@ -35,70 +49,117 @@ LinkRelay::LinkRelay(NativePort &browser, FrameListener &listener, QString socke
 
 FrameListener::Rules LinkRelay::ConnectionRules()
 {
-    return {kMaxLinkMessageBytes, kConnectionMilliseconds, kConnectionMilliseconds, {}};
+    return {kMaxLinkMessageBytes, kRequestMilliseconds, kVerdictMilliseconds, {}};
 }
 
-void LinkRelay::FromVarnatel(FrameConnection *connection, const QJsonObject &request)
+void LinkRelay::FromVarnatel(FrameConnection *connection, const QJsonObject &message)
 {
-    const QString type = request.value(u"type").toString();
-    if (type == u"open") {
-        const QString address = request.value(u"address").toString();
-        if (!IsWebAddress(address)) {
-            connection->Answer(No(QStringLiteral("not an http or https address")));
-            return;
-        }
-        // Passed on is taken: the extension lives exactly as long as this host's input.
-        const bool sent = m_browser.Send({{QStringLiteral("type"), type},
-                                          {QStringLiteral("address"), address}});
-        connection->Answer(sent ? QJsonObject{{QStringLiteral("ok"), true}}
-                                : No(QStringLiteral("the browser is gone")));
+    const LinkRequest request = LinkRequest::Of(message);
+    switch (request.kind) {
+    case LinkRequest::Kind::Open:
+        Open(connection, request);
+        return;
+    case LinkRequest::Kind::Take:
+        Take(connection);
+        return;
+    case LinkRequest::Kind::NotWeb:
+        connection->Answer(No(errors::kNotWeb));
+        return;
+    case LinkRequest::Kind::Unknown:
+        break;
+    }
+    connection->Answer(No(errors::kUnknown));
+}
+
+void LinkRelay::Open(FrameConnection *connection, const LinkRequest &request)
+{
+    if (m_seenIds.contains(request.id)) {
+        connection->Answer(No(errors::kRepeated));
         return;
     }
-    if (type != u"take") {
-        connection->Answer(No(QStringLiteral("unknown request")));
+    m_seenIds.append(request.id);
+    if (m_seenIds.size() > kRememberedIds) {
+        m_seenIds.removeFirst();
+    }
+    // Past its deadline Varnatel has given up on the link and opened the address itself.
+    if (LinkClockMilliseconds() >= request.deadline) {
+        connection->Answer(No(errors::kLate));
         return;
     }
+    // Acknowledged before it goes on: from here on Varnatel never opens it its usual way, even
+    // when writing to the browser takes long. The browser runs the host exactly as long as the
+    // extension's connection, so a host that can write to it has an extension that reads it.
+    connection->Acknowledge({{QStringLiteral("ok"), true}});
     const int id = ++m_lastId;
-    if (!m_browser.Send({{QStringLiteral("type"), type}, {QStringLiteral("id"), id}})) {
-        connection->Answer(No(QStringLiteral("the browser is gone")));
+    if (!m_browser.Send({{QStringLiteral("type"), QStringLiteral("open")},
+                         {QStringLiteral("id"), id},
+                         {QStringLiteral("address"), request.address},
+                         {QStringLiteral("focus"), request.focus}})) {
+        connection->Answer({{QStringLiteral("type"), QStringLiteral("verdict")},
+                            {QStringLiteral("ok"), false},
+                            {QStringLiteral("error"), QString::fromLatin1(errors::kGone)}});
         return;
     }
-    m_waiting.insert(id, connection);
+    Prune(m_opening);
+    m_opening.insert(id, connection);
+}
+
+void LinkRelay::Take(FrameConnection *connection)
+{
+    const int id = ++m_lastId;
+    if (!m_browser.Send({{QStringLiteral("type"), QStringLiteral("take")},
+                         {QStringLiteral("id"), id}})) {
+        connection->Answer(No(errors::kGone));
+        return;
+    }
+    m_taking.insert(id, connection);
     QTimer::singleShot(kAnswerMilliseconds, this, [this, id] { GiveUp(id); });
 }
 
 void LinkRelay::FromBrowser(const QJsonObject &message)
 {
-    const QString type = message.value(u"type").toString();
-    if (type == u"active") {
+    const BrowserMessage told = BrowserMessage::Of(message);
+    switch (told.kind) {
+    case BrowserMessage::Kind::Active:
         MarkSocketActive(m_socketPath);
-        return;
+        break;
+    case BrowserMessage::Kind::Answer:
+        Answered(told);
+        break;
+    case BrowserMessage::Kind::Opened:
+        Opened(told);
+        break;
+    case BrowserMessage::Kind::Unknown:
+        break;
     }
-    if (type != u"answer") {
-        return;
-    }
-    const QPointer<FrameConnection> connection = m_waiting.take(message.value(u"id").toInt());
+}
+
+void LinkRelay::Answered(const BrowserMessage &answer)
+{
+    const QPointer<FrameConnection> connection = m_taking.take(answer.id);
     if (!connection) {
         return;
     }
-    QJsonObject answer{{QStringLiteral("ok"), message.value(u"ok").toBool()}};
-    if (const QString address = message.value(u"address").toString(); !address.isEmpty()) {
-        if (!IsWebAddress(address)) {
-            connection->Answer(No(QStringLiteral("the active tab shows no web page")));
-            return;
-        }
-        answer.insert(QStringLiteral("address"), address);
+    if (answer.ok) {
+        connection->Answer({{QStringLiteral("ok"), true}, {QStringLiteral("address"), answer.address}});
+        return;
     }
-    if (const QString error = message.value(u"error").toString(); !error.isEmpty()) {
-        answer.insert(QStringLiteral("error"), error);
+    connection->Answer(WithReason({{QStringLiteral("ok"), false}}, answer));
+}
+
+void LinkRelay::Opened(const BrowserMessage &verdict)
+{
+    if (const QPointer<FrameConnection> connection = m_opening.take(verdict.id)) {
+        connection->Answer(WithReason({{QStringLiteral("type"), QStringLiteral("verdict")},
+                                       {QStringLiteral("ok"), verdict.ok}},
+                                      verdict));
     }
-    connection->Answer(answer);
 }
 
 void LinkRelay::GiveUp(int id)
 {
-    if (const QPointer<FrameConnection> connection = m_waiting.take(id)) {
-        connection->Answer(No(QStringLiteral("the browser did not answer in time")));
+    if (const QPointer<FrameConnection> connection = m_taking.take(id)) {
+        connection->Answer(No(errors::kNoAnswer));
     }
 }
 

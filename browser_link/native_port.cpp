@@ -9,7 +9,7 @@ namespace varnatel::link {
 
 NativePort::NativePort(QObject *parent)
     : QObject(parent), m_input(new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this)),
-      m_reader(kMaxLinkMessageBytes)
+      m_reader(kMaxLinkMessageBytes, FrameReader::Unreadable::Skipped)
 {
     connect(m_input, &QSocketNotifier::activated, this, &NativePort::ReadInput);
 }
@@ -27,6 +27,7 @@ void NativePort::ReadInput()
     while (const std::optional<QJsonObject> message = m_reader.Next()) {
         emit Received(*message);
     }
+    // A message longer than the host takes is passed over; only the line's end ends the host.
     if ((read != FrameReader::Read::Took || m_reader.Broken()) && !m_closed) {
         m_closed = true;
         m_input->setEnabled(false);

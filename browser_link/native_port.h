@@ -11,10 +11,11 @@ namespace varnatel::link {
 
 /// The host's line to its browser: the messages the extension sends arrive on standard input,
 /// the host's own go out on standard output, each framed as native messaging frames them (see
-/// Frame). The host reads messages of at most kMaxLinkMessageBytes from its browser; what it
-/// writes are Varnatel's requests, read with that same limit on its socket, with a number added
-/// (LinkRelay), which the browser takes up to its own limit of 1 MiB. The browser closing the
-/// line (its profile ends, or the extension disconnects) is the host's signal to end.
+/// Frame), of at most kMaxLinkMessageBytes each way: a longer message from the browser (which
+/// may send up to 4 GiB) is passed over, and the host reads on; what the host writes are
+/// Varnatel's requests, read with that same limit on its socket (LinkRelay), and the browser
+/// takes up to 1 MiB. The browser closing the line (its profile ends, or the extension
+/// disconnects) is the host's signal to end.
 ///
 /// Example:
 ///     NativePort browser;
@@ -33,7 +34,7 @@ public:
 
 signals:
     void Received(const QJsonObject &message);
-    /// Standard input ended, or it carried something that is no native message.
+    /// Standard input ended, or failed.
     void Closed();
 
 private:

@@ -104,7 +104,17 @@ FrameConnection::FrameConnection(FileDescriptor socket, FrameListener &listener)
 
 void FrameConnection::Answer(const QJsonObject &answer)
 {
-    Send(Frame(answer));
+    Send(Frame(answer), true);
+}
+
+void FrameConnection::Acknowledge(const QJsonObject &acknowledgement)
+{
+    if (!m_acknowledged && m_socket.IsValid() && !m_answered) {
+        m_acknowledged = true;
+        // Heard: from here on it waits only for its answer and leaves its place to the next.
+        --m_listener.m_open;
+        Send(Frame(acknowledgement), false);
+    }
 }
 
 void FrameConnection::Refuse()
@@ -112,7 +122,7 @@ void FrameConnection::Refuse()
     if (m_listener.m_rules.unreadableAnswer.isEmpty()) {
         Close();
     } else {
-        Send(m_listener.m_rules.unreadableAnswer);
+        Send(m_listener.m_rules.unreadableAnswer, true);
     }
 }
 
@@ -148,14 +158,14 @@ void FrameConnection::Expire()
     Close();
 }
 
-void FrameConnection::Send(const QByteArray &bytes)
+void FrameConnection::Send(const QByteArray &bytes, bool last)
 {
     if (!m_socket.IsValid() || m_answered) {
         return;
     }
-    m_answered = true;
+    m_answered = last;
     m_readable.setEnabled(false);
-    m_unsent = bytes;
+    m_unsent += bytes;
     Flush();
 }
 
@@ -167,7 +177,12 @@ void FrameConnection::Flush()
         m_writable.setEnabled(true);
         return;
     }
-    Close();
+    m_unsent.clear();
+    m_writable.setEnabled(false);
+    // An acknowledgement sent whole leaves the connection open for the answer.
+    if (written < 0 || m_answered) {
+        Close();
+    }
 }
 
 bool FrameConnection::PeerHasHungUp() const
@@ -186,7 +201,9 @@ void FrameConnection::Close()
     m_readable.setEnabled(false);
     m_writable.setEnabled(false);
     m_socket.Reset();
-    --m_listener.m_open;
+    if (!m_acknowledged) {
+        --m_listener.m_open;
+    }
     deleteLater();
 }
 

@@ -17,7 +17,8 @@ namespace varnatel {
 class FrameListener;
 
 /// One connection to a FrameListener: the peer sends one request frame and gets one answer,
-/// then the connection closes. It is closed unanswered when the request does not come whole in
+/// then the connection closes; or first an acknowledgement and later the answer, all within
+/// the listener's time for an answer. It is closed unanswered when the request does not come whole in
 /// time, and when the peer is gone by the time its request has come (a peer that gave up
 /// waiting has said that nothing happened; its request is not carried out after that).
 class FrameConnection : public QObject
@@ -29,6 +30,11 @@ public:
     /// Only the first answer or refusal counts; one that comes after the connection has closed
     /// goes nowhere.
     void Answer(const QJsonObject &answer);
+    /// Sends a first answer frame whole and keeps the connection open for the answer that
+    /// follows (see LocalFollowUp), within the listener's time for an answer. Only before the
+    /// answer; one acknowledgement at most. The connection no longer counts against
+    /// FrameListener::kMaxConnections: its peer has been heard.
+    void Acknowledge(const QJsonObject &acknowledgement);
     /// Answers as to a request that cannot be read (see FrameListener::Rules).
     void Refuse();
 
@@ -39,7 +45,7 @@ private:
 
     void Receive();
     void Expire();
-    void Send(const QByteArray &bytes);
+    void Send(const QByteArray &bytes, bool last);
     void Flush();
     void Close();
     bool PeerHasHungUp() const;
@@ -53,15 +59,17 @@ private:
     FrameReader m_reader;
     QByteArray m_unsent;
     bool m_requested = false;
+    bool m_acknowledged = false;
     bool m_answered = false;
 };
 
 /// A local socket that takes one request frame a connection and answers it, watched by the
 /// event loop (plain local sockets, nothing of Qt's network module). Only this user's
 /// processes are heard: the socket is made with mode 0600, and a connection of another user
-/// (SO_PEERCRED) is closed unheard. At most kMaxConnections are open at a time, and any more
-/// are closed at once; when the process runs out of descriptors, the socket is left alone for
-/// kPauseMilliseconds instead of being looked at again and again.
+/// (SO_PEERCRED) is closed unheard. At most kMaxConnections are open at a time that have not been
+/// acknowledged (FrameConnection::Acknowledge), and any more are closed at once; when the process
+/// runs out of descriptors, the socket is left alone for kPauseMilliseconds instead of being
+/// looked at again and again.
 ///
 /// The socket appears under its name only once it listens: it is bound under a temporary name
 /// beside it, made 0600, listened on, and then renamed into place, never over a socket that
@@ -95,7 +103,7 @@ public:
         QByteArray unreadableAnswer;
     };
 
-    /// Open connections at most; one more is closed at once.
+    /// Open connections at most, of those not acknowledged; one more is closed at once.
     static constexpr int kMaxConnections = 8;
     /// How long the socket is left alone when the process has no descriptor to spare.
     static constexpr int kPauseMilliseconds = 200;

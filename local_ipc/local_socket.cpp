@@ -1,7 +1,5 @@
 #include "local_socket.h"
 
-#include "file_descriptor.h"
-#include "message_frame.h"
 #include "socket_parts.h"
 
 #include <QFile>
@@ -85,7 +83,7 @@ SocketResult ConnectionFailure(int error)
 } // namespace
 
 LocalAnswer AskLocal(const QString &path, const QByteArray &request, qsizetype maxAnswerBytes,
-                     const QDeadlineTimer &deadline)
+                     const QDeadlineTimer &deadline, LocalFollowUp *followUp)
 {
     FileDescriptor connection;
     if (const SocketResult connected = Connect(QFile::encodeName(path), connection);
@@ -107,6 +105,10 @@ LocalAnswer AskLocal(const QString &path, const QByteArray &request, qsizetype m
     FrameReader reader(maxAnswerBytes);
     for (;;) {
         if (std::optional<QJsonObject> answer = reader.Next()) {
+            if (followUp) {
+                followUp->connection = std::move(connection);
+                followUp->reader = std::move(reader);
+            }
             return {{Status::Done}, *answer};
         }
         if (reader.Broken()) {

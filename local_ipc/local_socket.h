@@ -1,5 +1,8 @@
 #pragma once
 
+#include "file_descriptor.h"
+#include "message_frame.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QJsonObject>
@@ -49,11 +52,21 @@ struct LocalAnswer
     QJsonObject message;
 };
 
+/// What is left of a question's connection once its first answer has come, for a listener that
+/// tells more later on the same connection (FrameConnection::Acknowledge): the connection, still
+/// open and non-blocking, and a reader that holds whatever came after the first answer.
+struct LocalFollowUp
+{
+    FileDescriptor connection;
+    FrameReader reader{0};
+};
+
 /// Asks the listener at the path one question: connects, sends the request (a whole frame, see
 /// Frame) and reads one answer frame of at most maxAnswerBytes, all within the deadline in
 /// total, however the listener behaves. Only a socket of this user's is spoken to: the file at
 /// the path and the process that listens there (SO_PEERCRED). Waits on the calling thread; needs
-/// no event loop, nor any QCoreApplication.
+/// no event loop, nor any QCoreApplication. Given a followUp, an answered question leaves its
+/// connection there instead of closing it.
 ///
 /// Example:
 ///     const LocalAnswer answer =
@@ -61,7 +74,7 @@ struct LocalAnswer
 ///     if (answer.result.status == SocketResult::Status::Done)
 ///         address = answer.message.value(u"address").toString();
 LocalAnswer AskLocal(const QString &path, const QByteArray &request, qsizetype maxAnswerBytes,
-                     const QDeadlineTimer &deadline);
+                     const QDeadlineTimer &deadline, LocalFollowUp *followUp = nullptr);
 
 /// Whether a process of this user's listens at the path: a connection to it is made at once, or
 /// its queue is full.

@@ -1,6 +1,7 @@
 #include "message_frame.h"
 
 #include <QJsonDocument>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -31,7 +32,26 @@ void FrameReader::Append(const QByteArray &bytes)
 {
     if (!m_broken) {
         m_pending += bytes;
+        DropSkipped();
     }
+}
+
+void FrameReader::DropSkipped()
+{
+    const qsizetype dropped = qsizetype(std::min<std::uint64_t>(m_skipping, m_pending.size()));
+    m_pending.remove(0, dropped);
+    m_skipping -= std::uint64_t(dropped);
+}
+
+void FrameReader::Unread(std::uint64_t frameBytes)
+{
+    if (m_unreadable == Unreadable::Breaks) {
+        Break();
+        return;
+    }
+    ++m_skipped;
+    m_skipping = frameBytes;
+    DropSkipped();
 }
 
 FrameReader::Read FrameReader::ReadFrom(int descriptor)
@@ -56,33 +76,38 @@ FrameReader::Read FrameReader::ReadFrom(int descriptor)
 
 std::optional<QJsonObject> FrameReader::Next()
 {
-    Length length = 0;
-    if (m_broken || m_pending.size() < kLengthBytes) {
-        return std::nullopt;
+    // A skipping reader goes on past the frames it cannot take.
+    for (;;) {
+        Length length = 0;
+        if (m_broken || m_skipping > 0 || m_pending.size() < kLengthBytes) {
+            return std::nullopt;
+        }
+        std::memcpy(&length, m_pending.constData(), sizeof length);
+        if (length > std::uint64_t(m_maxBytes)) {
+            m_pending.remove(0, kLengthBytes);
+            Unread(length);
+            continue;
+        }
+        if (m_pending.size() < kLengthBytes + qsizetype(length)) {
+            return std::nullopt;
+        }
+        QJsonParseError error;
+        const QJsonDocument document =
+            QJsonDocument::fromJson(m_pending.mid(kLengthBytes, qsizetype(length)), &error);
+        m_pending.remove(0, kLengthBytes + qsizetype(length));
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            Unread(0);
+            continue;
+        }
+        return document.object();
     }
-    std::memcpy(&length, m_pending.constData(), sizeof length);
-    if (length > std::uint64_t(m_maxBytes)) {
-        Break();
-        return std::nullopt;
-    }
-    if (m_pending.size() < kLengthBytes + qsizetype(length)) {
-        return std::nullopt;
-    }
-    QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(m_pending.mid(kLengthBytes, qsizetype(length)), &error);
-    m_pending.remove(0, kLengthBytes + qsizetype(length));
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        Break();
-        return std::nullopt;
-    }
-    return document.object();
 }
 
 void FrameReader::Break()
 {
     m_broken = true;
     m_pending.clear();
+    m_skipping = 0;
 }
 
 qsizetype WriteSome(int descriptor, const char *bytes, qsizetype size)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <cstdint>
 #include <optional>
 
 namespace varnatel {
@@ -22,7 +23,11 @@ QByteArray Frame(const QJsonObject &message);
 /// Takes the bytes of a stream as they arrive and gives back the whole messages in them. A
 /// length beyond the reader's limit, a message that is no JSON object, or a stream that ends in
 /// the middle of a message makes it broken for good: nothing after that can be trusted to start
-/// at a message's boundary. It never holds more than one message's frame and one read's bytes.
+/// at a message's boundary. A reader made to skip what it cannot take (Unreadable::Skipped)
+/// instead passes over such a frame by its length, counts it (Skipped) and reads on from the
+/// frame after it: a stream from a browser, whose frames are always whole, may carry a message
+/// longer than the reader takes. It never holds more than one message's frame and one read's
+/// bytes.
 ///
 /// Example:
 ///     FrameReader reader(kMaxLinkMessageBytes);
@@ -44,8 +49,20 @@ public:
         Failed,
     };
 
+    /// What a frame that cannot be taken (too long, or no JSON object) does to the reader.
+    enum class Unreadable
+    {
+        /// Breaks it for good.
+        Breaks,
+        /// Is passed over whole, and the reader goes on with the next frame.
+        Skipped,
+    };
+
     /// A reader that takes messages of at most maxBytes bytes of JSON.
-    explicit FrameReader(qsizetype maxBytes) : m_maxBytes(maxBytes) {}
+    explicit FrameReader(qsizetype maxBytes, Unreadable unreadable = Unreadable::Breaks)
+        : m_maxBytes(maxBytes), m_unreadable(unreadable)
+    {
+    }
 
     void Append(const QByteArray &bytes);
     /// Reads once from the descriptor, as much as has come (at most 64 KiB), and appends it. A
@@ -54,14 +71,24 @@ public:
     /// The next whole message, or nothing until more bytes come (or when broken).
     std::optional<QJsonObject> Next();
     bool Broken() const { return m_broken; }
-    /// Whether bytes of a message that has not come whole yet are held.
-    bool HasPart() const { return !m_pending.isEmpty(); }
+    /// Whether bytes of a message that has not come whole yet are held, or of one being
+    /// passed over.
+    bool HasPart() const { return !m_pending.isEmpty() || m_skipping > 0; }
+    /// How many frames a skipping reader has passed over so far.
+    qsizetype Skipped() const { return m_skipped; }
 
 private:
     void Break();
+    /// Passes over the frame's bytes, from those held on, or breaks the reader.
+    void Unread(std::uint64_t frameBytes);
+    void DropSkipped();
 
     qsizetype m_maxBytes;
+    Unreadable m_unreadable;
     QByteArray m_pending;
+    /// Bytes of a passed-over frame still to come.
+    std::uint64_t m_skipping = 0;
+    qsizetype m_skipped = 0;
     bool m_broken = false;
 };
 

@@ -5,7 +5,9 @@
 #include "address_drop.h"
 #include "address_paste.h"
 #include "box_text.h"
+#include "browser_link_line.h"
 #include "built_in_settings.h"
+#include "command_reports.h"
 #include "component_error.h"
 #include "focus_colour.h"
 #include "form_layout.h"
@@ -21,10 +23,9 @@
 #include "picture_file.h"
 #include "picture_paths.h"
 #include "remote_commands.h"
-#include "settings_access.h"
+#include "settings_report.h"
 #include "skipping_step.h"
 #include "startup_messages.h"
-#include "step_address_number.h"
 #include "step_settings.h"
 #include "twips.h"
 #include "usual_frame.h"
@@ -43,7 +44,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QWindow>
@@ -84,14 +84,6 @@ float TwipsOf(int pixels)
     return static_cast<float>(pixels) * kTwipsPerPixel;
 }
 
-/// What BACK and NEXT say when there is nothing to step.
-const char *const kEmptyBox = QT_TRANSLATE_NOOP("varnatel::frmMain", "The address box is empty.");
-const char *const kNoNumber = QT_TRANSLATE_NOOP("varnatel::frmMain", "This address has no number.");
-const char *const kNumberElsewhere = QT_TRANSLATE_NOOP(
-    "varnatel::frmMain", "BACK and NEXT step the number just before the file name's extension "
-                         "(img007.jpg); this address has none. Select the number to step, or "
-                         "choose one with Alt+Up.");
-
 } // namespace
 
 frmMain::frmMain(const ApplicationObject &application, Services services, QWidget *parent)
@@ -121,14 +113,7 @@ void frmMain::CreateControls()
     background.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(background);
     setAutoFillBackground(true);
-    // Both sizes as sizes of their own, so that the window manager gets a 64-pixel icon too:
-    // read as a file name ending in "@2x", the larger picture would count as a 32-pixel one
-    // for high-DPI screens.
-    QIcon icon = PictureIcon(QString::fromLatin1(pictures::kIcon));
-    QImage large = ReadPicture(QString::fromLatin1(pictures::kIcon2x));
-    large.setDevicePixelRatio(1.0);
-    icon.addPixmap(QPixmap::fromImage(large));
-    setWindowIcon(icon);
+    setWindowIcon(WindowIcon(QString::fromLatin1(pictures::kIcon)));
     resize(TwipsToPixels(kDesignClientWidth), TwipsToPixels(kDesignClientHeight));
 
     lblName = new QLabel(QStringLiteral("WebAddress:"), this);
@@ -156,9 +141,9 @@ void frmMain::CreateControls()
     m_bar = new MessageBar(*this);
     m_barPlacement =
         new MessageBarPlacement(*this, *m_bar, *txtAddress, TwipsToPixels(kFormMargin));
+    m_reports = new CommandReports(*m_bar, *objApplication, this);
     // An outcome is about the address as it was: editing it takes the outcome away.
-    connect(txtAddress, &QLineEdit::textEdited, m_bar,
-            [this] { m_bar->Withdraw(MessageBar::Kind::Outcome); });
+    connect(txtAddress, &QLineEdit::textEdited, m_reports, &CommandReports::Withdraw);
     // The controls' signals reach the commands through an object that is no control: screen
     // readers take every control that receives a control's signal for one it controls.
     m_commands = new QObject(this);
@@ -224,12 +209,13 @@ void frmMain::CreateControls()
                     tr("This address has no number to choose."));
     });
     // A number chosen now: the address has a number to step after all.
-    connect(m_numberChoice, &NumberChoiceControl::numberChosen, this,
-            [this] { m_bar->Withdraw(MessageBar::Kind::Outcome, tr(kNumberElsewhere)); });
+    connect(m_numberChoice, &NumberChoiceControl::numberChosen, m_reports,
+            &CommandReports::NumberChosen);
     m_stepSettings = new StepSettings(*this);
     connect(m_stepSettings, &StepSettings::sizeChanged, m_numberChoice,
             &NumberChoiceControl::SetStepSize);
     m_skippingStep = new SkippingStep(*this, *txtAddress, *m_numberChoice, *m_bar, *objApplication);
+    m_settingsReport = new SettingsReport(*this, *m_bar, strProfilePath, this);
     connect(m_skippingStep, &SkippingStep::ended, this, &frmMain::CommandEnded);
 }
 
@@ -396,15 +382,8 @@ void frmMain::Load()
     // X11 window ids are 32-bit values.
     auto handle = static_cast<std::int32_t>(winId());
     objWindow->SetWindowOption(handle, true);
-    // A hand-off that fails after OpenAddress returned is told in the message bar too.
-    objApplication->SetOpenFailureReceiver(
-        [window = QPointer<frmMain>(this)](const QString &reason) {
-            if (window) {
-                window->ShowBrowserFailure(reason);
-            }
-        });
     // Told once the window has its place, so that the stored place never includes the bar.
-    ReportSettingsAccess();
+    m_settingsReport->Tell(m_settingsReadFailed);
     MoveTo(Stage::Loaded);
 }
 
@@ -423,37 +402,6 @@ bool frmMain::WriteSetting(const QString &key, const QString &value)
     bool success = false;
     objApplication->Profile()->PutValue(strProfilePath, kSection, key, value, success);
     return success;
-}
-
-void frmMain::ReportSettingsAccess()
-{
-    // Said once, at the start, where the user looks: settings that cannot be kept would
-    // otherwise come back unchanged at the next start without a word.
-    const QString blocker = SettingsBlocker(strProfilePath);
-    if (!blocker.isEmpty()) {
-        m_settingsWarning =
-            blocker == strProfilePath
-                ? tr("The settings cannot be saved: %1 is not writable.").arg(strProfilePath)
-                : tr("The settings cannot be saved to %1: %2 is not writable.")
-                      .arg(strProfilePath, blocker);
-        m_bar->Show(MessageBar::Kind::Settings, MessageBar::Severity::Warning, m_settingsWarning,
-                    {strProfilePath, blocker});
-    } else if (m_settingsReadFailed) {
-        m_bar->Show(MessageBar::Kind::Settings, MessageBar::Severity::Warning,
-                    tr("The settings could not be read from %1.").arg(strProfilePath),
-                    {strProfilePath});
-    }
-}
-
-void frmMain::changeEvent(QEvent *event)
-{
-    // Coming back to the window, the user may have made the settings writable meanwhile (in a
-    // terminal, a file manager): a warning that is no longer true goes.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
-        !m_settingsWarning.isEmpty() && SettingsBlocker(strProfilePath).isEmpty()) {
-        m_bar->Withdraw(MessageBar::Kind::Settings, std::exchange(m_settingsWarning, QString()));
-    }
-    QWidget::changeEvent(event);
 }
 
 void frmMain::MeasureFrame()
@@ -654,6 +602,12 @@ QMenu &frmMain::PopUpMenu()
         StdPopUp->setObjectName(QStringLiteral("StdPopUp"));
         StdPopUp->addAction(popVersion);
         m_stepSettings->AddTo(*StdPopUp);
+        // The last line: whether the browser link is on, explained in the bar when chosen.
+        auto *linkLine = new BrowserLinkLine(*StdPopUp, [this] {
+            return objApplication ? objApplication->LinkedBrowsers() : QStringList();
+        });
+        connect(linkLine, &BrowserLinkLine::explain, m_reports,
+                [this](const QString &text) { m_reports->Show({false, text}); });
     }
     return *StdPopUp;
 }
@@ -717,13 +671,7 @@ std::optional<CommandOutcome> frmMain::cmdButton_Click(Command command)
         }
         const std::optional<qsizetype> numberEnd = m_numberChoice->Step(address, step);
         if (!numberEnd) {
-            // Where the address has numbers, only not in front of the extension, the way to
-            // choose one is named.
-            if (address.trimmed().isEmpty()) {
-                return SayOutcome(kEmptyBox);
-            }
-            return SayOutcome(FindDigitRuns(address.toStdU16String()).empty() ? kNoNumber
-                                                                              : kNumberElsewhere);
+            return m_reports->NothingToStep(address);
         }
         // Written as an edit of the box, so that Ctrl+Z in the box takes a step back, with the
         // caret right behind the new number in sight.
@@ -734,49 +682,17 @@ std::optional<CommandOutcome> frmMain::cmdButton_Click(Command command)
 
 CommandOutcome frmMain::Open(const QString &address)
 {
-    try {
-        objApplication->OpenAddress(address);
-    } catch (const ComponentError &refused) {
-        if (address.trimmed().isEmpty()) {
-            return SayOutcome(kEmptyBox);
-        }
-        if (refused.number() == ComponentError::kCannotCreateComponent) {
-            ShowBrowserFailure(refused.description());
-        } else {
-            ShowOutcome({false, refused.description()});
-        }
-        return {false, refused.description()};
-    }
-    // A browser that starts again ends the condition that it could not be started.
-    objApplication->WhenLastOpenEnds([window = QPointer<frmMain>(this)](const QString &failure) {
-        if (window && failure.isEmpty()) {
-            window->m_bar->Withdraw(MessageBar::Kind::Browser);
-        }
-    });
-    return {true, address};
-}
-
-CommandOutcome frmMain::SayOutcome(const char *sentence)
-{
-    const CommandOutcome outcome{false, tr(sentence), staticMetaObject.className(), sentence};
-    ShowOutcome(outcome);
-    return outcome;
+    return m_reports->Open(address);
 }
 
 void frmMain::ShowOutcome(const CommandOutcome &outcome)
 {
-    m_bar->Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information, outcome.text);
+    m_reports->Show(outcome);
 }
 
 void frmMain::WithdrawOutcome()
 {
-    m_bar->Withdraw(MessageBar::Kind::Outcome);
-}
-
-void frmMain::ShowBrowserFailure(const QString &reason)
-{
-    // A lasting condition: no address opens until a browser can be started.
-    m_bar->Show(MessageBar::Kind::Browser, MessageBar::Severity::Error, reason);
+    m_reports->Withdraw();
 }
 
 void frmMain::popVersion_Click()

@@ -38,15 +38,20 @@ namespace varnatel {
 // - StepSettings and SkippingStep (stepping/, on commands/, number_choice/ and widgets/): the
 //   step size and the skipping of missing pages, set in the popup menu, and a BACK or NEXT that
 //   asks the component library's page search which page is there before it lands on it.
+// - CommandReports and SettingsReport (reports/, on commands/ and widgets/): opening an
+//   address through the application component and telling in the message bar how a command
+//   ended or that no browser could be started; the warning that the settings cannot be kept.
 // - The widgets (widgets/): AddressBox, MessageBar, PictureButton, StepPreview, MenuKeys, ...;
 //   the layout arithmetic (layout/); the process around the window (process/).
 
 class AddressBox;
+class CommandReports;
 class MessageBar;
 class MessageBarPlacement;
 class NumberChoiceControl;
 class PictureButton;
 class RemoteCommands;
+class SettingsReport;
 class WindowSight;
 class SkippingStep;
 class StepSettings;
@@ -190,7 +195,6 @@ Q_SIGNALS:
     void StageChanged(WindowStage stage);
 
 protected:
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -208,18 +212,15 @@ private:
 
     QString ReadSetting(const QString &key, const QString &defaultValue);
     bool WriteSetting(const QString &key, const QString &value);
-    void ReportSettingsAccess();
 
     void MeasureFrame();
     void SizeAddressBox(const QScreen *display);
     void LayOutForScreen(const QScreen *display);
-    void FitToPlacedScreen();
     QString TextWidthToStore() const;
     void ArrangeButtons();
     void FitFormToControl(QWidget &frmTarget, const QWidget &ctlTarget, std::int32_t lngMarginX,
                           std::int32_t lngMarginY);
 
-    void ShowBrowserFailure(const QString &reason);
 
     /// The button of the command in cmdButton.
     PictureButton *Button(Command command) const;
@@ -227,13 +228,11 @@ private:
     std::optional<CommandOutcome> cmdButton_Click(Command command);
     /// Opens the address as a command does, and tells how that went.
     CommandOutcome Open(const QString &address);
-    /// Shows one of the window's own sentences as the command's outcome, and returns it.
-    CommandOutcome SayOutcome(const char *sentence);
 
     void txtAddress_GotFocus();
     void txtAddress_FocusChanged(const QEvent &event);
     void popVersion_Click();
-    /// StdPopUp, made with its one item the first time it is asked for.
+    /// StdPopUp, made the first time it is asked for: "Version", then the items behind it.
     QMenu &PopUpMenu();
     frmLogo &Logo();
 
@@ -260,10 +259,10 @@ private:
     WindowSight *m_sight = nullptr;
     StepSettings *m_stepSettings = nullptr;
     SkippingStep *m_skippingStep = nullptr;
+    CommandReports *m_reports = nullptr;
+    SettingsReport *m_settingsReport = nullptr;
     QObject *m_commands = nullptr;
     bool m_settingsReadFailed = false;
-    /// The warning that the settings cannot be saved, while the bar shows it.
-    QString m_settingsWarning;
 
     std::unique_ptr<frmLogo> m_logo;
     Stage m_stage = Stage::Starting;

@@ -39,4 +39,18 @@ QIcon PictureIcon(const QString &path)
     return icon;
 }
 
+QIcon WindowIcon(const QString &path)
+{
+    QIcon icon = PictureIcon(path);
+    const QString suffix = QStringLiteral(".png");
+    if (path.endsWith(suffix)) {
+        QImage large = ReadPicture(path.chopped(suffix.size()) + QStringLiteral("@2x") + suffix);
+        if (!large.isNull()) {
+            large.setDevicePixelRatio(1.0);
+            icon.addPixmap(QPixmap::fromImage(large));
+        }
+    }
+    return icon;
+}
+
 } // namespace varnatel

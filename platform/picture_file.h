@@ -24,4 +24,12 @@ QImage ReadPicture(const QString &path);
 ///     button->setIcon(PictureIcon(QStringLiteral(":/varnatel/next.png")));
 QIcon PictureIcon(const QString &path);
 
+/// An icon for a window's frame and the taskbar: the picture and its "@2x" twin, both as sizes
+/// of their own, so that the window manager gets the larger size too (read as a name ending in
+/// "@2x", the twin would count as the smaller size for high-DPI screens).
+///
+/// Example:
+///     window.setWindowIcon(WindowIcon(QStringLiteral(":/varnatel/icon.png"))); // 32 and 64 px
+QIcon WindowIcon(const QString &path);
+
 } // namespace varnatel

@@ -1,28 +1,34 @@
 #include "link_client.h"
 
+#include "link_messages.h"
 #include "link_sockets.h"
-#include "local_socket.h"
 #include "message_frame.h"
 #include "runtime_folder.h"
-#include "web_address.h"
 
 #include <QDeadlineTimer>
+#include <QUuid>
 
 namespace varnatel::link {
 
-std::optional<QJsonObject> BrowserLinkClient::Ask(const QJsonObject &request,
-                                                  int boundMilliseconds)
+namespace {
+
+using Status = SocketResult::Status;
+
+/// Asks the hosts in order of activity until `enough` says an answer will do or the bound is
+/// spent; dead sockets are removed and passed over. Returns that answer, or nothing.
+std::optional<QJsonObject> AskHosts(const QJsonObject &request, const QDeadlineTimer &deadline,
+                                    const std::function<bool(const QJsonObject &)> &enough,
+                                    LocalFollowUp *followUp)
 {
-    using Status = SocketResult::Status;
-    const QDeadlineTimer deadline(boundMilliseconds);
     const QString folder = RuntimeFolder::ForThisUser().path;
     if (folder.isEmpty()) {
         return std::nullopt;
     }
     const QByteArray frame = Frame(request);
     for (const QString &path : HostSocketsByActivity(folder)) {
-        const LocalAnswer answer = AskLocal(path, frame, kMaxLinkMessageBytes, deadline);
-        if (answer.result.status == Status::Done && answer.message.value(u"ok").toBool()) {
+        const LocalAnswer answer =
+            AskLocal(path, frame, kMaxLinkMessageBytes, deadline, followUp);
+        if (answer.result.status == Status::Done && enough(answer.message)) {
             return answer.message;
         }
         if (answer.result.status == Status::NobodyListens) {
@@ -36,26 +42,85 @@ std::optional<QJsonObject> BrowserLinkClient::Ask(const QJsonObject &request,
     return std::nullopt;
 }
 
-bool BrowserLinkClient::Open(const QString &address, int boundMilliseconds)
+} // namespace
+
+LinkDelivery BrowserLinkClient::Open(const QString &address, bool focus, int boundMilliseconds)
 {
-    return Ask({{QStringLiteral("type"), QStringLiteral("open")},
-                {QStringLiteral("address"), address}},
-               boundMilliseconds)
-        .has_value();
+    const QDeadlineTimer deadline(boundMilliseconds);
+    const LinkRequest open = LinkRequest::Open(
+        address, QUuid::createUuid().toString(QUuid::WithoutBraces),
+        LinkClockMilliseconds() + boundMilliseconds - kAnswerMarginMilliseconds, focus);
+    auto followUp = std::make_unique<LocalFollowUp>();
+    const bool delivered =
+        AskHosts(open.ToMessage(), deadline,
+                 [](const QJsonObject &answer) { return answer.value(u"ok").toBool(); },
+                 followUp.get())
+            .has_value();
+    return {delivered, delivered ? std::move(followUp) : nullptr};
 }
 
-std::optional<QString> BrowserLinkClient::Take(int boundMilliseconds)
+LinkTake BrowserLinkClient::Take(int boundMilliseconds)
 {
+    // The browser used last answers, whatever it says.
     const std::optional<QJsonObject> answer =
-        Ask({{QStringLiteral("type"), QStringLiteral("take")}}, boundMilliseconds);
+        AskHosts(LinkRequest::Take().ToMessage(), QDeadlineTimer(boundMilliseconds),
+                 [](const QJsonObject &) { return true; }, nullptr);
     if (!answer) {
-        return std::nullopt;
+        return {};
     }
-    const QString address = answer->value(u"address").toString();
-    if (WebAddress::Judge(address) != WebAddress::Verdict::Opens) {
-        return std::nullopt;
+    // Read back as the host read it from its browser, so the address is judged once more here.
+    QJsonObject told = *answer;
+    told.insert(QStringLiteral("type"), QStringLiteral("answer"));
+    const BrowserMessage taken = BrowserMessage::Of(told);
+    return {true, taken.address, taken.ok ? QString() : taken.error, taken.bytes};
+}
+
+LinkVerdict::LinkVerdict(LocalFollowUp followUp, int waitMilliseconds, QObject *parent)
+    : QObject(parent), m_followUp(std::move(followUp)),
+      m_readable(m_followUp.connection.Get(), QSocketNotifier::Read)
+{
+    connect(&m_readable, &QSocketNotifier::activated, this, &LinkVerdict::Read);
+    m_wait.setSingleShot(true);
+    connect(&m_wait, &QTimer::timeout, this, [this] { Tell({}); });
+    m_wait.start(waitMilliseconds);
+    // What came with the acknowledgement is read at once, from the event loop.
+    QTimer::singleShot(0, this, &LinkVerdict::Read);
+}
+
+void LinkVerdict::Read()
+{
+    if (m_told) {
+        return;
     }
-    return address;
+    // What came with the acknowledgement first, then what the connection holds now.
+    FrameReader &reader = m_followUp.reader;
+    FrameReader::Read read = FrameReader::Read::Took;
+    for (int round = 0; round < 2; ++round) {
+        while (const std::optional<QJsonObject> message = reader.Next()) {
+            if (message->value(u"type").toString() == u"verdict") {
+                Tell(*message);
+                return;
+            }
+        }
+        if (round == 0) {
+            read = reader.ReadFrom(m_followUp.connection.Get());
+        }
+    }
+    if (read != FrameReader::Read::Took || reader.Broken()) {
+        Tell({});
+    }
+}
+
+void LinkVerdict::Tell(const QJsonObject &verdict)
+{
+    if (m_told) {
+        return;
+    }
+    m_told = verdict;
+    m_wait.stop();
+    m_readable.setEnabled(false);
+    m_followUp.connection.Reset();
+    emit Decided(verdict);
 }
 
 } // namespace varnatel::link

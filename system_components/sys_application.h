@@ -42,7 +42,8 @@ struct PageSearchResult
 };
 
 /// Application services of the system component library: the settings file, opening a web
-/// address, taking the one the browser shows and asking web servers which pages are there. Every operation reports a failure by
+/// address, taking the one the browser shows, which browsers are linked and asking web servers
+/// which pages are there. Every operation reports a failure by
 /// throwing ComponentError.
 class SysApplication
 {
@@ -87,14 +88,24 @@ public:
     }
 
     /// The address of the web page that the user's browser shows, for the address box: an empty
-    /// text when no browser answers, or when its page has no http or https address. Called on
-    /// the user-interface thread, which it holds up for a short bound at most. Components that
-    /// know no browser keep this default, which finds none.
+    /// text when no browser answers. A browser that answers without an address (its page has no
+    /// http or https address, or one too long to open) makes it throw ComponentError
+    /// kInvalidArgument with the reason as a sentence. Called on the user-interface thread,
+    /// which it holds up for a short bound at most. Components that know no browser keep this
+    /// default, which finds none.
     ///
     /// Example:
     ///     if (const QString address = application.TakeBrowserAddress(); !address.isEmpty())
     ///         box.setText(address);
     virtual QString TakeBrowserAddress() { return {}; }
+
+    /// The browsers that can be reached without a detour now, by their names for the user
+    /// ("Chromium", "Firefox"; an empty name for one the component does not know), the one used
+    /// last first: those whose link to the component is running. Told without asking anyone,
+    /// so it costs no wait. Components without such a link keep this default, which has none.
+    ///
+    /// Example: application.LinkedBrowsers(); // {"Chromium"}
+    virtual QStringList LinkedBrowsers() { return {}; }
 
     /// The identity of the settings file, the same in every run.
     virtual QString ProfilePath() = 0;

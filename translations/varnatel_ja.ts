@@ -47,6 +47,34 @@
     </message>
 </context>
 <context>
+    <name>varnatel::BrowserLinkLine</name>
+    <message>
+        <source>another browser</source>
+        <translation>別のブラウザー</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>between browsers&apos; names</comment>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>Browser link: off</source>
+        <translation>ブラウザーリンク: オフ</translation>
+    </message>
+    <message>
+        <source>Browser link: %1</source>
+        <translation>ブラウザーリンク: %1</translation>
+    </message>
+    <message>
+        <source>The browser link is on in %1: steps load into one tab there, and Ctrl+T takes the address of its active tab.</source>
+        <translation>%1 でブラウザーリンクが有効です。「前へ」「次へ」で開くアドレスはそのブラウザーの一つのタブに読み込まれ、Ctrl+T でそのアクティブなタブのアドレスを取り込めます。</translation>
+    </message>
+    <message>
+        <source>The browser link is off: no browser with Varnatel&apos;s extension is running, so each step opens a new tab through xdg-open. Chromium, Google Chrome and Firefox ESR take the extension in at their next start once Varnatel&apos;s package is installed (Firefox ESR with a profile from before at the start after that); Firefox from mozilla.org needs it added by hand.</source>
+        <translation>ブラウザーリンクはオフです。Varnatel の拡張機能が有効なブラウザーが実行中でないため、「前へ」「次へ」のたびに xdg-open で新しいタブが開きます。Varnatel のパッケージをインストールすると、Chromium、Google Chrome、Firefox ESR では次回の起動時に拡張機能が有効になります（インストール前からある Firefox ESR のプロファイルでは、その次の起動時です）。mozilla.org の Firefox では、拡張機能を手動で追加する必要があります。</translation>
+    </message>
+</context>
+<context>
     <name>varnatel::ChannelClient</name>
     <message>
         <source>The address is too long to hand over (at most %1 bytes).</source>
@@ -207,8 +235,8 @@
         <translation>Varnatel はまだ起動中です。ウィンドウが表示されてから、もう一度実行してください。</translation>
     </message>
     <message>
-        <source>No web browser with Varnatel&apos;s browser link answered, or its tab shows no web page.</source>
-        <translation>Varnatel のブラウザーリンクが有効なウェブブラウザーから応答がなかったか、そのタブにウェブページが表示されていません。</translation>
+        <source>No web browser with Varnatel&apos;s browser link answered. The link is an extension that Chromium, Google Chrome and Firefox ESR take in at their next start once Varnatel&apos;s package is installed; the window&apos;s menu (right-click) says whether it is on.</source>
+        <translation>Varnatel のブラウザーリンクが有効なウェブブラウザーから応答がありませんでした。ブラウザーリンクは拡張機能で、Varnatel のパッケージをインストールすると、Chromium、Google Chrome、Firefox ESR では次回の起動時に有効になります。有効かどうかは、ウィンドウのメニュー（右クリック）で確認できます。</translation>
     </message>
 </context>
 <context>
@@ -388,6 +416,82 @@
         <source>This address is too long to open: %L1 bytes, and at most %L2 can be handed to the browser.</source>
         <translation>このアドレスは %L1 バイトあり、長すぎて開けません。ブラウザーに渡せるのは %L2 バイトまでです。</translation>
     </message>
+    <message>
+        <source>This address is not valid: “http:” or “https:” must be followed by “//”.</source>
+        <translation>このアドレスは正しくありません。「http:」または「https:」の後には「//」が必要です。</translation>
+    </message>
+    <message>
+        <source>This address is not valid: it holds a control character (a tab, a line break or the like).</source>
+        <translation>このアドレスは正しくありません。制御文字（タブや改行など）が含まれています。</translation>
+    </message>
+    <message>
+        <source>This address is not valid: it names no host.</source>
+        <translation>このアドレスは正しくありません。ホストが指定されていません。</translation>
+    </message>
+    <message>
+        <source>This address is not valid: there is a blank in its host.</source>
+        <translation>このアドレスは正しくありません。ホストに空白が含まれています。</translation>
+    </message>
+    <message>
+        <source>This address is not valid: its port is no number.</source>
+        <translation>このアドレスは正しくありません。ポートが数値ではありません。</translation>
+    </message>
+    <message>
+        <source>This address is not valid: its port is above 65535.</source>
+        <translation>このアドレスは正しくありません。ポートが 65535 を超えています。</translation>
+    </message>
+    <message>
+        <source>This address is not valid: it has more than one “@” before its host.</source>
+        <translation>このアドレスは正しくありません。ホストの前に「@」が二つ以上あります。</translation>
+    </message>
+    <message>
+        <source>This address is not valid: its host ends in a number, so it must be an IPv4 address (at most four numbers, each up to 255), and it is none.</source>
+        <translation>このアドレスは正しくありません。ホストが数字で終わるため IPv4 アドレス（255 以下の数が四つまで）でなければなりませんが、そうなっていません。</translation>
+    </message>
+    <message>
+        <source>This address is not valid: its IPv6 host names a zone, which browsers do not open.</source>
+        <translation>このアドレスは正しくありません。IPv6 のホストにゾーンが指定されていますが、ブラウザーはこれを開きません。</translation>
+    </message>
+    <message>
+        <source>This address is not valid: its host is no IPv6 address (which goes in square brackets).</source>
+        <translation>このアドレスは正しくありません。角かっこ内のホストが正しい IPv6 アドレスではありません。</translation>
+    </message>
+    <message>
+        <source>This address is not valid: its host name is none (an empty part, a hyphen in front, a character no host takes).</source>
+        <translation>このアドレスは正しくありません。ホスト名として使えない形です（空の部分、先頭のハイフン、ホスト名に使えない文字など）。</translation>
+    </message>
+    <message>
+        <source>The browser refused this address: by its own rules it is not valid.</source>
+        <translation>ブラウザーがこのアドレスを拒否しました。ブラウザーの規則では正しくないアドレスです。</translation>
+    </message>
+    <message>
+        <source>The browser closed before it could open this address.</source>
+        <translation>ブラウザーはこのアドレスを開く前に終了しました。</translation>
+    </message>
+    <message>
+        <source>The browser did not open this address.</source>
+        <translation>ブラウザーはこのアドレスを開きませんでした。</translation>
+    </message>
+    <message>
+        <source>The browser did not open this address: %1</source>
+        <translation>ブラウザーはこのアドレスを開きませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The address of the browser&apos;s active tab is too long to take: %L1 bytes, and at most %L2 can be opened.</source>
+        <translation>ブラウザーのアクティブなタブのアドレスは %L1 バイトあり、長すぎて取り込めません。開けるのは %L2 バイトまでです。</translation>
+    </message>
+    <message>
+        <source>The browser&apos;s active tab shows no web page.</source>
+        <translation>ブラウザーのアクティブなタブにはウェブページが表示されていません。</translation>
+    </message>
+    <message>
+        <source>The browser did not give the address of its active tab.</source>
+        <translation>ブラウザーからアクティブなタブのアドレスを受け取れませんでした。</translation>
+    </message>
+    <message>
+        <source>The browser did not give the address of its active tab in time; try again.</source>
+        <translation>ブラウザーからアクティブなタブのアドレスが時間内に届きませんでした。もう一度実行してください。</translation>
+    </message>
 </context>
 <context>
     <name>varnatel::frmLogo</name>
@@ -449,6 +553,29 @@
     </message>
 </context>
 <context>
+    <name>varnatel::link::Host</name>
+    <message>
+        <source>Usage: varnatel-browser-link [%1 | %2 | %3]</source>
+        <translation>使い方: varnatel-browser-link [%1 | %2 | %3]</translation>
+    </message>
+    <message>
+        <source>The native messaging host of Varnatel&apos;s browser link: a browser with Varnatel&apos;s extension starts it, and it hands Varnatel&apos;s steps to that browser. Nobody needs to run it by hand where Varnatel&apos;s package is installed.</source>
+        <translation>Varnatel のブラウザーリンクのネイティブメッセージングホストです。Varnatel の拡張機能が有効なブラウザーがこれを起動し、Varnatel が開くアドレスをそのブラウザーに渡します。Varnatel のパッケージがインストールされていれば、手動で実行する必要はありません。</translation>
+    </message>
+    <message>
+        <source>  %1  lets the browsers of this user start it, for a Varnatel installed in the user&apos;s home (writes the host&apos;s manifests for the browsers that are installed)</source>
+        <translation>  %1  ホームフォルダーにインストールした Varnatel のために、このユーザーのブラウザーから起動できるようにする（インストールされているブラウザーにホストのマニフェストを書き込む）</translation>
+    </message>
+    <message>
+        <source>  %1   removes those manifests again</source>
+        <translation>  %1   それらのマニフェストを削除する</translation>
+    </message>
+    <message>
+        <source>  %1              prints this</source>
+        <translation>  %1              この説明を表示する</translation>
+    </message>
+</context>
+<context>
     <name>varnatel::link::HostManifests</name>
     <message>
         <source>Written: %1</source>
@@ -465,6 +592,10 @@
     <message>
         <source>Not removed: %1: %2</source>
         <translation>削除できませんでした: %1: %2</translation>
+    </message>
+    <message>
+        <source>Not installed, passed over: %1</source>
+        <translation>インストールされていないため、飛ばしました: %1</translation>
     </message>
 </context>
 </TS>

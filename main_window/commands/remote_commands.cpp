@@ -1,5 +1,6 @@
 #include "remote_commands.h"
 
+#include "component_error.h"
 #include "desktop_notifications.h"
 #include "program_translations.h"
 #include "sys_application.h"
@@ -191,11 +192,21 @@ void RemoteCommands::Click(WindowCommand command, std::int32_t stepSize, Outcome
 CommandOutcome RemoteCommands::TakeBrowserAddress()
 {
     m_window.WithdrawOutcome();
-    const QString address = m_window.ApplicationComponent().TakeBrowserAddress();
+    QString address;
+    try {
+        address = m_window.ApplicationComponent().TakeBrowserAddress();
+    } catch (const ComponentError &answered) {
+        // The browser answered, without an address: its reason, in the window's language.
+        const CommandOutcome outcome{false, answered.description()};
+        m_window.ShowOutcome(outcome);
+        return outcome;
+    }
     if (address.isEmpty()) {
-        static const char *const kNoLink =
-            QT_TR_NOOP("No web browser with Varnatel's browser link answered, or its tab shows "
-                       "no web page.");
+        static const char *const kNoLink = QT_TR_NOOP(
+            "No web browser with Varnatel's browser link answered. The link is an extension "
+            "that Chromium, Google Chrome and Firefox ESR take in at their next start once "
+            "Varnatel's package is installed; the window's menu (right-click) says whether it "
+            "is on.");
         const CommandOutcome outcome{false, tr(kNoLink), staticMetaObject.className(), kNoLink};
         m_window.ShowOutcome(outcome);
         return outcome;

@@ -1,9 +1,13 @@
 // The browser link against Debian's real Chromium or Firefox ESR (LINK_BROWSER) on a private X
-// display: the running Varnatel
-// hands its steps to the browser's extension through the host, which loads them into one tab;
-// a tab the user took elsewhere is kept; a restarted Varnatel finds the link again; sockets
-// that misbehave and a closed browser send the step to xdg-open instead, within the bound.
-// What the browser requests is read from a logging web server on 127.0.0.1.
+// display: the running Varnatel hands its steps to the browser's extension through the host,
+// which loads them into one tab; a tab the user took elsewhere is kept, also after a load of
+// Varnatel's that ended without its page (stopped, 204, a download); keys pressed in
+// Varnatel's window step and leave the keyboard there; a page that makes its own address too
+// long is refused by a take and leaves the link working; every address of the table of web
+// addresses ends in a tab at it or in Varnatel's message and exit status 1; a restarted
+// Varnatel finds the link again; sockets that misbehave and a closed browser send the step to
+// xdg-open instead, within the bound. What the browser requests is read from a logging web
+// server on 127.0.0.1 (and, for the table, from listeners on the ports its addresses name).
 
 #include "child_process.h"
 #include "linked_browser.h"
@@ -14,11 +18,18 @@
 #include "x_session.h"
 
 #include "link_client.h"
+#include "link_sockets.h"
+#include "web_address_table.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonValue>
+#include <QLocale>
 #include <QTest>
+#include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
@@ -32,6 +43,7 @@
 using namespace varnatel;
 using namespace varnatel::e2e;
 using namespace varnatel::linktest;
+using varnatel::testing::WebAddressRow;
 
 namespace {
 
@@ -41,6 +53,14 @@ constexpr int kStartMs = 30000;
 constexpr int kRunMs = 15000;
 /// Deadline for the browser's request after a step: a loaded machine is slow to load a page.
 constexpr int kRequestMs = 30000;
+/// The longest text one argument of a command line can carry, with its terminating zero
+/// (Linux's MAX_ARG_STRLEN).
+constexpr qsizetype kMaxArgumentBytes = 128 * 1024;
+/// How long a page makes its own address: far beyond what Varnatel opens (131,071 bytes) and
+/// what the host takes from its browser (1 MiB), within what the browser keeps (Chromium 2 MiB,
+/// Firefox 1 MiB).
+constexpr int kLongAddressChromium = 2000000;
+constexpr int kLongAddressFirefox = 1000000;
 
 /// A socket in the runtime folder that passes for a host's, made to misbehave, and marked as
 /// the most recently active one so that Varnatel tries it first.
@@ -114,6 +134,15 @@ private:
 
 Q_DECLARE_METATYPE(FakeHost::Behaviour)
 
+/// How a load of Varnatel's ends without showing its page.
+enum class LoadEnd
+{
+    Stopped,  ///< the user stops it (Escape) before the server answers
+    NoContent, ///< the server answers 204: the browser stays at the page before
+    Download, ///< the server sends a file to save
+};
+Q_DECLARE_METATYPE(LoadEnd)
+
 class TestBrowserLink : public QObject
 {
     Q_OBJECT
@@ -127,6 +156,12 @@ private slots:
     void hardAddresses_arriveAsWritten();
     void navigatedTab_isKept_andItsAddressTaken();
     void restartedVarnatel_findsTheLinkAgain();
+    void loadEndedWithoutItsPage_tabIsTheUsersAfterwards_data();
+    void loadEndedWithoutItsPage_tabIsTheUsersAfterwards();
+    void keysInVarnatel_stepTwiceAndKeepTheKeyboard();
+    void tooLongAddress_takeRefused_andTheLinkStaysOn();
+    void addressTable_endsInATabOrAMessage_data();
+    void addressTable_endsInATabOrAMessage();
     void misbehavingSocket_stepStillOpens_data();
     void misbehavingSocket_stepStillOpens();
     void host_refusesWhatIsNoWebAddress_data();
@@ -144,6 +179,15 @@ private:
 
     /// Starts Varnatel in the home and waits until its window takes commands.
     bool StartVarnatel();
+    /// The browser's window that xdotool finds last, or 0.
+    WindowId BrowserWindow() const;
+    /// The window that has the focus, or 0.
+    WindowId ActiveWindow() const;
+    /// Takes the browser's active tab to the address as a user does: its window activated,
+    /// the address typed into its location bar.
+    bool NavigateAsTheUser(const QString &address);
+    /// The lines of the table's port listeners that came since `from`.
+    QList<QByteArray> PortLinesSince(qsizetype from);
 
     XSession m_x;
     varnatel::xtest::LoggingWebServer m_server;
@@ -154,6 +198,9 @@ private:
                                 ? LinkedBrowser::Kind::Firefox
                                 : LinkedBrowser::Kind::Chromium};
     QString m_series;
+    /// Listeners on the ports the table of web addresses names (loopback_ports.py).
+    QProcess m_ports;
+    QList<QByteArray> m_portLines;
 };
 
 void TestBrowserLink::initTestCase()
@@ -221,6 +268,41 @@ QStringList TestBrowserLink::ServerTabs() const
     return tabs;
 }
 
+WindowId TestBrowserLink::BrowserWindow() const
+{
+    const QList<WindowId> windows = m_x.Search(
+        {QStringLiteral("--onlyvisible"), QStringLiteral("--class"), m_browser.WindowClass()});
+    return windows.isEmpty() ? 0 : windows.constLast();
+}
+
+WindowId TestBrowserLink::ActiveWindow() const
+{
+    bool ok = false;
+    const QByteArray active =
+        m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &ok).trimmed();
+    return ok ? active.toULongLong() : 0;
+}
+
+bool TestBrowserLink::NavigateAsTheUser(const QString &address)
+{
+    WindowId window = 0;
+    return varnatel::xtest::WaitUntil([&] { return (window = BrowserWindow()) != 0; }, kRunMs) &&
+           m_x.Activate(window) && m_x.Key({QStringLiteral("ctrl+l")}) && m_x.Type(address) &&
+           m_x.Key({QStringLiteral("Return")});
+}
+
+QList<QByteArray> TestBrowserLink::PortLinesSince(qsizetype from)
+{
+    while (m_ports.canReadLine()) {
+        m_portLines.append(m_ports.readLine().trimmed());
+    }
+    m_ports.waitForReadyRead(0);
+    while (m_ports.canReadLine()) {
+        m_portLines.append(m_ports.readLine().trimmed());
+    }
+    return m_portLines.mid(from);
+}
+
 bool TestBrowserLink::Command(const QStringList &arguments)
 {
     const ProgramHome::Run run = m_home->RunToEnd(arguments, kRunMs);
@@ -286,16 +368,7 @@ void TestBrowserLink::navigatedTab_isKept_andItsAddressTaken()
 {
     const qsizetype before = m_server.Targets().size();
     const QString elsewhere = m_server.Origin() + QStringLiteral("/elsewhere/img050.html");
-    QList<WindowId> browserWindows;
-    TRY_VERIFY_WITHIN(
-        !(browserWindows = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                                       m_browser.WindowClass()}))
-             .isEmpty(),
-        kRunMs);
-    QVERIFY(m_x.Activate(browserWindows.constLast()));
-    QVERIFY(m_x.Key({QStringLiteral("ctrl+l")}));
-    QVERIFY(m_x.Type(elsewhere));
-    QVERIFY(m_x.Key({QStringLiteral("Return")}));
+    QVERIFY(NavigateAsTheUser(elsewhere));
     TRY_COMPARE_WITHIN(RequestsSince(before), QList<QByteArray>{"/elsewhere/img050.html"},
                        kRequestMs);
     TRY_COMPARE_WITHIN(ServerTabs(), QStringList{elsewhere}, kRequestMs);
@@ -337,6 +410,216 @@ void TestBrowserLink::restartedVarnatel_findsTheLinkAgain()
     QCOMPARE(m_home->OpenedAddresses(), QList<QStringList>());
 }
 
+void TestBrowserLink::loadEndedWithoutItsPage_tabIsTheUsersAfterwards_data()
+{
+    QTest::addColumn<LoadEnd>("end");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("stopped") << LoadEnd::Stopped << "hold";
+    QTest::newRow("204 No Content") << LoadEnd::NoContent << "nothing";
+    QTest::newRow("download") << LoadEnd::Download << "download";
+}
+
+// A load of Varnatel's that ends with the tab still at the page before it (the user stopped
+// it, the server answered 204, the address was a file to save) ends Varnatel's claim on the
+// tab: the user then goes elsewhere in that tab, and the next step opens a new tab, leaving
+// the user's page.
+void TestBrowserLink::loadEndedWithoutItsPage_tabIsTheUsersAfterwards()
+{
+    QFETCH(LoadEnd, end);
+    QFETCH(QString, folder);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).split(u' ').constFirst();
+    const QString shown = m_server.Origin() + QStringLiteral("/shown-%1/img001.html").arg(tag);
+    const QString ending = m_server.Origin() + QStringLiteral("/%1/img002.html").arg(folder);
+    const QString users = m_server.Origin() + QStringLiteral("/users-%1/img050.html").arg(tag);
+    const QString next = m_server.Origin() + QStringLiteral("/next-%1/img003.html").arg(tag);
+
+    // Varnatel's tab shows its page.
+    QVERIFY(Command({shown}));
+    QVERIFY(Command({QStringLiteral("--renew")}));
+    TRY_VERIFY_WITHIN(ServerTabs().contains(shown), kRequestMs);
+    const qsizetype tabs = ServerTabs().size();
+
+    // The next load of Varnatel's ends without its page.
+    qsizetype before = m_server.Targets().size();
+    QVERIFY(Command({ending}));
+    QVERIFY(Command({QStringLiteral("--renew")}));
+    const QByteArray target = QUrl(ending).path().toUtf8();
+    TRY_VERIFY_WITHIN(RequestsSince(before).contains(target), kRequestMs);
+    if (end == LoadEnd::Stopped) {
+        const WindowId window = BrowserWindow();
+        QVERIFY(window != 0 && m_x.Activate(window));
+        QVERIFY(m_x.Key({QStringLiteral("Escape")}));
+        TRY_VERIFY_WITHIN(RequestsSince(before).contains(target + "#gone"), kRequestMs);
+    }
+    TRY_VERIFY_WITHIN(ServerTabs().contains(shown), kRequestMs);
+
+    // The user goes elsewhere in that tab; the next step leaves it there.
+    before = m_server.Targets().size();
+    QVERIFY(NavigateAsTheUser(users));
+    TRY_VERIFY_WITHIN(RequestsSince(before).contains(QUrl(users).path().toUtf8()), kRequestMs);
+    TRY_VERIFY_WITHIN(ServerTabs().contains(users) && !ServerTabs().contains(shown), kRequestMs);
+    QVERIFY(Command({next}));
+    QVERIFY(Command({QStringLiteral("--renew")}));
+    TRY_VERIFY_WITHIN(ServerTabs().contains(next), kRequestMs);
+    QCOMPARE(ServerTabs().count(users), 1);
+    QCOMPARE(ServerTabs().size(), tabs + 1);
+    QCOMPARE(m_home->OpenedAddresses(), QList<QStringList>());
+}
+
+// Alt+Right pressed twice in Varnatel's window steps twice through the link: the browser's tab
+// becomes active, but its window neither rises nor takes the focus, so that the second key goes
+// to Varnatel too and never to the browser (where it would move through the tab's history).
+void TestBrowserLink::keysInVarnatel_stepTwiceAndKeepTheKeyboard()
+{
+    const QString first = m_server.Origin() + QStringLiteral("/keys/img010.html");
+    const qsizetype beforeFirst = m_server.Targets().size();
+    QVERIFY(Command({first}));
+    QVERIFY(Command({QStringLiteral("--renew")}));
+    TRY_VERIFY_WITHIN(RequestsSince(beforeFirst).contains("/keys/img010.html") &&
+                          ServerTabs().contains(first),
+                      kRequestMs);
+    const QStringList tabsBefore = ServerTabs();
+    const WindowId varnatel = m_x.MainWindowOf(m_varnatel->processId());
+    QVERIFY(varnatel != 0);
+    QVERIFY(m_x.Activate(varnatel));
+    TRY_COMPARE_WITHIN(ActiveWindow(), varnatel, kRunMs);
+
+    const qsizetype before = m_server.Targets().size();
+    QList<QByteArray> expected;
+    for (const char *target : {"/keys/img011.html", "/keys/img012.html"}) {
+        QVERIFY(m_x.Key({QStringLiteral("alt+Right")}));
+        expected.append(target);
+        TRY_COMPARE_WITHIN(RequestsSince(before), expected, kRequestMs);
+        TRY_VERIFY_WITHIN(ServerTabs().contains(m_server.Origin() + QLatin1String(target)),
+                          kRequestMs);
+        QCOMPARE(ActiveWindow(), varnatel);
+    }
+    // The same tab took both steps, and nothing else moved it.
+    QCOMPARE(ServerTabs().size(), tabsBefore.size());
+    QVERIFY(!ServerTabs().contains(first));
+    QCOMPARE(RequestsSince(before), expected);
+    QCOMPARE(m_home->OpenedAddresses(), QList<QStringList>());
+}
+
+// A page can make its own address far longer than Varnatel opens (history.replaceState): a
+// take of it is refused with the reason and the length, and the host keeps running, so that
+// the next step still goes through the link.
+void TestBrowserLink::tooLongAddress_takeRefused_andTheLinkStaysOn()
+{
+    const int length = m_browser.Program() == u"firefox-esr" ? kLongAddressFirefox
+                                                              : kLongAddressChromium;
+    const QString page = m_server.Origin() + QStringLiteral("/long/%1/img001.html").arg(length);
+    const QStringList sockets = m_browser.HostSockets();
+    QVERIFY(Command({page}));
+    QVERIFY(Command({QStringLiteral("--renew")}));
+    const auto madeLong = [&] {
+        const QStringList tabs = ServerTabs();
+        return std::any_of(tabs.cbegin(), tabs.cend(),
+                           [&](const QString &tab) { return tab.size() >= length; });
+    };
+    TRY_VERIFY_WITHIN(madeLong(), kRequestMs);
+
+    // Chromium stays busy with such an address for a while (its extension's messages wait in
+    // line), and a take it cannot answer within the host's bound is refused as late: the user
+    // tries again, as this test does, until the browser answers. Every take is a refusal that
+    // says why, and the one answered says that the address is too long, with its length.
+    const QByteArray tooLong = "The address of the browser's active tab is too long to take: " +
+                               QLocale(QLocale::English).toString(length).toUtf8() +
+                               " bytes, and at most 131,071 can be opened.\n";
+    const QByteArray late =
+        "The browser did not give the address of its active tab in time; try again.\n";
+    ProgramHome::Run take;
+    TRY_VERIFY_WITHIN((take = m_home->RunToEnd({QStringLiteral("--take")}, kRunMs),
+                       take.exitCode != 1 || take.err != late),
+                      kRequestMs);
+    QCOMPARE(take.exitCode, 1);
+    QCOMPARE(take.err, tooLong);
+    QVERIFY(take.out.isEmpty());
+    QCOMPARE(m_browser.HostSockets(), sockets);
+
+    const qsizetype before = m_server.Targets().size();
+    const QString after = m_server.Origin() + QStringLiteral("/after-long/img001.html");
+    QVERIFY(Command({after}));
+    QVERIFY(Command({QStringLiteral("--renew")}));
+    TRY_COMPARE_WITHIN(RequestsSince(before), QList<QByteArray>{"/after-long/img001.html"},
+                       kRequestMs);
+    TRY_VERIFY_WITHIN(ServerTabs().contains(after), kRequestMs);
+    QCOMPARE(m_home->OpenedAddresses(), QList<QStringList>());
+}
+
+void TestBrowserLink::addressTable_endsInATabOrAMessage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("port");
+    QString error;
+    const QList<WebAddressRow> rows =
+        varnatel::testing::ReadWebAddressTable(QStringLiteral(WEB_ADDRESS_TABLE), error);
+    QVERIFY2(!rows.isEmpty(), qPrintable(error));
+    for (const WebAddressRow &row : rows) {
+        // What a command line cannot carry as one address: a line break or NUL inside, nothing
+        // but blanks, more than one argument holds. Varnatel's own check refuses each of them
+        // before anything travels (tst_web_address, tst_open_address).
+        const QString trimmed = row.address.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u'-') || row.address.contains(u'\n') ||
+            row.address.contains(u'\r') || row.address.contains(QChar(0)) ||
+            row.address.toUtf8().size() >= kMaxArgumentBytes) {
+            continue;
+        }
+        const QJsonValue outcome = row.columns.value(u"throughTheLink");
+        const QUrl handedOn(row.columns.value(u"handsOn").toString(trimmed), QUrl::TolerantMode);
+        QTest::newRow(qPrintable(row.name))
+            << row.address
+            << (outcome.isObject() ? outcome[QStringLiteral(LINK_BROWSER)].toString()
+                                   : outcome.toString())
+            << handedOn.port(handedOn.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443
+                                                                                           : 80);
+    }
+}
+
+// Every address of the table, put into the box and opened with RENEW: it ends in the browser's
+// tab at it (tab: exit 0, the browser went for the address) or in Varnatel's message and exit
+// status 1, before anything travels (refused) or with the browser's refusal (browserRefuses);
+// never exit 0 with no tab. Each address names this machine, on ports listened on here.
+void TestBrowserLink::addressTable_endsInATabOrAMessage()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, outcome);
+    QFETCH(int, port);
+    QVERIFY2(outcome == u"tab" || outcome == u"refused" || outcome == u"browserRefuses",
+             qPrintable(QStringLiteral("the table gives no outcome through the link: ") + outcome));
+    if (m_ports.state() != QProcess::Running) {
+        varnatel::xtest::DieWithTestProgram(m_ports);
+        m_ports.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_ports.start(QStringLiteral("python3"), {QStringLiteral(LINK_LOOPBACK_PORTS),
+                                                  QStringLiteral("80"), QStringLiteral("8080"),
+                                                  QStringLiteral("8443"), QStringLiteral("65535")});
+        QCOMPARE(varnatel::xtest::FirstLine(m_ports, QDeadlineTimer(kRunMs)), QByteArray("ready"));
+    }
+    const QStringList tabsBefore = m_browser.PageAddresses();
+    const qsizetype portLines = PortLinesSince(0).size();
+    QVERIFY(Command({text}));
+    const ProgramHome::Run renew = m_home->RunToEnd({QStringLiteral("--renew")}, kRunMs);
+    if (outcome == u"tab") {
+        QVERIFY2(renew.exitCode == 0, renew.err.constData());
+        const QByteArray atPort = QByteArray::number(port) + ' ';
+        const auto wentThere = [&] {
+            const QList<QByteArray> lines = PortLinesSince(portLines);
+            return std::any_of(lines.cbegin(), lines.cend(),
+                               [&](const QByteArray &line) { return line.startsWith(atPort); });
+        };
+        TRY_VERIFY_WITHIN(wentThere(), kRequestMs);
+    } else {
+        QCOMPARE(renew.exitCode, 1);
+        QVERIFY2(renew.err.startsWith("This address is not valid") ||
+                     renew.err.startsWith("The browser refused this address") ||
+                     renew.err == "Only http and https addresses can be opened.\n",
+                 renew.err.constData());
+        QCOMPARE(m_browser.PageAddresses(), tabsBefore);
+    }
+    QCOMPARE(m_home->OpenedAddresses(), QList<QStringList>());
+}
+
 void TestBrowserLink::misbehavingSocket_stepStillOpens_data()
 {
     QTest::addColumn<FakeHost::Behaviour>("behaviour");
@@ -354,7 +637,7 @@ void TestBrowserLink::misbehavingSocket_stepStillOpens()
 {
     QFETCH(FakeHost::Behaviour, behaviour);
     QFETCH(bool, throughTheBrowser);
-    const QString fake = m_runtimeFolder + QStringLiteral("/varnatel-link-999999.socket");
+    const QString fake = link::HostSocketPath(m_runtimeFolder, 999999, link::Browser::Chromium);
     const FakeHost host(fake, behaviour);
     QVERIFY(host.Ready());
     const qsizetype before = m_server.Targets().size();
@@ -393,7 +676,7 @@ void TestBrowserLink::host_refusesWhatIsNoWebAddress()
     const QStringList tabsBefore = m_browser.PageAddresses();
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtimeFolder));
-    const bool opened = link::BrowserLinkClient::Open(address, 5000);
+    const bool opened = link::BrowserLinkClient::Open(address, true, 5000).delivered;
     qputenv("XDG_RUNTIME_DIR", runtime);
     QVERIFY(!opened);
     QCOMPARE(m_browser.PageAddresses(), tabsBefore);

@@ -12,8 +12,9 @@ import sys
 # Rooms by level, bottom up; a room includes only from its own level or below. The rooms of
 # main_window/ sit above everything else, in the order their includes make them: the process
 # and the load-time layout are the lowest, the widgets stand on them, the number choice, the
-# bar's placement and the commands stand on the widgets, and the window's own files
-# (frm_main.*, main.cpp, ...) are the top, included by none of its rooms.
+# bar's placement and the commands stand on the widgets, the stepping and the reports on those,
+# and the window's own files (frm_main.*, main.cpp, ...) are the top, included by none of its
+# rooms.
 LEVELS = {
     "address": 0,
     "resources": 0,
@@ -27,7 +28,9 @@ LEVELS = {
     "main_window/number_choice": 7,
     "main_window/bar_placement": 7,
     "main_window/commands": 7,
-    "main_window": 8,
+    "main_window/stepping": 8,
+    "main_window/reports": 8,
+    "main_window": 9,
 }
 
 # The browser link's host stands beside the program, on the socket room and platform/ only;

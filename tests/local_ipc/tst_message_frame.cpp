@@ -32,6 +32,8 @@ private slots:
     void reader_takesStreams_data();
     void reader_takesStreams();
     void reader_brokenStreamTakesNothingMore();
+    void skippingReader_passesOverWhatItCannotTake_data();
+    void skippingReader_passesOverWhatItCannotTake();
     void readFrom_endInsideAMessageBreaks_data();
     void readFrom_endInsideAMessageBreaks();
 };
@@ -110,6 +112,47 @@ void TestMessageFrame::reader_brokenStreamTakesNothingMore()
     QVERIFY(reader.Broken());
     reader.Append(Frame({}));
     QCOMPARE(reader.Next(), std::nullopt);
+    QVERIFY(!reader.HasPart());
+}
+
+void TestMessageFrame::skippingReader_passesOverWhatItCannotTake_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<int>("skipped");
+    const QByteArray one = Frame(kOpen);
+    const qsizetype limit = one.size() - 4;
+    const QByteArray tooLong = LengthBytes(std::uint32_t(2 * 1024 * 1024)) +
+                               QByteArray(2 * 1024 * 1024, 'a');
+    QTest::newRow("2 MiB, then one") << tooLong + one << 0 << 1;
+    QTest::newRow("2 MiB in pieces of 4 KiB, then one") << tooLong + one << 4096 << 1;
+    QTest::newRow("one byte beyond the limit, then one")
+        << LengthBytes(std::uint32_t(limit + 1)) + QByteArray(limit + 1, ' ') + one << 7 << 1;
+    QTest::newRow("no JSON, then one") << LengthBytes(3) + "{x}" + one << 1 << 1;
+    QTest::newRow("JSON that is no object, then one") << LengthBytes(2) + "[]" + one << 0 << 1;
+    QTest::newRow("one, 2 MiB, one") << one + tooLong + one << 1000 << 1;
+}
+
+// A stream from a browser: a frame the host cannot take is passed over by its length, and the
+// next one is read as if it had not been there.
+void TestMessageFrame::skippingReader_passesOverWhatItCannotTake()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(int, piece);
+    QFETCH(int, skipped);
+    FrameReader reader(Frame(kOpen).size() - 4, FrameReader::Unreadable::Skipped);
+    int read = 0;
+    const qsizetype step = piece > 0 ? piece : stream.size();
+    for (qsizetype at = 0; at < stream.size(); at += step) {
+        reader.Append(stream.mid(at, step));
+        while (const std::optional<QJsonObject> next = reader.Next()) {
+            QCOMPARE(*next, kOpen);
+            ++read;
+        }
+    }
+    QCOMPARE(read, stream.count(Frame(kOpen)));
+    QCOMPARE(reader.Skipped(), qsizetype(skipped));
+    QVERIFY(!reader.Broken());
     QVERIFY(!reader.HasPart());
 }
 

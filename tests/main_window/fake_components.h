@@ -43,6 +43,7 @@ struct FakeState
     bool readFails = false;  ///< GetValue reports no success
     bool writeFails = false; ///< PutValue reports no success
     QString browserAddress;  ///< what TakeBrowserAddress finds
+    QStringList linkedBrowsers; ///< what LinkedBrowsers tells
     /// Whom OpenAddress's later failures go to, as the window named it.
     std::function<void(const QString &)> openFailureReceiver;
     /// The page search running now, as the window started it: its candidates and receivers,
@@ -159,6 +160,8 @@ public:
         m_state.Call(QStringLiteral("TakeBrowserAddress"));
         return m_state.browserAddress;
     }
+
+    QStringList LinkedBrowsers() override { return m_state.linkedBrowsers; }
 
     QString ProfilePath() override
     {

@@ -342,6 +342,8 @@ private Q_SLOTS:
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd();
     void popupOnlyOnRightReleaseOverFreeArea_data();
     void popupOnlyOnRightReleaseOverFreeArea();
+    void popupTellsTheBrowserLink_data();
+    void popupTellsTheBrowserLink();
     void focusSelectsTheAddress();
     void focusSelectsOnlyWhenItComesToTheBox_data();
     void focusSelectsOnlyWhenItComesToTheBox();
@@ -1071,8 +1073,10 @@ void FrmMainTest::takeAsksTheComponents()
     QFETCH(QString, browserAddress);
 
     const QString stored = QStringLiteral("http://e.com/p/a07.png");
-    const QString none = QStringLiteral("No web browser with Varnatel's browser link answered, or "
-                                        "its tab shows no web page.");
+    const QString none = QStringLiteral("No web browser with Varnatel's browser link answered. The link is an "
+                       "extension that Chromium, Google Chrome and Firefox ESR take in at their "
+                       "next start once Varnatel's package is installed; the window's menu "
+                       "(right-click) says whether it is on.");
     Started started({{QStringLiteral("WEB-ADDRESS"), stored}}, {},
                     ComponentError::kCannotCreateComponent, false, {},
                     [&](FakeState &state) { state.browserAddress = browserAddress; });
@@ -1253,12 +1257,17 @@ void FrmMainTest::takeWithoutABrowserAnswersInTheCallersLanguage_data()
     QTest::addColumn<QString>("answer");
     QTest::newRow("Japanese caller")
         << QStringList{"ja-JP"}
-        << QStringLiteral("Varnatel のブラウザーリンクが有効なウェブブラウザーから応答がなかった"
-                          "か、そのタブにウェブページが表示されていません。");
+        << QStringLiteral("Varnatel のブラウザーリンクが有効なウェブブラウザーから応答がありませ"
+                          "んでした。ブラウザーリンクは拡張機能で、Varnatel のパッケージをインスト"
+                          "ールすると、Chromium、Google Chrome、Firefox ESR では次回の起動時に有効"
+                          "になります。有効かどうかは、ウィンドウのメニュー（右クリック）で確認でき"
+                          "ます。");
     QTest::newRow("English caller")
         << QStringList{"en-US"}
-        << QStringLiteral("No web browser with Varnatel's browser link answered, or its tab "
-                          "shows no web page.");
+        << QStringLiteral("No web browser with Varnatel's browser link answered. The link is an "
+                       "extension that Chromium, Google Chrome and Firefox ESR take in at their "
+                       "next start once Varnatel's package is installed; the window's menu "
+                       "(right-click) says whether it is on.");
 }
 
 // With no browser link to ask, --take fails with the hint in the caller's languages; the window
@@ -1272,8 +1281,10 @@ void FrmMainTest::takeWithoutABrowserAnswersInTheCallersLanguage()
     QCOMPARE(AnswerOf(*started.form, ChannelRequest{ChannelRequest::Kind::Take, {}, languages}),
              (ChannelAnswer{ChannelAnswer::Result::Failed, answer}));
     QVERIFY(MessageShowing(*started.form,
-                           QStringLiteral("No web browser with Varnatel's browser link answered, "
-                                          "or its tab shows no web page.")));
+                           QStringLiteral("No web browser with Varnatel's browser link answered. The link is an "
+                       "extension that Chromium, Google Chrome and Firefox ESR take in at their "
+                       "next start once Varnatel's package is installed; the window's menu "
+                       "(right-click) says whether it is on.")));
     QCOMPARE(started.Box()->text(), kHome);
 }
 
@@ -1696,20 +1707,64 @@ void FrmMainTest::popupOnlyOnRightReleaseOverFreeArea()
 
     if (shown) {
         QTRY_VERIFY(started.Popup() && started.Popup()->isVisible());
-        // "Version" first, then the ways to step.
+        // "Version" first and unchanged, then the ways to step, and the browser link's line
+        // last, after a separator.
         QStringList items;
         for (const QAction *action : started.Popup()->actions()) {
             items << (action->isSeparator() ? QStringLiteral("-") : action->text());
         }
         QCOMPARE(items, (QStringList{"Version", "-", "Step by 1", "Step by 2", "Step by 5",
                                      "Step by 10", "Step by another number…",
-                                     "Skip missing pages"}));
+                                     "Skip missing pages", "-", "Browser link: off"}));
+        QCOMPARE(started.Popup()->actions().last()->objectName(),
+                 QStringLiteral("popBrowserLink"));
         started.Popup()->hide();
     } else {
         QTest::qWait(50);
         // Never asked for, the popup is not even made.
         QVERIFY(!started.Popup() || !started.Popup()->isVisible());
     }
+}
+
+void FrmMainTest::popupTellsTheBrowserLink_data()
+{
+    QTest::addColumn<QStringList>("linked");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("explains");
+    QTest::newRow("off") << QStringList() << "Browser link: off" << "The browser link is off:";
+    QTest::newRow("one browser") << QStringList{QStringLiteral("Chromium")}
+                                 << "Browser link: Chromium" << "The browser link is on in Chromium:";
+    QTest::newRow("two, one unknown by name")
+        << QStringList{QStringLiteral("Firefox"), QString()}
+        << "Browser link: Firefox, another browser" << "The browser link is on in Firefox, ";
+}
+
+// The menu's last line says whether the link is on, as the component library tells it when the
+// menu opens; choosing it explains in the message bar.
+void FrmMainTest::popupTellsTheBrowserLink()
+{
+    QFETCH(QStringList, linked);
+    QFETCH(QString, line);
+    QFETCH(QString, explains);
+    Started started;
+    started.LoadAndShow();
+    started.state.linkedBrowsers = {QStringLiteral("Google Chrome")};
+    QTest::mouseClick(started.form->windowHandle(), Qt::RightButton, {},
+                      QPoint(started.form->width() - 5, started.form->height() - 5));
+    QTRY_VERIFY(started.Popup() && started.Popup()->isVisible());
+    started.Popup()->hide();
+    // Asked again at each opening, not kept from the first.
+    started.state.linkedBrowsers = linked;
+    started.Popup()->popup(started.form->mapToGlobal(QPoint(5, 5)));
+    QTRY_VERIFY(started.Popup()->isVisible());
+    QAction *item = started.form->findChild<QAction *>(QStringLiteral("popBrowserLink"));
+    QVERIFY(item);
+    QCOMPARE(item->text(), line);
+    started.Popup()->hide();
+    item->trigger();
+    auto *outcome = started.form->findChild<QWidget *>(QStringLiteral("outcomeMessage"));
+    QTRY_VERIFY(outcome && outcome->isVisible());
+    QVERIFY2(outcome->accessibleName().startsWith(explains), qPrintable(outcome->accessibleName()));
 }
 
 void FrmMainTest::focusSelectsTheAddress()

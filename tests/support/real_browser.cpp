@@ -63,6 +63,9 @@ QString LoggingWebServer::Origin() const
 
 void LoggingWebServer::ReadTargets()
 {
+    // What the server has written by now, also when no event loop has run since: a caller that
+    // waited on another process has let no notifier read this one's pipe.
+    m_process.waitForReadyRead(0);
     m_pending += m_process.readAllStandardOutput();
     for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
         m_targets.append(m_pending.left(end));

@@ -146,7 +146,10 @@ void TestOpenAddress::onlyWebAddressesReachTheBrowser_data()
     opens("131,071 bytes, the longest argument", longest, longest);
 
     const QString notWeb = kRefusal;
-    const QString notValid = QStringLiteral("This address is not valid.");
+    using Problem = WebAddress::Problem;
+    const auto notValid = [](Problem problem) {
+        return TovraneApplication::NotValidSentence(problem);
+    };
     QTest::newRow("empty") << QString() << refused << notWeb;
     QTest::newRow("blanks only") << " \u3000 " << refused << notWeb;
     QTest::newRow("file") << "file:///etc/passwd" << refused << notWeb;
@@ -162,29 +165,29 @@ void TestOpenAddress::onlyWebAddressesReachTheBrowser_data()
     QTest::newRow("about") << "about:blank" << refused << notWeb;
     QTest::newRow("user:password@ without scheme")
         << "user:password@example.com" << refused << notWeb;
-    QTest::newRow("home path") << "~/.ssh/id_rsa" << refused << notValid;
-    QTest::newRow("Windows share") << "\\\\server\\share\\a.jpg" << refused << notValid;
-    QTest::newRow("leading dash") << "-example.com" << refused << notValid;
-    QTest::newRow("leading double dash") << "--help" << refused << notValid;
-    QTest::newRow("option after the scheme") << "http://--help" << refused << notValid;
-    QTest::newRow("blank in the host") << "http://exa mple.com/1.jpg" << refused << notValid;
+    QTest::newRow("home path") << "~/.ssh/id_rsa" << refused << notValid(Problem::BadHostName);
+    QTest::newRow("Windows share") << "\\\\server\\share\\a.jpg" << refused << notValid(Problem::BadHostName);
+    QTest::newRow("leading dash") << "-example.com" << refused << notValid(Problem::BadHostName);
+    QTest::newRow("leading double dash") << "--help" << refused << notValid(Problem::BadHostName);
+    QTest::newRow("option after the scheme") << "http://--help" << refused << notValid(Problem::BadHostName);
+    QTest::newRow("blank in the host") << "http://exa mple.com/1.jpg" << refused << notValid(Problem::BlankInHost);
     QTest::newRow("blank in the host without scheme")
-        << "exa mple.com/1.jpg" << refused << notValid;
-    QTest::newRow("port out of range") << "http://example.com:99999/1.jpg" << refused << notValid;
-    QTest::newRow("port not a number") << "https://example.com:8o/1.jpg" << refused << notValid;
-    QTest::newRow("no host") << "http:///a.jpg" << refused << notValid;
-    QTest::newRow("scheme only") << "https://" << refused << notValid;
-    QTest::newRow("host missing, path given") << "http:example.com" << refused << notValid;
-    QTest::newRow("line feed inside") << "http://example.com/a\n.jpg" << refused << notValid;
-    QTest::newRow("carriage return inside") << "http://example.com/\ra.jpg" << refused << notValid;
-    QTest::newRow("tab") << "http://example.com/\ta.jpg" << refused << notValid;
+        << "exa mple.com/1.jpg" << refused << notValid(Problem::BlankInHost);
+    QTest::newRow("port out of range") << "http://example.com:99999/1.jpg" << refused << notValid(Problem::PortTooLarge);
+    QTest::newRow("port not a number") << "https://example.com:8o/1.jpg" << refused << notValid(Problem::PortNotNumber);
+    QTest::newRow("no host") << "http:///a.jpg" << refused << notValid(Problem::NoHost);
+    QTest::newRow("scheme only") << "https://" << refused << notValid(Problem::NoHost);
+    QTest::newRow("host missing, path given") << "http:example.com" << refused << notValid(Problem::NoSlashes);
+    QTest::newRow("line feed inside") << "http://example.com/a\n.jpg" << refused << notValid(Problem::ControlCharacter);
+    QTest::newRow("carriage return inside") << "http://example.com/\ra.jpg" << refused << notValid(Problem::ControlCharacter);
+    QTest::newRow("tab") << "http://example.com/\ta.jpg" << refused << notValid(Problem::ControlCharacter);
     QTest::newRow("NUL") << QStringLiteral("http://example.com/a") + QChar(0) + "b" << refused
-                         << notValid;
-    QTest::newRow("escape") << "http://example.com/\x1B[2J" << refused << notValid;
-    QTest::newRow("DEL") << "http://example.com/\x7F" << refused << notValid;
-    QTest::newRow("C1 control") << "http://example.com/\u0085a" << refused << notValid;
+                         << notValid(Problem::ControlCharacter);
+    QTest::newRow("escape") << "http://example.com/\x1B[2J" << refused << notValid(Problem::ControlCharacter);
+    QTest::newRow("DEL") << "http://example.com/\x7F" << refused << notValid(Problem::ControlCharacter);
+    QTest::newRow("C1 control") << "http://example.com/\u0085a" << refused << notValid(Problem::ControlCharacter);
     QTest::newRow("100,000 characters without a scheme")
-        << QString(100000, u'-') << refused << notValid;
+        << QString(100000, u'-') << refused << notValid(Problem::BadHostName);
     const QString tooLong = QStringLiteral("This address is too long to open: %L1 bytes, and at "
                                            "most %L2 can be handed to the browser.");
     QTest::newRow("131,072 bytes: one too many")

@@ -418,7 +418,8 @@ void TestPageSearch::addressGoesAsWritten()
     QVERIFY(refused->result);
     QCOMPARE(refused->result->outcome, Outcome::Stopped);
     QCOMPARE(refused->result->candidate, 1);
-    QCOMPARE(refused->result->reason, QStringLiteral("This address is not valid."));
+    QCOMPARE(refused->result->reason,
+             QStringLiteral("This address is not valid: there is a blank in its host."));
     QCOMPARE(refused->asked, Range(1));
 }
 

@@ -31,6 +31,39 @@ QString NameOf(WebAddress::Verdict verdict)
     return {};
 }
 
+/// The problem's name in the table.
+QString NameOf(WebAddress::Problem problem)
+{
+    using Problem = WebAddress::Problem;
+    switch (problem) {
+    case Problem::None:
+        return {};
+    case Problem::NoSlashes:
+        return QStringLiteral("noSlashes");
+    case Problem::ControlCharacter:
+        return QStringLiteral("controlCharacter");
+    case Problem::NoHost:
+        return QStringLiteral("noHost");
+    case Problem::BlankInHost:
+        return QStringLiteral("blankInHost");
+    case Problem::PortNotNumber:
+        return QStringLiteral("portNotNumber");
+    case Problem::PortTooLarge:
+        return QStringLiteral("portTooLarge");
+    case Problem::SeveralAtSigns:
+        return QStringLiteral("severalAtSigns");
+    case Problem::BadIPv4:
+        return QStringLiteral("badIPv4");
+    case Problem::IPv6Zone:
+        return QStringLiteral("ipv6Zone");
+    case Problem::BadIPv6:
+        return QStringLiteral("badIPv6");
+    case Problem::BadHostName:
+        return QStringLiteral("badHostName");
+    }
+    return {};
+}
+
 } // namespace
 
 class TestWebAddress : public QObject
@@ -59,12 +92,14 @@ void TestWebAddress::tableRow_data()
     QTest::addColumn<QString>("of");
     QTest::addColumn<QString>("handsOn");
     QTest::addColumn<QString>("judge");
+    QTest::addColumn<QString>("problem");
     for (const WebAddressRow &row : std::as_const(m_rows)) {
         const QString of = row.columns.value(u"webAddressOf").toString();
         const QString handsOn =
             of == u"opens" ? row.columns.value(u"handsOn").toString(row.address) : QString();
         QTest::newRow(qPrintable(row.name))
-            << row.address << of << handsOn << row.columns.value(u"judge").toString();
+            << row.address << of << handsOn << row.columns.value(u"judge").toString()
+            << row.columns.value(u"problem").toString();
     }
 }
 
@@ -74,9 +109,11 @@ void TestWebAddress::tableRow()
     QFETCH(QString, of);
     QFETCH(QString, handsOn);
     QFETCH(QString, judge);
+    QFETCH(QString, problem);
 
     const WebAddress web = WebAddress::Of(text);
     QCOMPARE(NameOf(web.verdict), of);
+    QCOMPARE(NameOf(web.problem), of == u"notValid" ? problem : QString());
     QCOMPARE(web.address, handsOn);
     QCOMPARE(NameOf(WebAddress::Judge(text)), judge);
     if (web.verdict == WebAddress::Verdict::Opens) {
