@@ -19,16 +19,16 @@ namespace {
 const char *WhyNotPrivate(const struct stat &status)
 {
     if (S_ISLNK(status.st_mode)) {
-        return QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is a link");
+        return runtime_notes::kLink;
     }
     if (!S_ISDIR(status.st_mode)) {
-        return QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is not a folder");
+        return runtime_notes::kNotFolder;
     }
     if (status.st_uid != ::getuid()) {
-        return QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 belongs to another user");
+        return runtime_notes::kAnotherUsers;
     }
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        return QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is open to other users");
+        return runtime_notes::kOpenToOthers;
     }
     return nullptr;
 }
@@ -56,7 +56,8 @@ QString RuntimeNote::Join(const QList<RuntimeNote> &notes)
     for (const RuntimeNote &note : notes) {
         texts.append(note.Text());
     }
-    // Each language joins its notes its own way (Japanese chains them as clauses).
+    // Each language puts its own stop between two sentences (Japanese "。"); the line's end
+    // is left to the line.
     return texts.join(
         QCoreApplication::translate("varnatel::RuntimeFolder", "; ", "between two notes"));
 }
@@ -74,12 +75,11 @@ RuntimeFolder RuntimeFolder::ForThisUser()
     struct stat status = {};
     RuntimeNote why;
     if (!QDir::isAbsolutePath(folder)) {
-        why = {QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is not an absolute path"), {named}};
+        why = {runtime_notes::kNotAbsolute, {named}};
     } else if (::lstat(path.constData(), &status) != 0 &&
                (errno != ENOENT || ::mkdir(path.constData(), S_IRWXU) != 0 ||
                 ::lstat(path.constData(), &status) != 0)) {
-        why = {QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 cannot be made or used: %2"),
-               {named, ErrorText(errno)}};
+        why = {runtime_notes::kCannotMakeOrUse, {named, ErrorText(errno)}};
     } else if (const char *format = WhyNotPrivate(status)) {
         why = {format, {named}};
     } else {
@@ -88,8 +88,7 @@ RuntimeFolder RuntimeFolder::ForThisUser()
     RuntimeFolder fallback = Private();
     fallback.notes.prepend(why);
     if (!fallback.path.isEmpty()) {
-        fallback.notes.append(
-            {QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "using %1 instead"), {fallback.path}});
+        fallback.notes.append({runtime_notes::kUsingInstead, {fallback.path}});
     }
     return fallback;
 }
@@ -100,9 +99,7 @@ RuntimeFolder RuntimeFolder::Private()
                            QString::number(static_cast<qulonglong>(::getuid()));
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST) {
-        return {{},
-                {{QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "cannot make %1: %2"),
-                  {folder, ErrorText(errno)}}}};
+        return {{}, {{runtime_notes::kCannotMake, {folder, ErrorText(errno)}}}};
     }
     // Looked at through a descriptor of the folder itself, so that what is checked is what is
     // closed: no link is followed.
@@ -116,22 +113,17 @@ RuntimeFolder RuntimeFolder::Private()
             ::lstat(path.constData(), &status) == 0 ? WhyNotPrivate(status) : nullptr;
         RuntimeNote why{format, {folder}};
         if (!format) {
-            why = {QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 cannot be opened: %2"),
-                   {folder, ErrorText(error)}};
+            why = {runtime_notes::kCannotOpenFolder, {folder, ErrorText(error)}};
         }
         return {{}, {why}};
     }
     RuntimeNote why;
     if (::fstat(descriptor, &status) != 0) {
-        why = {QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 cannot be opened: %2"),
-               {folder, ErrorText(errno)}};
+        why = {runtime_notes::kCannotOpenFolder, {folder, ErrorText(errno)}};
     } else if (status.st_uid != ::getuid()) {
-        why = {QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 belongs to another user"),
-               {folder}};
+        why = {runtime_notes::kAnotherUsers, {folder}};
     } else if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(descriptor, S_IRWXU) != 0) {
-        why = {
-            QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 cannot be closed to other users: %2"),
-            {folder, ErrorText(errno)}};
+        why = {runtime_notes::kCannotClose, {folder, ErrorText(errno)}};
     }
     ::close(descriptor);
     if (why.format) {

@@ -6,21 +6,59 @@
 
 namespace varnatel {
 
+/// The formats of the runtime-folder notes (RuntimeNote), in the context
+/// "varnatel::RuntimeFolder". Each is one sentence without its closing stop: Join puts the
+/// language's stop between two ("; " in English, "。" in Japanese), and a line on the terminal
+/// ends without one.
+namespace runtime_notes {
+// Why a folder is passed over.
+inline constexpr const char *kNotAbsolute =
+    QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is not an absolute path");
+inline constexpr const char *kCannotMakeOrUse =
+    QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 cannot be made or used: %2");
+inline constexpr const char *kLink = QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is a link");
+inline constexpr const char *kNotFolder =
+    QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is not a folder");
+inline constexpr const char *kAnotherUsers =
+    QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 belongs to another user");
+inline constexpr const char *kOpenToOthers =
+    QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is open to other users");
+inline constexpr const char *kCannotMake =
+    QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "cannot make %1: %2");
+inline constexpr const char *kCannotOpenFolder =
+    QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 cannot be opened: %2");
+inline constexpr const char *kCannotClose =
+    QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 cannot be closed to other users: %2");
+// Why a lock file is passed over.
+inline constexpr const char *kNotRegularFile =
+    QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is not a regular file");
+inline constexpr const char *kChangedHands =
+    QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is not a regular file of this user's");
+inline constexpr const char *kCannotOpenFile =
+    QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "cannot open %1: %2");
+inline constexpr const char *kCannotLock =
+    QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "cannot lock %1: %2");
+// What is taken in its place.
+inline constexpr const char *kUsingInstead =
+    QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "using %1 instead");
+} // namespace runtime_notes
+
 /// One thing passed over on the way to a folder or lock, kept as an untranslated format with
 /// its arguments (paths, the system's reasons), so that it can be said in the user's language
 /// once the translations are loaded, after the choice that must come first.
-/// Example: RuntimeNote{QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is a link"),
-///                      {"/tmp/varnatel-1000"}}.Text() // "/tmp/varnatel-1000 is a link"
+/// Example: RuntimeNote{runtime_notes::kLink, {"/tmp/varnatel-1000"}}.Text()
+///          // "/tmp/varnatel-1000 is a link"
 struct RuntimeNote
 {
-    /// A text marked with QT_TRANSLATE_NOOP in the context "varnatel::RuntimeFolder".
+    /// One of the formats in runtime_notes.
     const char *format = nullptr;
     /// One or two arguments for %1 and %2.
     QStringList arguments;
 
     /// The note in the language of the translations installed now.
     QString Text() const;
-    /// The notes joined by "; ", each in the language of the translations installed now.
+    /// The notes as sentences of one line, in the language of the translations installed now:
+    /// "; " between two in English, "。" in Japanese, nothing after the last.
     static QString Join(const QList<RuntimeNote> &notes);
 };
 

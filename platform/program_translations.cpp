@@ -102,7 +102,7 @@ ProgramTranslations::ProgramTranslations(const QStringList &userLanguages, const
                      qPrintable(QCoreApplication::translate(
                                     "varnatel::ProgramTranslations",
                                     "Qt's own translation %1 is missing from %2, so the edit "
-                                    "menu stays English.")
+                                    "menu stays English")
                                     .arg(kQtPrefix + m_language + kSuffix, qtFolder)));
     }
 }

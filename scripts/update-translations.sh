@@ -2,7 +2,8 @@
 # Brings the translations (translations/varnatel_*.ts) up to date with the texts in the
 # program's sources: new texts come in as unfinished entries to translate, texts that are gone
 # leave. Run it after adding or changing a tr() text, then fill in the unfinished entries (in
-# Qt Linguist, or by hand: write the translation and drop type="unfinished").
+# Qt Linguist, or by hand: write the translation and drop type="unfinished"). The rules and the
+# glossary the Japanese follows are in docs/translating.md.
 #     scripts/update-translations.sh            updates the .ts files in place
 #     scripts/update-translations.sh --check    changes nothing; fails when a .ts file is out of
 #                                               date with the sources or has unfinished, obsolete

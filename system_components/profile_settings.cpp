@@ -34,9 +34,10 @@ bool HasPathSeparator(const QString &name)
 /// One line on standard error: a write goes ahead without the companion lock.
 void SayWritingWithoutLock(const QString &lockPath, const QString &reason)
 {
-    qWarning("%s", qPrintable(QCoreApplication::translate("varnatel::ProfileSettings",
-                                                          "%1: %2; writing the settings without it")
-                                  .arg(QDir::toNativeSeparators(lockPath), reason)));
+    qWarning("varnatel: %s",
+             qPrintable(QCoreApplication::translate("varnatel::ProfileSettings",
+                                                    "%1: %2; writing the settings without it")
+                            .arg(QDir::toNativeSeparators(lockPath), reason)));
 }
 
 /// The companion lock files that stayed unavailable for a whole wait of this process. A close

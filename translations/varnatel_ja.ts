@@ -5,7 +5,7 @@
     <name>varnatel::ActivationChannel</name>
     <message>
         <source>a second start cannot reach this one: %1: %2</source>
-        <translation>後から起動した Varnatel がこのウィンドウに接続できません: %1: %2</translation>
+        <translation>後から起動する Varnatel は、この Varnatel に接続できません: %1: %2</translation>
     </message>
 </context>
 <context>
@@ -35,7 +35,7 @@
     </message>
     <message>
         <source>%1 could not be started (%2)</source>
-        <translation>%1 を起動できません (%2)</translation>
+        <translation>%1 を起動できませんでした (%2)</translation>
     </message>
     <message>
         <source>%1 ended with status %2, saying “%3”</source>
@@ -67,29 +67,29 @@
     </message>
     <message>
         <source>The browser link is on in %1: steps load into one tab there, and Ctrl+T takes the address of its active tab.</source>
-        <translation>%1 でブラウザーリンクが有効です。前へ・次へで開くページはそこの一つのタブに読み込まれ、Ctrl+T でアクティブなタブのアドレスを取り込みます。</translation>
+        <translation>%1 でブラウザーリンクが有効です。「前へ」「次へ」で開くアドレスはそのブラウザーの一つのタブに読み込まれ、Ctrl+T でそのアクティブなタブのアドレスを取り込めます。</translation>
     </message>
     <message>
         <source>The browser link is off: no browser with Varnatel&apos;s extension is running, so each step opens a new tab through xdg-open. Chromium, Google Chrome and Firefox ESR take the extension in at their next start once Varnatel&apos;s package is installed (Firefox ESR with a profile from before at the start after that); Firefox from mozilla.org needs it added by hand.</source>
-        <translation>ブラウザーリンクはオフです。Varnatel の拡張機能が有効なブラウザーが起動していないため、前へ・次へのたびに xdg-open で新しいタブが開きます。Varnatel のパッケージをインストールすると、Chromium、Google Chrome、Firefox ESR は次回の起動時に拡張機能を取り込みます（インストール前からある Firefox ESR のプロファイルでは、その次の起動時）。mozilla.org の Firefox には手動で追加する必要があります。</translation>
+        <translation>ブラウザーリンクはオフです。Varnatel の拡張機能が有効なブラウザーが実行中でないため、「前へ」「次へ」のたびに xdg-open で新しいタブが開きます。Varnatel のパッケージをインストールすると、Chromium、Google Chrome、Firefox ESR では次回の起動時に拡張機能が有効になります（インストール前からある Firefox ESR のプロファイルでは、その次の起動時です）。mozilla.org の Firefox では、拡張機能を手動で追加する必要があります。</translation>
     </message>
 </context>
 <context>
     <name>varnatel::ChannelClient</name>
     <message>
         <source>The address is too long to hand over (at most %1 bytes).</source>
-        <translation>アドレスが長すぎて渡せません（最大 %1 バイト）。</translation>
+        <translation>このアドレスは長すぎて渡せません。渡せるのは %1 バイトまでです。</translation>
     </message>
     <message>
         <source>Varnatel is running but did not answer within %1 seconds.</source>
-        <translation>Varnatel は起動していますが、%1 秒以内に応答がありませんでした。</translation>
+        <translation>Varnatel は実行中ですが、%1 秒以内に応答がありませんでした。</translation>
     </message>
 </context>
 <context>
     <name>varnatel::ChannelRequest</name>
     <message>
         <source>Another version of Varnatel is running and cannot read this request; close it, then try again.</source>
-        <translation>別のバージョンの Varnatel が起動していて、この依頼を読み取れません。それを閉じてから、もう一度実行してください。</translation>
+        <translation>別のバージョンの Varnatel が実行中で、この要求を読み取れません。そちらを終了してから、もう一度実行してください。</translation>
     </message>
 </context>
 <context>
@@ -100,11 +100,11 @@
     </message>
     <message>
         <source>an address cannot hold a line break; give one address</source>
-        <translation>アドレスに改行は含められません。アドレスは一つだけ指定してください</translation>
+        <translation>アドレスには改行を含められません。アドレスは一つだけ指定してください</translation>
     </message>
     <message>
         <source>unknown option &apos;%1&apos;</source>
-        <translation>不明なオプション「%1」</translation>
+        <translation>「%1」は不明なオプションです</translation>
     </message>
     <message>
         <source>only one address can be given</source>
@@ -116,7 +116,7 @@
     </message>
     <message>
         <source>only one of --next, --back, --renew, --take and an address can be given</source>
-        <translation>--next、--back、--renew、--take、アドレスのうち指定できるのは一つだけです</translation>
+        <translation>--next、--back、--renew、--take とアドレスのうち、指定できるのは一つだけです</translation>
     </message>
     <message>
         <source>invalid step &apos;%1&apos; for &apos;%2&apos;; give a whole number from 1 to %3</source>
@@ -134,12 +134,12 @@
   -v, --version  show the version
 </source>
         <translation>使い方: varnatel [--next[=N] | --back[=N] | --renew | --take | ADDRESS]
-  --next[=N]     次のアドレスを開く（NEXT ボタンと同じ）
-  --back[=N]     前のアドレスを開く（BACK ボタンと同じ）
+  --next[=N]     次のアドレスを開く（「次へ」ボタンと同じ）
+  --back[=N]     前のアドレスを開く（「前へ」ボタンと同じ）
                  （=N を付けると、ウィンドウの増減の幅ではなく N ずつ。N は 1 ～ 2147483647）
-  --renew        アドレス欄のアドレスを開き直す（RENEW ボタンと同じ）
+  --renew        アドレス欄のアドレスを開き直す（「開き直す」ボタンと同じ）
   --take         ウェブブラウザーのアドレスをアドレス欄に取り込む（ブラウザーリンクが必要）
-  ADDRESS        ADDRESS をアドレス欄に入れ、ウィンドウを前面に出す（開きはしない）
+  ADDRESS        ADDRESS をアドレス欄に入れ、ウィンドウを前面に出す
   -h, --help     このヘルプを表示する
   -v, --version  バージョンを表示する
 </translation>
@@ -167,7 +167,7 @@
     <name>varnatel::PageSearch</name>
     <message>
         <source>The search took longer than 10 seconds.</source>
-        <translation>検索に 10 秒以上かかりました。</translation>
+        <translation>検索が 10 秒を超えました。</translation>
     </message>
     <message>
         <source>The server did not answer within 2 seconds.</source>
@@ -179,7 +179,7 @@
     </message>
     <message>
         <source>The server&apos;s name was not found.</source>
-        <translation>サーバーの名前が見つかりませんでした。</translation>
+        <translation>サーバー名が見つかりませんでした。</translation>
     </message>
     <message>
         <source>The server could not be reached.</source>
@@ -216,15 +216,15 @@
 <context>
     <name>varnatel::ProgramTranslations</name>
     <message>
-        <source>Qt&apos;s own translation %1 is missing from %2, so the edit menu stays English.</source>
-        <translation>Qt の翻訳 %1 が %2 にないため、編集メニューは英語のままです。</translation>
+        <source>Qt&apos;s own translation %1 is missing from %2, so the edit menu stays English</source>
+        <translation>Qt の翻訳 %1 が %2 にないため、編集メニューは英語のままです</translation>
     </message>
 </context>
 <context>
     <name>varnatel::RemoteCommands</name>
     <message>
         <source>Varnatel could not start; see its message.</source>
-        <translation>Varnatel は起動できませんでした。メッセージを確認してください。</translation>
+        <translation>Varnatel は起動できませんでした。表示されたメッセージを確認してください。</translation>
     </message>
     <message>
         <source>Varnatel is closing.</source>
@@ -232,38 +232,38 @@
     </message>
     <message>
         <source>Varnatel is still starting; try again once its window shows.</source>
-        <translation>Varnatel は起動中です。ウィンドウが表示されてからもう一度実行してください。</translation>
+        <translation>Varnatel はまだ起動中です。ウィンドウが表示されてから、もう一度実行してください。</translation>
     </message>
     <message>
         <source>No web browser with Varnatel&apos;s browser link answered. The link is an extension that Chromium, Google Chrome and Firefox ESR take in at their next start once Varnatel&apos;s package is installed; the window&apos;s menu (right-click) says whether it is on.</source>
-        <translation>Varnatel のブラウザーリンクが有効なウェブブラウザーから応答がありませんでした。ブラウザーリンクは拡張機能で、Varnatel のパッケージをインストールすると Chromium、Google Chrome、Firefox ESR が次回の起動時に取り込みます。有効かどうかはウィンドウのメニュー（右クリック）で確認できます。</translation>
+        <translation>Varnatel のブラウザーリンクが有効なウェブブラウザーから応答がありませんでした。ブラウザーリンクは拡張機能で、Varnatel のパッケージをインストールすると、Chromium、Google Chrome、Firefox ESR では次回の起動時に有効になります。有効かどうかは、ウィンドウのメニュー（右クリック）で確認できます。</translation>
     </message>
 </context>
 <context>
     <name>varnatel::RuntimeFolder</name>
     <message>
         <source>%1 is a link</source>
-        <translation>%1 はリンクのため</translation>
+        <translation>%1 はシンボリックリンクです</translation>
     </message>
     <message>
         <source>%1 is not a folder</source>
-        <translation>%1 はフォルダーではないため</translation>
+        <translation>%1 はフォルダーではありません</translation>
     </message>
     <message>
         <source>%1 belongs to another user</source>
-        <translation>%1 は別のユーザーのものであるため</translation>
+        <translation>%1 の所有者は別のユーザーです</translation>
     </message>
     <message>
         <source>%1 is open to other users</source>
-        <translation>%1 は他のユーザーもアクセスできるため</translation>
+        <translation>%1 には他のユーザーからもアクセスできます</translation>
     </message>
     <message>
         <source>%1 is not an absolute path</source>
-        <translation>%1 は絶対パスではないため</translation>
+        <translation>%1 は絶対パスではありません</translation>
     </message>
     <message>
         <source>%1 cannot be made or used: %2</source>
-        <translation>%1 を作成も使用もできないため（%2）</translation>
+        <translation>%1 を作成または使用できません: %2</translation>
     </message>
     <message>
         <source>using %1 instead</source>
@@ -279,7 +279,7 @@
     </message>
     <message>
         <source>%1 cannot be closed to other users: %2</source>
-        <translation>%1 を自分専用のアクセス権に変更できません: %2</translation>
+        <translation>%1 のアクセス権を所有者だけに変更できません: %2</translation>
     </message>
     <message>
         <source>%1 is not a regular file</source>
@@ -300,14 +300,14 @@
     <message>
         <source>; </source>
         <comment>between two notes</comment>
-        <translation>、</translation>
+        <translation>。</translation>
     </message>
 </context>
 <context>
     <name>varnatel::SessionBusCheck</name>
     <message>
         <source>the session bus (%1) did not answer within a second; Varnatel runs without desktop notifications and screen readers</source>
-        <translation>セッションバス（%1）が 1 秒以内に応答しませんでした。Varnatel はデスクトップ通知とスクリーンリーダーなしで動作します</translation>
+        <translation>セッションバス (%1) が 1 秒以内に応答しませんでした。Varnatel はデスクトップ通知とスクリーンリーダーなしで動作します</translation>
     </message>
 </context>
 <context>
@@ -321,7 +321,7 @@
     <name>varnatel::SkippingStep</name>
     <message>
         <source>Looking for the next page: %1</source>
-        <translation>次のページ %1 を確認しています。</translation>
+        <translation>次のページを探しています: %1</translation>
     </message>
     <message>
         <source>The next %1 pages are missing: %2 to %3. The box holds the last of them; NEXT goes on from there.</source>
@@ -329,11 +329,11 @@
     </message>
     <message>
         <source>Stopped looking for the next page.</source>
-        <translation>次のページの確認を中止しました。</translation>
+        <translation>次のページを探すのを中止しました。</translation>
     </message>
     <message>
         <source>Looking for the previous page: %1</source>
-        <translation>前のページ %1 を確認しています。</translation>
+        <translation>前のページを探しています: %1</translation>
     </message>
     <message>
         <source>The previous %1 pages are missing: %2 to %3. The box holds the last of them; BACK goes on from there.</source>
@@ -341,7 +341,7 @@
     </message>
     <message>
         <source>Stopped looking for the previous page.</source>
-        <translation>前のページの確認を中止しました。</translation>
+        <translation>前のページを探すのを中止しました。</translation>
     </message>
     <message>
         <source>Skipped a missing page: %1</source>
@@ -414,55 +414,55 @@
     </message>
     <message>
         <source>This address is too long to open: %L1 bytes, and at most %L2 can be handed to the browser.</source>
-        <translation>このアドレスは長すぎて開けません: %L1 バイトですが、ブラウザーに渡せるのは %L2 バイトまでです。</translation>
+        <translation>このアドレスは %L1 バイトあり、長すぎて開けません。ブラウザーに渡せるのは %L2 バイトまでです。</translation>
     </message>
     <message>
         <source>This address is not valid: “http:” or “https:” must be followed by “//”.</source>
-        <translation>このアドレスは無効です。「http:」または「https:」の後には「//」が必要です。</translation>
+        <translation>このアドレスは正しくありません。「http:」または「https:」の後には「//」が必要です。</translation>
     </message>
     <message>
         <source>This address is not valid: it holds a control character (a tab, a line break or the like).</source>
-        <translation>このアドレスは無効です。制御文字（タブや改行など）が含まれています。</translation>
+        <translation>このアドレスは正しくありません。制御文字（タブや改行など）が含まれています。</translation>
     </message>
     <message>
         <source>This address is not valid: it names no host.</source>
-        <translation>このアドレスは無効です。ホストがありません。</translation>
+        <translation>このアドレスは正しくありません。ホストが指定されていません。</translation>
     </message>
     <message>
         <source>This address is not valid: there is a blank in its host.</source>
-        <translation>このアドレスは無効です。ホストに空白が含まれています。</translation>
+        <translation>このアドレスは正しくありません。ホストに空白が含まれています。</translation>
     </message>
     <message>
         <source>This address is not valid: its port is no number.</source>
-        <translation>このアドレスは無効です。ポートが数字ではありません。</translation>
+        <translation>このアドレスは正しくありません。ポートが数値ではありません。</translation>
     </message>
     <message>
         <source>This address is not valid: its port is above 65535.</source>
-        <translation>このアドレスは無効です。ポートが 65535 を超えています。</translation>
+        <translation>このアドレスは正しくありません。ポートが 65535 を超えています。</translation>
     </message>
     <message>
         <source>This address is not valid: it has more than one “@” before its host.</source>
-        <translation>このアドレスは無効です。ホストの前に「@」が二つ以上あります。</translation>
+        <translation>このアドレスは正しくありません。ホストの前に「@」が二つ以上あります。</translation>
     </message>
     <message>
         <source>This address is not valid: its host ends in a number, so it must be an IPv4 address (at most four numbers, each up to 255), and it is none.</source>
-        <translation>このアドレスは無効です。ホストが数字で終わるため IPv4 アドレス（255 以下の数が最大四つ）である必要がありますが、そうなっていません。</translation>
+        <translation>このアドレスは正しくありません。ホストが数字で終わるため IPv4 アドレス（255 以下の数が四つまで）でなければなりませんが、そうなっていません。</translation>
     </message>
     <message>
         <source>This address is not valid: its IPv6 host names a zone, which browsers do not open.</source>
-        <translation>このアドレスは無効です。IPv6 のホストにゾーンが指定されています。ブラウザーはこれを開きません。</translation>
+        <translation>このアドレスは正しくありません。IPv6 のホストにゾーンが指定されていますが、ブラウザーはこれを開きません。</translation>
     </message>
     <message>
         <source>This address is not valid: its host is no IPv6 address (which goes in square brackets).</source>
-        <translation>このアドレスは無効です。ホストが正しい IPv6 アドレス（角かっこで囲みます）ではありません。</translation>
+        <translation>このアドレスは正しくありません。角かっこ内のホストが正しい IPv6 アドレスではありません。</translation>
     </message>
     <message>
         <source>This address is not valid: its host name is none (an empty part, a hyphen in front, a character no host takes).</source>
-        <translation>このアドレスは無効です。ホスト名が正しくありません（空の部分、先頭のハイフン、ホストに使えない文字など）。</translation>
+        <translation>このアドレスは正しくありません。ホスト名として使えない形です（空の部分、先頭のハイフン、ホスト名に使えない文字など）。</translation>
     </message>
     <message>
         <source>The browser refused this address: by its own rules it is not valid.</source>
-        <translation>ブラウザーがこのアドレスを拒否しました。ブラウザーの規則では無効なアドレスです。</translation>
+        <translation>ブラウザーがこのアドレスを拒否しました。ブラウザーの規則では正しくないアドレスです。</translation>
     </message>
     <message>
         <source>The browser closed before it could open this address.</source>
@@ -490,7 +490,7 @@
     </message>
     <message>
         <source>The browser did not give the address of its active tab in time; try again.</source>
-        <translation>ブラウザーからアクティブなタブのアドレスが時間内に届きませんでした。もう一度お試しください。</translation>
+        <translation>ブラウザーからアクティブなタブのアドレスが時間内に届きませんでした。もう一度実行してください。</translation>
     </message>
 </context>
 <context>
@@ -504,7 +504,7 @@
     <name>varnatel::frmMain</name>
     <message>
         <source>Back</source>
-        <translation>戻る</translation>
+        <translation>前へ</translation>
     </message>
     <message>
         <source>Renew</source>
@@ -521,15 +521,15 @@
     </message>
     <message>
         <source>The settings cannot be saved: %1 is not writable.</source>
-        <translation>設定を保存できません: %1 に書き込めません。</translation>
+        <translation>%1 に書き込めないため、設定を保存できません。</translation>
     </message>
     <message>
         <source>The settings cannot be saved to %1: %2 is not writable.</source>
-        <translation>設定を %1 に保存できません: %2 に書き込めません。</translation>
+        <translation>%2 に書き込めないため、設定を %1 に保存できません。</translation>
     </message>
     <message>
         <source>The settings could not be read from %1.</source>
-        <translation>%1 から設定を読み込めませんでした。</translation>
+        <translation>設定ファイル %1 を読み込めませんでした。</translation>
     </message>
     <message>
         <source>the settings could not be saved to %1</source>
@@ -549,7 +549,7 @@
     </message>
     <message>
         <source>BACK and NEXT step the number just before the file name&apos;s extension (img007.jpg); this address has none. Select the number to step, or choose one with Alt+Up.</source>
-        <translation>BACK と NEXT は、ファイル名の拡張子の直前にある番号（img007.jpg の 007）を 1 ずつ増減します。このアドレスには、ファイル名の拡張子の直前に番号がありません。増減する番号を選択するか、Alt+↑ で選んでください。</translation>
+        <translation>「前へ」と「次へ」は、ファイル名の拡張子の直前にある番号（img007.jpg の 007）を増減します。このアドレスでは、ファイル名の拡張子の直前に番号がありません。増減する番号を選択するか、Alt+↑ で選んでください。</translation>
     </message>
 </context>
 <context>
@@ -564,15 +564,15 @@
     </message>
     <message>
         <source>  %1  lets the browsers of this user start it, for a Varnatel installed in the user&apos;s home (writes the host&apos;s manifests for the browsers that are installed)</source>
-        <translation>  %1  ホームフォルダーにインストールした Varnatel のために、このユーザーのブラウザーがこれを起動できるようにします（インストールされているブラウザーにホストのマニフェストを書き込みます）</translation>
+        <translation>  %1  ホームフォルダーにインストールした Varnatel のために、このユーザーのブラウザーから起動できるようにする（インストールされているブラウザーにホストのマニフェストを書き込む）</translation>
     </message>
     <message>
         <source>  %1   removes those manifests again</source>
-        <translation>  %1   それらのマニフェストを削除します</translation>
+        <translation>  %1   それらのマニフェストを削除する</translation>
     </message>
     <message>
         <source>  %1              prints this</source>
-        <translation>  %1              この説明を表示します</translation>
+        <translation>  %1              この説明を表示する</translation>
     </message>
 </context>
 <context>

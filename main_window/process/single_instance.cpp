@@ -26,8 +26,7 @@ SingleInstance::SingleInstance()
         m_notes.append(fallback.notes);
         if (!fallback.path.isEmpty() && fallback.path != folder.path) {
             const QString lockPath = fallback.path + u'/' + kLockFileName;
-            m_notes.append(
-                {QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "using %1 instead"), {lockPath}});
+            m_notes.append({runtime_notes::kUsingInstead, {lockPath}});
             Take(lockPath);
         }
     }
@@ -59,25 +58,19 @@ bool SingleInstance::Take(const QString &lockPath)
         m_heldElsewhere = true;
         return true;
     case Result::NotRegularFile:
-        m_notes.append(
-            {QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 is not a regular file"), {lockPath}});
+        m_notes.append({runtime_notes::kNotRegularFile, {lockPath}});
         return false;
     case Result::OtherUsersFile:
-        m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "%1 belongs to another user"),
-                        {lockPath}});
+        m_notes.append({runtime_notes::kAnotherUsers, {lockPath}});
         return false;
     case Result::ChangedHands:
-        m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder",
-                                          "%1 is not a regular file of this user's"),
-                        {lockPath}});
+        m_notes.append({runtime_notes::kChangedHands, {lockPath}});
         return false;
     case Result::OpenFailed:
-        m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "cannot open %1: %2"),
-                        {lockPath, ErrorText(lock.error)}});
+        m_notes.append({runtime_notes::kCannotOpenFile, {lockPath, ErrorText(lock.error)}});
         return false;
     case Result::LockFailed:
-        m_notes.append({QT_TRANSLATE_NOOP("varnatel::RuntimeFolder", "cannot lock %1: %2"),
-                        {lockPath, ErrorText(lock.error)}});
+        m_notes.append({runtime_notes::kCannotLock, {lockPath, ErrorText(lock.error)}});
         return false;
     }
     return false;
@@ -90,15 +83,20 @@ QString SingleInstance::ProblemText() const
 
 void SingleInstance::ReportProblem() const
 {
-    if (!m_checked) {
-        std::fprintf(
-            stderr, "varnatel: %s\n",
-            qPrintable(QCoreApplication::translate("varnatel::SingleInstance",
-                                                   "%1; starting without the single-instance check")
-                           .arg(ProblemText())));
-    } else if (!m_notes.isEmpty()) {
-        std::fprintf(stderr, "varnatel: %s\n", qPrintable(NotesText()));
+    const QString text = ReportText(m_notes, m_checked);
+    if (!text.isEmpty()) {
+        std::fprintf(stderr, "varnatel: %s\n", qPrintable(text));
     }
+}
+
+QString SingleInstance::ReportText(const QList<RuntimeNote> &notes, bool checked)
+{
+    if (checked) {
+        return RuntimeNote::Join(notes);
+    }
+    return QCoreApplication::translate("varnatel::SingleInstance",
+                                       "%1; starting without the single-instance check")
+        .arg(RuntimeNote::Join(notes));
 }
 
 void SingleInstance::Release()

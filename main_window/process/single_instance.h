@@ -58,8 +58,15 @@ public:
     /// What was passed over on the way to the lock, e.g. "/run/user/1000/varnatel.lock is not a
     /// regular file; using /tmp/varnatel-1000/varnatel.lock instead"; empty when nothing was.
     QString NotesText() const { return RuntimeNote::Join(m_notes); }
-    /// Says the problem or what was passed over, if anything, in one line on standard error.
+    /// Says the problem or what was passed over, if anything, in one line on standard error:
+    /// "varnatel: " and ReportText.
     void ReportProblem() const;
+    /// What ReportProblem says after "varnatel: " for these notes, in the language of the
+    /// translations installed now; empty when there is nothing to say. Unchecked adds that the
+    /// program starts without the check.
+    /// Example: ReportText({{runtime_notes::kLink, {"/tmp/varnatel-0"}}}, false)
+    ///          // "/tmp/varnatel-0 is a link; starting without the single-instance check"
+    static QString ReportText(const QList<RuntimeNote> &notes, bool checked);
 
     /// Gives the lock up before the program ends without running destructors.
     void Release();

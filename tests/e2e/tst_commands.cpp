@@ -29,9 +29,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -563,6 +563,7 @@ void TestCommands::noInstance_unansweredCommandEndsAtItsBound()
 
 void TestCommands::printsAndEnds_withOrWithoutInstance_data()
 {
+    QTest::addColumn<QString>("language"); // LANGUAGE, "ja" for a Japanese session
     QTest::addColumn<bool>("running");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -572,27 +573,50 @@ void TestCommands::printsAndEnds_withOrWithoutInstance_data()
     for (const bool running : {false, true}) {
         const char *where = running ? "running" : "alone";
         QTest::addRow("%s --help", where)
-            << running << QStringList{"--help"} << 0 << true << QByteArray();
-        QTest::addRow("%s -h", where) << running << QStringList{"-h"} << 0 << true << QByteArray();
+            << QString() << running << QStringList{"--help"} << 0 << true << QByteArray();
+        QTest::addRow("%s -h", where)
+            << QString() << running << QStringList{"-h"} << 0 << true << QByteArray();
         QTest::addRow("%s --version", where)
-            << running << QStringList{"--version"} << 0 << false << QByteArray();
+            << QString() << running << QStringList{"--version"} << 0 << false << QByteArray();
         QTest::addRow("%s unknown option", where)
-            << running << QStringList{"--bogus"} << 2 << false
+            << QString() << running << QStringList{"--bogus"} << 2 << false
             << QByteArray("varnatel: unknown option '--bogus'");
         QTest::addRow("%s next without its dashes", where)
-            << running << QStringList{"next"} << 2 << false
+            << QString() << running << QStringList{"next"} << 2 << false
             << QByteArray("varnatel: 'next' is not an address; did you mean '--next'?");
         QTest::addRow("%s two addresses on two lines", where)
-            << running << QStringList{Picture("a1.jpg") + u'\n' + Picture("a2.jpg")} << 2 << false
+            << QString() << running << QStringList{Picture("a1.jpg") + u'\n' + Picture("a2.jpg")}
+            << 2 << false
             << QByteArray("varnatel: an address cannot hold a line break; give one address");
         QTest::addRow("%s two addresses", where)
-            << running << QStringList{Picture("a1.jpg"), Picture("a2.jpg")} << 2 << false
-            << QByteArray("varnatel: only one address can be given");
+            << QString() << running << QStringList{Picture("a1.jpg"), Picture("a2.jpg")} << 2
+            << false << QByteArray("varnatel: only one address can be given");
         QTest::addRow("%s two commands", where)
-            << running << QStringList{"--next", "--back"} << 2 << false
+            << QString() << running << QStringList{"--next", "--back"} << 2 << false
             << QByteArray("varnatel: only one of --next, --back, --renew, --take and an address "
                           "can be given");
     }
+    // In Japanese: "varnatel: " and the polite form, 。 between two sentences, none at the end.
+    const QString ja = QStringLiteral("ja");
+    QTest::newRow("Japanese --help")
+        << ja << false << QStringList{"--help"} << 0 << true << QByteArray();
+    QTest::newRow("Japanese running unknown option")
+        << ja << true << QStringList{"--bogus"} << 2 << false
+        << QByteArray("varnatel: 「--bogus」は不明なオプションです");
+    QTest::newRow("Japanese next without its dashes")
+        << ja << false << QStringList{"next"} << 2 << false
+        << QByteArray("varnatel: 「next」はアドレスではありません。「--next」のことですか？");
+    QTest::newRow("Japanese two addresses on two lines")
+        << ja << false << QStringList{Picture("a1.jpg") + u'\n' + Picture("a2.jpg")} << 2 << false
+        << QByteArray("varnatel: アドレスには改行を含められません。アドレスは一つだけ指定して"
+                      "ください");
+    QTest::newRow("Japanese two addresses")
+        << ja << false << QStringList{Picture("a1.jpg"), Picture("a2.jpg")} << 2 << false
+        << QByteArray("varnatel: 指定できるアドレスは一つだけです");
+    QTest::newRow("Japanese two commands")
+        << ja << false << QStringList{"--next", "--back"} << 2 << false
+        << QByteArray("varnatel: --next、--back、--renew、--take とアドレスのうち、指定できるのは"
+                      "一つだけです");
 }
 
 // The usage (every option on a line of its own) and the version, or a misuse told in one line
@@ -600,6 +624,7 @@ void TestCommands::printsAndEnds_withOrWithoutInstance_data()
 // not.
 void TestCommands::printsAndEnds_withOrWithoutInstance()
 {
+    QFETCH(QString, language);
     QFETCH(bool, running);
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
@@ -607,21 +632,29 @@ void TestCommands::printsAndEnds_withOrWithoutInstance()
     QFETCH(QByteArray, problem);
 
     ProgramHome &home = NewHome(kX11);
+    const bool japanese = language == u"ja";
+    if (japanese) {
+        home.SetVariable(QStringLiteral("LANGUAGE"), language);
+        home.SetVariable(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
+    }
     if (running) {
         StartReady(home);
     }
     const QByteArray files = home.Snapshot();
     const ProgramHome::Run run = home.RunToEnd(arguments, kRunMs);
     QCOMPARE(run.exitCode, exitCode);
-    const auto isUsage = [](const QByteArray &text) {
-        return text.contains("Usage: varnatel") && text.contains("\n  --next[=N] ") &&
-               text.contains("\n  --back[=N] ") && text.contains("\n  --renew ") &&
-               text.contains("\n  ADDRESS ") && text.contains("--help ") &&
-               text.contains("--version ");
+    const auto isUsage = [&](const QByteArray &text) {
+        return text.startsWith(japanese ? "使い方: varnatel " : "Usage: varnatel ") &&
+               text.contains("\n  --next[=N] ") && text.contains("\n  --back[=N] ") &&
+               text.contains("\n  --renew ") && text.contains("\n  ADDRESS ") &&
+               text.contains("--help ") && text.contains("--version ");
     };
     QCOMPARE(isUsage(run.out), usageOnOut);
     if (!problem.isEmpty()) {
-        QCOMPARE(run.err, problem + "\nTry 'varnatel --help' for more information.\n");
+        QCOMPARE(run.err, problem + (japanese ? QByteArray("\n詳しくは「varnatel --help」を実行して"
+                                                           "ください。\n")
+                                              : QByteArray("\nTry 'varnatel --help' for more "
+                                                           "information.\n")));
         QCOMPARE(run.out, QByteArray());
     }
     if (arguments == QStringList{"--version"}) {

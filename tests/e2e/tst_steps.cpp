@@ -486,7 +486,7 @@ void TestSteps::search_endsWithoutOpening()
     TRY_COMPARE_WITHIN(waiting.state(), QProcess::NotRunning, kRunMs);
     QCOMPARE(waiting.exitCode(), 1);
     QVERIFY(home.Log().contains(Said(language, "Stopped looking for the next page.\n",
-                                     "次のページの確認を中止しました。\n")));
+                                     "次のページを探すのを中止しました。\n")));
 
     const auto requests = [&] {
         QStringList found;

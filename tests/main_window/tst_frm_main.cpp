@@ -1257,10 +1257,11 @@ void FrmMainTest::takeWithoutABrowserAnswersInTheCallersLanguage_data()
     QTest::addColumn<QString>("answer");
     QTest::newRow("Japanese caller")
         << QStringList{"ja-JP"}
-        << QStringLiteral("Varnatel のブラウザーリンクが有効なウェブブラウザーから応答がありませんでし"
-                          "た。ブラウザーリンクは拡張機能で、Varnatel のパッケージをインストールする"
-                          "と Chromium、Google Chrome、Firefox ESR が次回の起動時に取り込みます。有"
-                          "効かどうかはウィンドウのメニュー（右クリック）で確認できます。");
+        << QStringLiteral("Varnatel のブラウザーリンクが有効なウェブブラウザーから応答がありませ"
+                          "んでした。ブラウザーリンクは拡張機能で、Varnatel のパッケージをインスト"
+                          "ールすると、Chromium、Google Chrome、Firefox ESR では次回の起動時に有効"
+                          "になります。有効かどうかは、ウィンドウのメニュー（右クリック）で確認でき"
+                          "ます。");
     QTest::newRow("English caller")
         << QStringList{"en-US"}
         << QStringLiteral("No web browser with Varnatel's browser link answered. The link is an "

@@ -18,11 +18,11 @@ namespace {
 
 const QString kTranslations = QStringLiteral(VARNATEL_TRANSLATION_DIR);
 
-/// The sorted placeholders (%1, %2, ...) of a text.
+/// The sorted placeholders (%1, %L2, ...) of a text.
 QStringList Placeholders(const QString &text)
 {
     QStringList found;
-    const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    const QRegularExpression placeholder(QStringLiteral("%L?\\d+"));
     for (auto match = placeholder.globalMatch(text); match.hasNext();) {
         found << match.next().captured();
     }

@@ -119,7 +119,8 @@ expect_valid_desktop_files() {
 }
 
 # expect_japanese_desktop_files DESKTOP METAINFO: the desktop entry's comment, keywords and every
-# action's name, and the metainfo's summary and each paragraph and list item, in Japanese too.
+# action's name, and the metainfo's summary, keywords and each paragraph and list item, in
+# Japanese too.
 expect_japanese_desktop_files() {
     local desktop="$1" metainfo="$2" key english japanese
     for key in 'Comment\[ja\]' 'Keywords\[ja\]'; do
@@ -132,6 +133,8 @@ expect_japanese_desktop_files() {
         fail "the desktop entry has $english actions but $japanese Japanese action names"
     grep -q '<summary xml:lang="ja">..*</summary>' "$metainfo" ||
         fail "the metainfo lacks a Japanese summary"
+    grep -q '<keyword xml:lang="ja">..*</keyword>' "$metainfo" ||
+        fail "the metainfo lacks Japanese keywords"
     english="$(grep -cE '<(p|li)>' "$metainfo")"
     japanese="$(grep -cE '<(p|li) xml:lang="ja">' "$metainfo")"
     [ "$english" -eq "$japanese" ] ||
