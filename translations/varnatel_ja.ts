@@ -144,6 +144,14 @@
   -v, --version  バージョンを表示する
 </translation>
     </message>
+    <message>
+        <source>option &apos;%1&apos; takes no value</source>
+        <translation>オプション「%1」には値を指定できません</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; needs a value</source>
+        <translation>オプション「%1」には値が必要です</translation>
+    </message>
 </context>
 <context>
     <name>varnatel::DesktopNotifications</name>

@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -96,11 +97,8 @@ GivenStep TakeStepSizes(const QStringList &arguments)
     return given;
 }
 
-/// Qt's own command-line options, which QApplication takes off the command line itself: the
-/// parser knows them only so that it does not call them unknown.
-QList<QCommandLineOption> QtOptions()
-{
-    static constexpr std::array kWithValue{"platform",
+/// Qt's own command-line options that take a value ("-platform xcb").
+constexpr std::array kQtOptionsWithValue{"platform",
                                            "platformpluginpath",
                                            "platformtheme",
                                            "plugin",
@@ -118,10 +116,15 @@ QList<QCommandLineOption> QtOptions()
                                            "visual",
                                            "ncols",
                                            "cmap",
-                                           "qmljsdebugger"};
+                                         "qmljsdebugger"};
+
+/// Qt's own command-line options, which QApplication takes off the command line itself: the
+/// parser knows them only so that it does not call them unknown.
+QList<QCommandLineOption> QtOptions()
+{
     static constexpr std::array kFlags{"reverse", "widgetcount", "nograb", "dograb", "sync"};
     QList<QCommandLineOption> options;
-    for (const char *name : kWithValue) {
+    for (const char *name : kQtOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         options.append(option);
@@ -132,6 +135,36 @@ QList<QCommandLineOption> QtOptions()
         options.append(option);
     }
     return options;
+}
+
+/// Why the parser refused arguments whose options it knows: a value given to an option that
+/// takes none ("--renew=2"), or none to one that needs it ("-platform" at the end). Said in the
+/// program's own words, so that they read as its other lines do in every language.
+QString ValueProblem(const QStringList &arguments)
+{
+    QString lastOption;
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--")) {
+            break;
+        }
+        if (!argument.startsWith(u'-')) {
+            continue;
+        }
+        lastOption = argument;
+        const qsizetype equals = argument.indexOf(u'=');
+        const qsizetype dashes = argument.startsWith(QLatin1String("--")) ? 2 : 1;
+        const QString name = argument.mid(dashes, equals - dashes);
+        const bool takesValue = std::any_of(
+            kQtOptionsWithValue.begin(), kQtOptionsWithValue.end(),
+            [&name](const char *option) { return name == QLatin1String(option); });
+        if (equals > 0 && !takesValue) {
+            return QCoreApplication::translate("varnatel::CommandLine",
+                                               "option '%1' takes no value")
+                .arg(argument.left(equals));
+        }
+    }
+    return QCoreApplication::translate("varnatel::CommandLine", "option '%1' needs a value")
+        .arg(lastOption);
 }
 
 } // namespace
@@ -156,10 +189,9 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     }
     if (!parser.parse(step.arguments)) {
         line.action = CommandLine::Action::Misuse;
-        // A missing or unexpected value is told in Qt's own words.
         line.problem =
             parser.unknownOptionNames().isEmpty()
-                ? parser.errorText()
+                ? ValueProblem(step.arguments)
                 : QCoreApplication::translate("varnatel::CommandLine", "unknown option '%1'")
                       .arg(AsWritten(arguments, parser.unknownOptionNames().first()));
         return line;

@@ -74,7 +74,7 @@ void TestCommandLine::read_data()
                                << QString() << QString() << 0;
     misuse("unknown option", {"--bogus"}, "unknown option '--bogus'");
     misuse("unknown option with one dash and a value", {"-bogus=1"}, "unknown option '-bogus'");
-    misuse("a value where none belongs", {"--renew=2"}, "Unexpected value after '--renew'.");
+    misuse("a value where none belongs", {"--renew=2"}, "option '--renew' takes no value");
     misuse("--next=0", {"--next=0"},
            "invalid step '0' for '--next'; give a whole number from 1 to 2147483647");
     misuse("--next=-1", {"--next=-1"},
@@ -89,7 +89,7 @@ void TestCommandLine::read_data()
            "only one of --next, --back, --renew, --take and an address can be given");
     misuse("two steps, each with a size", {"--next=2", "--back=3"},
            "only one of --next, --back, --renew, --take and an address can be given");
-    misuse("-platform without its value", {"-platform"}, "Missing value after '-platform'.");
+    misuse("-platform without its value", {"-platform"}, "option '-platform' needs a value");
     misuse("next without its dashes", {"next"}, "'next' is not an address; did you mean '--next'?");
     misuse("Back without its dashes", {"Back"}, "'Back' is not an address; did you mean '--back'?");
     misuse("renew without its dashes, after --", {"--", "renew"},

@@ -240,6 +240,10 @@ void TestTerminalLines::japaneseMisuse_data()
     QTest::newRow("two commands")
         << QStringList{"--next", "--back"}
         << "--next、--back、--renew、--take とアドレスのうち、指定できるのは一つだけです";
+    QTest::newRow("a value where none belongs")
+        << QStringList{"--renew=2"} << "オプション「--renew」には値を指定できません";
+    QTest::newRow("-platform without its value")
+        << QStringList{"-platform"} << "オプション「-platform」には値が必要です";
     QTest::newRow("--back=0.5") << QStringList{"--back=0.5"}
                                 << "「--back」の値「0.5」は使えません。1 から 2147483647 "
                                    "までの整数を指定してください";
