@@ -1,17 +1,35 @@
 #!/usr/bin/env bash
-# Installs what is missing (test tools included), builds Varnatel with its tests and runs them all.
+# Installs what is missing (test tools included), builds Varnatel with its tests and runs them all:
+# the whole ctest, the tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (any
+# report fails), then every fuzz target for 30 seconds.
 source "$(dirname "$0")/scripts/common.sh"
 
-install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-configure_build "$ROOT/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+configure_build "$ROOT/build/test" "${TEST_BUILD_OPTIONS[@]}"
+configure_build "$ROOT/build/asan" "${TEST_BUILD_OPTIONS[@]}" -DVARNATEL_SANITIZE=ON
 cmake --build "$ROOT/build/test" --parallel "$JOBS"
-cd "$ROOT/build/test"
-ctest --output-on-failure --parallel "$JOBS"
 
-# The tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (any report fails),
-# then every fuzz target for 30 seconds.
-configure_build "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-    -DVARNATEL_SANITIZE=ON
-cmake --build "$ROOT/build/asan" --parallel "$JOBS"
+# The sanitizer build and the fuzz targets' build compile while the tests run, which mostly wait
+# on programs, displays and browsers. They run at the idle priority (SCHED_IDLE), so they only
+# take the processor time that the tests leave and never slow a test down.
+background_log="$ROOT/build/background-build.log"
+echo "Building build/asan and build/fuzz while the tests run (log: $background_log)"
+setsid chrt --idle 0 bash -c '
+    set -euo pipefail
+    cmake --build "$1/build/asan" --parallel "$2"
+    "$1/bench/fuzz.sh" --build-only' background-build "$ROOT" "$JOBS" >"$background_log" 2>&1 &
+background=$!
+trap 'kill -- -"$background" 2>/dev/null || true' EXIT
+
+(cd "$ROOT/build/test" && ctest --output-on-failure --parallel "$TEST_JOBS")
+
+if ! wait "$background"; then
+    cat "$background_log"
+    echo "The build of build/asan or build/fuzz failed (above)." >&2
+    exit 1
+fi
+cat "$background_log"
+trap - EXIT
+
 "$ROOT/tests/sanitizers/run_tests.sh" "$ROOT/build/asan"
 "$ROOT/bench/fuzz.sh" 30

@@ -32,7 +32,8 @@ install_missing() {
 
 # qt6-l10n-tools compiles the translations (lrelease) and checks them (lupdate);
 # qt6-translations-l10n has Qt's own, which the edit menu speaks Japanese with.
-BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev
+# ninja-build is the build tool of every build folder (see configure_build).
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev
                 qt6-qpa-plugins fonts-ipafont-gothic xdg-utils qt6-l10n-tools
                 qt6-translations-l10n)
 
@@ -48,14 +49,29 @@ TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-uti
                file libsm-dev libice-dev mutter xwayland dbus-daemon qt6-wayland
                at-spi2-core python3-pyatspi chromium firefox-esr python3)
 
-# configure_build DIR [cmake options...]: configures DIR once; later calls only rebuild.
+# clang and its sanitizer and libFuzzer run-time libraries, which bench/fuzz.sh builds with.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
+
+# The test build folders (test.sh, bench/soak.sh): optimised as RelWithDebInfo is, with line
+# tables only (-g1) for debug information. Those are what the sanitizers' stack traces (with
+# inlined frames) and a debugger's backtraces read, at a quarter less compile time than -g.
+TEST_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+                    -DBUILD_TESTING=ON)
+
+# configure_build DIR [cmake options...]: configures DIR once (with Ninja, which schedules the
+# whole build as one graph and starts no make per folder); later calls only rebuild, with the
+# generator the folder was first configured with.
 configure_build() {
     local dir="$1"
     shift
     if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S "$ROOT" -B "$dir" "$@"
+        cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
     fi
 }
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-JOBS="$(nproc)"
+# How many compilers and fuzzers run at a time (JOBS=2 ./test.sh asks for two), and how many tests:
+# three per processor, since the tests mostly wait on the programs, displays and browsers they
+# drive (the ones that fill the processors run alone, see RUN_SERIAL in tests/).
+JOBS="${JOBS:-$(nproc)}"
+TEST_JOBS="${TEST_JOBS:-$((3 * JOBS))}"
