@@ -6,7 +6,7 @@ source "$(dirname "$0")/scripts/common.sh"
 
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 configure_build "$ROOT/build/test" "${TEST_BUILD_OPTIONS[@]}"
-configure_build "$ROOT/build/asan" "${TEST_BUILD_OPTIONS[@]}" -DVARNATEL_SANITIZE=ON
+configure_build "$ROOT/build/asan" "${SANITIZER_BUILD_OPTIONS[@]}"
 cmake --build "$ROOT/build/test" --parallel "$JOBS"
 
 # The sanitizer build and the fuzz targets' build compile while the tests run, which mostly wait

@@ -57,6 +57,11 @@ FUZZ_PACKAGES=(clang libclang-rt-dev)
 # inlined frames) and a debugger's backtraces read, at a quarter less compile time than -g.
 TEST_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
                     -DBUILD_TESTING=ON)
+# The sanitizer build folder: -O1 (AddressSanitizer's documentation asks for -O1 or higher). The
+# sanitizers check every memory access and operation that optimising leaves, and -O1 leaves at
+# least as many as -O2, at a fifth less compile time.
+SANITIZER_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+                         -DBUILD_TESTING=ON -DVARNATEL_SANITIZE=ON)
 
 # configure_build DIR [cmake options...]: configures DIR once (with Ninja, which schedules the
 # whole build as one graph and starts no make per folder); later calls only rebuild, with the
