@@ -49,8 +49,10 @@ TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-uti
                file libsm-dev libice-dev mutter xwayland dbus-daemon qt6-wayland
                at-spi2-core python3-pyatspi chromium firefox-esr python3)
 
-# clang and its sanitizer and libFuzzer run-time libraries, which bench/fuzz.sh builds with.
-FUZZ_PACKAGES=(clang libclang-rt-dev)
+# clang and its sanitizer and libFuzzer run-time libraries, which bench/fuzz.sh builds with, and
+# llvm's llvm-symbolizer, without which clang's sanitizers report a stack without function names,
+# files and lines.
+FUZZ_PACKAGES=(clang libclang-rt-dev llvm)
 
 # The test build folders (test.sh, bench/soak.sh): optimised as RelWithDebInfo is, with line
 # tables only (-g1) for debug information. Those are what the sanitizers' stack traces (with
