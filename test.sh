@@ -19,31 +19,31 @@ configure_build "$ROOT/build/asan" "${SANITIZER_BUILD_OPTIONS[@]}"
 cmake --build "$ROOT/build/test" --parallel "$JOBS"
 end_phase build
 
-# The sanitizer build and the fuzz targets' build compile while the tests run, which mostly wait
-# on programs, displays and browsers. They run at the idle priority (SCHED_IDLE), so they only
-# take the processor time that the tests leave and never slow a test down.
-background_log="$ROOT/build/background-build.log"
-echo "Building build/asan and build/fuzz while the tests run (log: $background_log)"
-setsid chrt --idle 0 bash -c '
-    set -euo pipefail
-    cmake --build "$1/build/asan" --parallel "$2"
-    "$1/bench/fuzz.sh" --build-only
-    echo "build/asan and build/fuzz built in $SECONDS s"' background-build "$ROOT" "$JOBS" \
-    >"$background_log" 2>&1 &
-background=$!
-trap 'kill -- -"$background" 2>/dev/null || true' EXIT
-
-(cd "$ROOT/build/test" && ctest --output-on-failure --parallel "$TEST_JOBS")
+cd "$ROOT/build/test"
+ctest --output-on-failure --parallel "$TEST_JOBS" --label-exclude '^stress$'
 end_phase tests
 
-if ! wait "$background"; then
-    cat "$background_log"
+# The stress tests fill the processors with programs that they end at random moments and bound
+# nothing but hangs, so they run apart from the other tests, beside the sanitizer build and the
+# fuzz targets' build: a busy machine only makes their moments harder (bench/soak.sh runs them
+# beside a build on purpose). The builds' output follows once both are done.
+builds_log="$ROOT/build/sanitizer-build.log"
+echo "Building build/asan and build/fuzz beside the stress tests (log: $builds_log)"
+setsid bash -c '
+    set -euo pipefail
+    cmake --build "$1/build/asan" --parallel "$2"
+    "$1/bench/fuzz.sh" --build-only' builds "$ROOT" "$JOBS" >"$builds_log" 2>&1 &
+builds=$!
+trap 'kill -- -"$builds" 2>/dev/null || true' EXIT
+ctest --output-on-failure --label-regex '^stress$'
+if ! wait "$builds"; then
+    cat "$builds_log"
     echo "The build of build/asan or build/fuzz failed (above)." >&2
     exit 1
 fi
 trap - EXIT
-cat "$background_log"
-end_phase "rest of the sanitizer build"
+cat "$builds_log"
+end_phase "stress tests and sanitizer build"
 
 "$ROOT/tests/sanitizers/run_tests.sh" "$ROOT/build/asan"
 end_phase "sanitizer tests"
