@@ -79,6 +79,6 @@ configure_build() {
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # How many compilers and fuzzers run at a time (JOBS=2 ./test.sh asks for two), and how many tests:
 # three per processor, since the tests mostly wait on the programs, displays and browsers they
-# drive (the ones that fill the processors run alone, see RUN_SERIAL in tests/).
+# drive (the stress tests, which fill the processors, run apart: see test.sh).
 JOBS="${JOBS:-$(nproc)}"
 TEST_JOBS="${TEST_JOBS:-$((3 * JOBS))}"
