@@ -56,12 +56,12 @@ FUZZ_PACKAGES=(clang libclang-rt-dev llvm)
 
 # The test build folders (test.sh, bench/soak.sh): optimised as RelWithDebInfo is, with line
 # tables only (-g1) for debug information. Those are what the sanitizers' stack traces (with
-# inlined frames) and a debugger's backtraces read, at a quarter less compile time than -g.
+# inlined frames) and a debugger's backtraces read, at a fifth less compile time than -g.
 TEST_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
                     -DBUILD_TESTING=ON)
 # The sanitizer build folder: -O1 (AddressSanitizer's documentation asks for -O1 or higher). The
 # sanitizers check every memory access and operation that optimising leaves, and -O1 leaves at
-# least as many as -O2, at a fifth less compile time.
+# least as many as -O2, at a tenth or more less compile time.
 SANITIZER_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
                          -DBUILD_TESTING=ON -DVARNATEL_SANITIZE=ON)
 
