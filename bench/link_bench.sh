@@ -11,13 +11,27 @@
 # logging_server.py), the release's by bench_click_handoff through the X RECORD extension,
 # both on CLOCK_MONOTONIC.
 #     bench/link_bench.sh            CLICKS [20], PAUSE_MS [1500] between clicks
-# It needs the benchmarks built with -DVARNATEL_BUILD_BENCHMARKS=ON in BUILD [build/bench].
+# It installs what is missing and builds what it runs (the Release build with the benchmarks in
+# BUILD [build/bench], as bench/run.sh does), then runs itself in a network namespace with only
+# the loopback interface (tests/support/loopback_only.sh, as root), so that Chromium sends
+# nothing beyond this machine.
 # shellcheck source-path=SCRIPTDIR source=../scripts/common.sh
 source "$(dirname "$0")/../scripts/common.sh"
 
 CLICKS="${CLICKS:-20}"
 PAUSE_MS="${PAUSE_MS:-1500}"
 BUILD="${BUILD:-$ROOT/build/bench}"
+
+# Built before the namespace is entered: apt-get needs the network.
+if [ -z "${VARNATEL_LOOPBACK_ONLY:-}" ]; then
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" libbenchmark-dev \
+        libxcb-record0-dev
+    echo "link bench: building in $BUILD" >&2
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVARNATEL_BUILD_BENCHMARKS=ON \
+        -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$BUILD" --target varnatel_link_benchmark --parallel "$JOBS" >/dev/null
+    exec "$ROOT/tests/support/loopback_only.sh" bash "$0" "$@"
+fi
 BIN="$BUILD/bin"
 HOST="$BUILD/lib/varnatel/varnatel-browser-link"
 EXTENSION="$BUILD/share/varnatel/browser-extension"

@@ -18,7 +18,10 @@
 #   8. exec → main window mapped, exec → idle (shown and painted) and SIGTERM → exit with a
 #      100 KB and a 10 MB address, against the same with a short address; SIGTERM comes once
 #      the shown program has used under 2 ms of processor time over 500 ms.
-#  10. resident memory after 100 NEXT on a 100 KB address, against the same after 1 NEXT.
+#  10. resident memory after 100 NEXT on a 100 KB address, against the same after 1 NEXT;
+#  12. a page search over ten missing pages on the tests' local web server, the first of a
+#      process (the HTTP client's plugin loaded) and later ones, against one `curl -I` over the
+#      same ten addresses (one connection) in the same process's run.
 #
 # Run by hand, on a machine as quiet as you can get it (look at `uptime`), never in CI:
 #     bench/run.sh
@@ -27,7 +30,8 @@
 # on 2 cores once built. The numbers of runs can be
 # changed through the environment (defaults in brackets): RUNS_START [21], RUNS_IDLE [3],
 # IDLE_SECONDS [10], CLICKS [40], RUNS_SECOND [30], RUNS_SPLASH [5], REPETITIONS [10],
-# RUNS_ADDRESS [5].
+# RUNS_ADDRESS [5], RUNS_SEARCH [10] (processes, each with one first search) and SEARCHES [10]
+# (later searches in each).
 # On a machine shared with other work, PRIORITY=-10 (as root) runs the measurement, the X
 # server and the window manager at that nice value, ahead of the other work; the table says so.
 # The raw samples stay in the folder named at the end.
@@ -42,6 +46,8 @@ RUNS_SECOND="${RUNS_SECOND:-30}"
 RUNS_SPLASH="${RUNS_SPLASH:-5}"
 REPETITIONS="${REPETITIONS:-10}"
 RUNS_ADDRESS="${RUNS_ADDRESS:-5}"
+RUNS_SEARCH="${RUNS_SEARCH:-10}"
+SEARCHES="${SEARCHES:-10}"
 
 BUILD="$ROOT/build/bench"
 BIN="$BUILD/bin"
@@ -57,7 +63,8 @@ log() { echo "bench: $*" >&2; }
 
 # ---- Install and build ----------------------------------------------------------------------
 
-install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" libbenchmark-dev libxcb-record0-dev
+install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" libbenchmark-dev libxcb-record0-dev \
+    curl
 log "building in $BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVARNATEL_BUILD_BENCHMARKS=ON \
     -DBUILD_TESTING=OFF >/dev/null
@@ -418,6 +425,24 @@ for run in $(seq "$RUNS_ADDRESS"); do
     stop_held "$S/steps.$run"
 done
 
+# ---- 12. Page search ------------------------------------------------------------------------
+
+log "12. page search over ten missing pages: $RUNS_SEARCH processes of 1 + $SEARCHES searches"
+python3 "$ROOT/tests/support/series_server.py" >"$WORK/series.log" &
+STARTED_PIDS+=($!)
+for _ in $(seq 100); do [ -s "$WORK/series.log" ] && break; sleep 0.1; done
+SERIES_PORT="$(head -n1 "$WORK/series.log" | sed 's/[^0-9]//g')"
+for run in $(seq "$RUNS_SEARCH"); do
+    "$BIN/bench_page_search" --base "http://127.0.0.1:$SERIES_PORT/series/" --first 8 \
+        --later "$SEARCHES" >"$S/search.$run" ||
+        log "the page search did not run: $(tr '\n' ' ' <"$S/search.$run")"
+    for kind in curl first later; do
+        awk -v k="$kind" '$1 == k { print $2 }' "$S/search.$run" >>"$S/search_$kind"
+    done
+    awk '$1 == "resident" { print $2 }' "$S/search.$run" >>"$S/search_rss_before"
+    awk '$1 == "resident" { print $3 }' "$S/search.$run" >>"$S/search_rss_after"
+done
+
 LOAD_AFTER="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 # ---- The table ------------------------------------------------------------------------------
@@ -557,6 +582,18 @@ steps_growth="$(calc "$(median "$S/steps_100.rss") - $(median "$S/steps_1.rss")"
 row 10 "resident memory after 100 NEXT, 100 KB address (VmRSS, MiB; $RUNS_ADDRESS runs)" \
     "$(figure "$S/steps_100.rss" 1)" "after 1 NEXT: $(figure "$S/steps_1.rss" 1)" \
     "$(printf '%+.1f' "$steps_growth") MiB" "≤ +10 MiB" "$(meets "$steps_growth" 10)"
+first_search_ratio="$(ratio_of "$S/search_first" "$S/search_curl")"
+later_search_ratio="$(ratio_of "$S/search_later" "$S/search_curl")"
+row 12 "page search, ten missing pages, first search of the process (the HTTP client loaded; $RUNS_SEARCH runs)" \
+    "$(figure "$S/search_first" 2)" "curl -I, same ten addresses, one connection: $(figure "$S/search_curl" 2)" \
+    "$(printf '%.2f' "$first_search_ratio") ×" "≤ 1.5 ×" "$(meets "$first_search_ratio" 1.5)"
+row 12 "page search, ten missing pages, a later search ($((RUNS_SEARCH * SEARCHES)) runs)" \
+    "$(figure "$S/search_later" 2)" "curl -I, as above" \
+    "$(printf '%.2f' "$later_search_ratio") ×" "≤ 1.5 ×" "$(meets "$later_search_ratio" 1.5)"
+row 12 "resident memory of the searching process after its searches (VmRSS, MiB)" \
+    "$(figure "$S/search_rss_after" 1)" "before its first search: $(figure "$S/search_rss_before" 1)" \
+    "$(printf '%+.1f' "$(calc "$(median "$S/search_rss_after") - $(median "$S/search_rss_before")")") MiB" \
+    "" ""
 echo
 echo "Samples: $S"
 trap - EXIT

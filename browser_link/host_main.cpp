@@ -5,14 +5,16 @@
 // running Varnatel's requests to the extension (see LinkRelay). Run by hand, it writes or
 // removes the host manifests in the user's browser folders, or prints one for the package.
 
+#include "error_text.h"
+#include "frame_listener.h"
 #include "host_manifests.h"
-#include "link_listener.h"
 #include "link_relay.h"
+#include "link_sockets.h"
 #include "native_port.h"
+#include "program_translations.h"
 #include "runtime_folder.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QTranslator>
 #include <csignal>
 #include <cstdio>
@@ -50,19 +52,21 @@ int RunCommand(const QStringList &arguments)
         (command != QLatin1String(kInstall) && command != QLatin1String(kRemove))) {
         return -1;
     }
+    // In the user's language as the program chooses it (English listed first stays English).
     QTranslator translator;
-    if (translator.load(QLocale(), QStringLiteral("varnatel"), QStringLiteral("_"),
-                        QCoreApplication::applicationDirPath() +
-                            QStringLiteral("/../../share/varnatel/translations"))) {
+    if (varnatel::LoadProgramTranslation(
+            translator, varnatel::ProgramTranslations::SystemLanguages(),
+            varnatel::DefaultTranslationFolder(varnatel::ProgramFolder::Helpers))) {
         QCoreApplication::installTranslator(&translator);
     }
+    // Done first, then told: on standard output when every file was done, else on standard
+    // error.
     bool done = false;
-    if (command == QLatin1String(kInstall)) {
-        PrintLines(HostManifests::InstallForUser(QCoreApplication::applicationFilePath(), done),
-                   done ? stdout : stderr);
-    } else {
-        PrintLines(HostManifests::RemoveForUser(done), done ? stdout : stderr);
-    }
+    const QStringList lines =
+        command == QLatin1String(kInstall)
+            ? HostManifests::InstallForUser(QCoreApplication::applicationFilePath(), done)
+            : HostManifests::RemoveForUser(done);
+    PrintLines(lines, done ? stdout : stderr);
     return done ? 0 : 1;
 }
 
@@ -90,13 +94,17 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "varnatel-browser-link: no runtime folder of this user's\n");
         return 1;
     }
-    varnatel::link::LinkListener listener;
-    if (const QString error = listener.Listen(folder); !error.isEmpty()) {
-        std::fprintf(stderr, "varnatel-browser-link: %s\n", qPrintable(error));
+    const QString socket =
+        varnatel::link::HostSocketPath(folder, QCoreApplication::applicationPid());
+    varnatel::FrameListener listener(varnatel::link::LinkRelay::ConnectionRules());
+    if (const varnatel::SocketResult listening = listener.Listen(socket);
+        listening.status != varnatel::SocketResult::Status::Done) {
+        std::fprintf(stderr, "varnatel-browser-link: %s: %s\n", qPrintable(socket),
+                     qPrintable(varnatel::ErrorText(listening.error)));
         return 1;
     }
     varnatel::link::NativePort browser;
-    varnatel::link::LinkRelay relay(browser, listener);
+    varnatel::link::LinkRelay relay(browser, listener, socket);
     QObject::connect(&browser, &varnatel::link::NativePort::Closed, &app,
                      &QCoreApplication::quit);
     return app.exec();

@@ -12,8 +12,11 @@ namespace varnatel::link {
 
 namespace {
 
-const QString kChromiumOrigin =
-    QStringLiteral("chrome-extension://" VARNATEL_LINK_CHROMIUM_ID "/");
+// The extension's origin, then that of the ID it had before it was packed, which copies
+// loaded by hand still carry; the second goes with the release after the packed one.
+const QStringList kChromiumOrigins{
+    QStringLiteral("chrome-extension://" VARNATEL_LINK_CHROMIUM_ID "/"),
+    QStringLiteral("chrome-extension://" VARNATEL_LINK_PREVIOUS_CHROMIUM_ID "/")};
 const QString kFirefoxId = QStringLiteral(VARNATEL_LINK_FIREFOX_ID);
 
 QJsonObject Common(const QString &hostProgram)
@@ -34,7 +37,8 @@ QString FileName()
 QByteArray HostManifests::ForChromium(const QString &hostProgram)
 {
     QJsonObject manifest = Common(hostProgram);
-    manifest.insert(QStringLiteral("allowed_origins"), QJsonArray{kChromiumOrigin});
+    manifest.insert(QStringLiteral("allowed_origins"),
+                    QJsonArray::fromStringList(kChromiumOrigins));
     return QJsonDocument(manifest).toJson();
 }
 
@@ -47,7 +51,7 @@ QByteArray HostManifests::ForFirefox(const QString &hostProgram)
 
 bool HostManifests::CalledByOurExtension(const QStringList &arguments)
 {
-    return (arguments.size() >= 2 && arguments.at(1) == kChromiumOrigin) ||
+    return (arguments.size() >= 2 && kChromiumOrigins.contains(arguments.at(1))) ||
            (arguments.size() >= 3 && arguments.at(2) == kFirefoxId);
 }
 

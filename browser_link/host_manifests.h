@@ -22,7 +22,8 @@ public:
     /// The native messaging host's name, which the extension connects to.
     static constexpr const char *kHostName = "com.tovrane.varnatel";
 
-    /// The manifest for Chromium and Chrome: allowed_origins lists only the extension's origin.
+    /// The manifest for Chromium and Chrome: allowed_origins lists only the extension's
+    /// origins (its ID, and for one release the ID it had before it was packed).
     static QByteArray ForChromium(const QString &hostProgram);
     /// The manifest for Firefox: allowed_extensions lists only the extension's ID.
     static QByteArray ForFirefox(const QString &hostProgram);

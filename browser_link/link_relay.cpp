@@ -1,10 +1,11 @@
 #include "link_relay.h"
 
-#include "link_listener.h"
+#include "frame_listener.h"
+#include "link_sockets.h"
 #include "native_port.h"
+#include "web_address.h"
 
 #include <QTimer>
-#include <QUrl>
 
 namespace varnatel::link {
 
@@ -15,25 +16,29 @@ QJsonObject No(const QString &error)
     return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
 }
 
-/// Whether the address is one that may travel: http or https. Qt's URL class only judges it
-/// (tolerantly, as the browser will); the address goes on as written.
+/// Whether the address is one that may travel: Varnatel's own judgement of an address it
+/// opens. The address goes on as written.
 bool IsWebAddress(const QString &address)
 {
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https");
+    return WebAddress::Judge(address) == WebAddress::Verdict::Opens;
 }
 
 } // namespace
 
-LinkRelay::LinkRelay(NativePort &browser, LinkListener &listener, QObject *parent)
-    : QObject(parent), m_browser(browser), m_listener(listener)
+LinkRelay::LinkRelay(NativePort &browser, FrameListener &listener, QString socketPath,
+                     QObject *parent)
+    : QObject(parent), m_browser(browser), m_socketPath(std::move(socketPath))
 {
-    connect(&listener, &LinkListener::Requested, this, &LinkRelay::FromVarnatel);
+    connect(&listener, &FrameListener::Requested, this, &LinkRelay::FromVarnatel);
     connect(&browser, &NativePort::Received, this, &LinkRelay::FromBrowser);
 }
 
-void LinkRelay::FromVarnatel(LinkConnection *connection, const QJsonObject &request)
+FrameListener::Rules LinkRelay::ConnectionRules()
+{
+    return {kMaxLinkMessageBytes, kConnectionMilliseconds, kConnectionMilliseconds, {}};
+}
+
+void LinkRelay::FromVarnatel(FrameConnection *connection, const QJsonObject &request)
 {
     const QString type = request.value(u"type").toString();
     if (type == u"open") {
@@ -59,20 +64,20 @@ void LinkRelay::FromVarnatel(LinkConnection *connection, const QJsonObject &requ
         return;
     }
     m_waiting.insert(id, connection);
-    QTimer::singleShot(kAnswerTimeMs, this, [this, id] { GiveUp(id); });
+    QTimer::singleShot(kAnswerMilliseconds, this, [this, id] { GiveUp(id); });
 }
 
 void LinkRelay::FromBrowser(const QJsonObject &message)
 {
     const QString type = message.value(u"type").toString();
     if (type == u"active") {
-        m_listener.MarkActive();
+        MarkSocketActive(m_socketPath);
         return;
     }
     if (type != u"answer") {
         return;
     }
-    const QPointer<LinkConnection> connection = m_waiting.take(message.value(u"id").toInt());
+    const QPointer<FrameConnection> connection = m_waiting.take(message.value(u"id").toInt());
     if (!connection) {
         return;
     }
@@ -92,7 +97,7 @@ void LinkRelay::FromBrowser(const QJsonObject &message)
 
 void LinkRelay::GiveUp(int id)
 {
-    if (const QPointer<LinkConnection> connection = m_waiting.take(id)) {
+    if (const QPointer<FrameConnection> connection = m_waiting.take(id)) {
         connection->Answer(No(QStringLiteral("the browser did not answer in time")));
     }
 }

@@ -1,49 +1,33 @@
 #include "native_port.h"
 
+#include "link_sockets.h"
+
 #include <QSocketNotifier>
-#include <cerrno>
 #include <unistd.h>
 
 namespace varnatel::link {
 
 NativePort::NativePort(QObject *parent)
-    : QObject(parent), m_input(new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this))
+    : QObject(parent), m_input(new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this)),
+      m_reader(kMaxLinkMessageBytes)
 {
     connect(m_input, &QSocketNotifier::activated, this, &NativePort::ReadInput);
 }
 
 bool NativePort::Send(const QJsonObject &message)
 {
+    // Standard output blocks: all of the frame is written, or the line is gone.
     const QByteArray frame = Frame(message);
-    qsizetype sent = 0;
-    while (sent < frame.size()) {
-        const ssize_t written =
-            ::write(STDOUT_FILENO, frame.constData() + sent, size_t(frame.size() - sent));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        sent += written;
-    }
-    return true;
+    return WriteSome(STDOUT_FILENO, frame.constData(), frame.size()) == frame.size();
 }
 
 void NativePort::ReadInput()
 {
-    char buffer[65536];
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-        return;
+    const FrameReader::Read read = m_reader.ReadFrom(STDIN_FILENO);
+    while (const std::optional<QJsonObject> message = m_reader.Next()) {
+        emit Received(*message);
     }
-    if (got > 0) {
-        m_reader.Append(QByteArray(buffer, got));
-        while (const std::optional<QJsonObject> message = m_reader.Next()) {
-            emit Received(*message);
-        }
-    }
-    if ((got <= 0 || m_reader.Broken()) && !m_closed) {
+    if ((read != FrameReader::Read::Took || m_reader.Broken()) && !m_closed) {
         m_closed = true;
         m_input->setEnabled(false);
         emit Closed();

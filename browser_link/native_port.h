@@ -11,8 +11,10 @@ namespace varnatel::link {
 
 /// The host's line to its browser: the messages the extension sends arrive on standard input,
 /// the host's own go out on standard output, each framed as native messaging frames them (see
-/// Frame). The browser closing the line (its profile ends, or the extension disconnects) is the
-/// host's signal to end.
+/// Frame). The host reads messages of at most kMaxLinkMessageBytes from its browser; what it
+/// writes are Varnatel's requests, read with that same limit on its socket, with a number added
+/// (LinkRelay), which the browser takes up to its own limit of 1 MiB. The browser closing the
+/// line (its profile ends, or the extension disconnects) is the host's signal to end.
 ///
 /// Example:
 ///     NativePort browser;

@@ -5,26 +5,32 @@
 #include "address_drop.h"
 #include "address_paste.h"
 #include "box_text.h"
-#include "channel_request.h"
 #include "built_in_settings.h"
 #include "component_error.h"
+#include "focus_colour.h"
 #include "form_layout.h"
 #include "frm_logo.h"
 #include "gothic_font.h"
 #include "interface_font.h"
-#include "link_client.h"
 #include "long_address_view.h"
+#include "menu_keys.h"
 #include "message_bar.h"
+#include "message_bar_placement.h"
+#include "number_choice_control.h"
 #include "picture_button.h"
 #include "picture_file.h"
 #include "picture_paths.h"
+#include "remote_commands.h"
 #include "settings_access.h"
+#include "skipping_step.h"
 #include "startup_messages.h"
 #include "step_address_number.h"
-#include "step_preview.h"
+#include "step_settings.h"
 #include "twips.h"
 #include "usual_frame.h"
 #include "wayland_platform.h"
+#include "window_pos.h"
+#include "window_sight.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -45,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -77,6 +84,14 @@ float TwipsOf(int pixels)
     return static_cast<float>(pixels) * kTwipsPerPixel;
 }
 
+/// What BACK and NEXT say when there is nothing to step.
+const char *const kEmptyBox = QT_TRANSLATE_NOOP("varnatel::frmMain", "The address box is empty.");
+const char *const kNoNumber = QT_TRANSLATE_NOOP("varnatel::frmMain", "This address has no number.");
+const char *const kNumberElsewhere = QT_TRANSLATE_NOOP(
+    "varnatel::frmMain", "BACK and NEXT step the number just before the file name's extension "
+                         "(img007.jpg); this address has none. Select the number to step, or "
+                         "choose one with Alt+Up.");
+
 } // namespace
 
 frmMain::frmMain(const ApplicationObject &application, Services services, QWidget *parent)
@@ -88,6 +103,9 @@ frmMain::frmMain(const ApplicationObject &application, Services services, QWidge
     setObjectName(QStringLiteral("frmMain"));
     // A frame named by its caption for screen readers, not an unnamed filler.
     SetAccessibleRole(*this, QAccessible::Window);
+    // Listening from the start, so that a command during start-up is refused with the reason.
+    m_remoteCommands = new RemoteCommands(*this, this);
+    m_sight = new WindowSight(*this, this);
 }
 
 frmMain::~frmMain()
@@ -127,17 +145,17 @@ void frmMain::CreateControls()
     // The label names the box for screen readers; its caption has no mnemonic, so it stays as
     // drawn.
     lblName->setBuddy(txtAddress);
-    // A deeper blue than the style's own, so that the focused box's frame stands out from the
-    // grey at better than 3:1 (the style's frame reached 2.96:1); selections take it too.
+    // The focused box's frame and its selections in the window's focus colour.
     QPalette focusColours = txtAddress->palette();
-    focusColours.setColor(QPalette::Highlight, QColor(0, 90, 160));
+    focusColours.setColor(QPalette::Highlight, FocusColour());
     txtAddress->setPalette(focusColours);
     // Whatever address is stored comes back whole: no cut at Qt's default 32767 characters.
     txtAddress->setMaxLength(std::numeric_limits<int>::max());
     txtAddress->installEventFilter(this);
     SetTwipsGeometry(*txtAddress, {150, 450, 5550, 375});
     m_bar = new MessageBar(*this);
-    connect(m_bar, &MessageBar::heightChanged, this, &frmMain::FitMessageBar);
+    m_barPlacement =
+        new MessageBarPlacement(*this, *m_bar, *txtAddress, TwipsToPixels(kFormMargin));
     // An outcome is about the address as it was: editing it takes the outcome away.
     connect(txtAddress, &QLineEdit::textEdited, m_bar,
             [this] { m_bar->Withdraw(MessageBar::Kind::Outcome); });
@@ -174,12 +192,16 @@ void frmMain::CreateControls()
                 .arg(tr(design.accessibleName), QKeySequence(QString::fromLatin1(design.key))
                                                     .toString(QKeySequence::NativeText)));
         SetTwipsGeometry(*button, design.place);
-        connect(button, &QAbstractButton::clicked, m_commands,
-                [this, command] { cmdButton_Click(command); });
+        // The previews never cover a message.
+        m_bar->KeepToolTipOff(*button);
+        // Every command tells how it ended, once: at once, or when its search ends.
+        connect(button, &QAbstractButton::clicked, m_commands, [this, command] {
+            if (const std::optional<CommandOutcome> outcome = cmdButton_Click(command)) {
+                Q_EMIT CommandEnded(*outcome);
+            }
+        });
         cmdButton[static_cast<std::size_t>(command)] = button;
     }
-    m_stepPreviews = {new StepPreview(*Button(Command::Back), -1),
-                      new StepPreview(*Button(Command::Next), +1)};
 
     // Focus runs from the address box to BACK, RENEW and NEXT; the label takes none.
     setTabOrder(txtAddress, Button(Command::Back));
@@ -195,7 +217,20 @@ void frmMain::CreateControls()
             Qt::QueuedConnection);
 
     CreateKeyboardCommands();
-    CreateRunChoice();
+    m_numberChoice =
+        new NumberChoiceControl(*this, *txtAddress, *Button(Command::Back), *Button(Command::Next));
+    connect(m_numberChoice, &NumberChoiceControl::nothingToChoose, this, [this] {
+        m_bar->Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information,
+                    tr("This address has no number to choose."));
+    });
+    // A number chosen now: the address has a number to step after all.
+    connect(m_numberChoice, &NumberChoiceControl::numberChosen, this,
+            [this] { m_bar->Withdraw(MessageBar::Kind::Outcome, tr(kNumberElsewhere)); });
+    m_stepSettings = new StepSettings(*this);
+    connect(m_stepSettings, &StepSettings::sizeChanged, m_numberChoice,
+            &NumberChoiceControl::SetStepSize);
+    m_skippingStep = new SkippingStep(*this, *txtAddress, *m_numberChoice, *m_bar, *objApplication);
+    connect(m_skippingStep, &SkippingStep::ended, this, &frmMain::CommandEnded);
 }
 
 void frmMain::CreateKeyboardCommands()
@@ -212,32 +247,20 @@ void frmMain::CreateKeyboardCommands()
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
             &QWidget::close);
     // Takes the browser's address into the box.
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this), &QShortcut::activated, this,
-            &frmMain::TakeBrowserAddress);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this), &QShortcut::activated,
+            m_remoteCommands, &RemoteCommands::TakeBrowserAddress);
+    // Ctrl+Z takes back the last step wherever the focus is in the window, also on the button
+    // that was just clicked; in the box the box's own undo has it first, the same road.
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, txtAddress,
+            &AddressBox::Undo);
     connect(txtAddress, &QLineEdit::returnPressed, m_commands,
             [this] { Button(Command::Renew)->click(); });
 
     // The Menu key and Shift+F10 ask for the focused control's menu: the address box's own
     // edit menu, or over a button the window's popup.
-    for (const QKeySequence &keys :
-         {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
-        auto *menuKey = new QShortcut(keys, this);
-        connect(menuKey, &QShortcut::activated, this, &frmMain::OpenMenuFromKeyboard);
-    }
-    for (PictureButton *button : cmdButton) {
-        button->installEventFilter(this);
-    }
-}
-
-void frmMain::OpenMenuFromKeyboard()
-{
-    QWidget *focused = focusWidget();
-    if (!focused) {
-        return;
-    }
-    const QPoint local = focused->rect().center();
-    QCoreApplication::postEvent(focused, new QContextMenuEvent(QContextMenuEvent::Keyboard, local,
-                                                               focused->mapToGlobal(local)));
+    auto *menuKeys = new MenuKeys(*this, {cmdButton.begin(), cmdButton.end()});
+    connect(menuKeys, &MenuKeys::popupAsked, this,
+            [this](const QPoint &at) { PopUpMenu().popup(at); });
 }
 
 bool frmMain::Initialize()
@@ -334,8 +357,9 @@ void frmMain::MoveTo(Stage next)
 {
     // Nothing comes after the end: a modal show or a message box that returns once the program
     // has ended leaves it ended.
-    if (m_stage != Stage::Ended) {
+    if (m_stage != Stage::Ended && m_stage != next) {
         m_stage = next;
+        Q_EMIT StageChanged(next);
     }
 }
 
@@ -354,6 +378,7 @@ void frmMain::Load()
     const QScreen *laidOutFor = screen();
     SizeAddressBox(laidOutFor);
     txtAddress->setText(ReadSetting(kWebAddressKey, HomePageAddress()));
+    m_stepSettings->Read(std::bind_front(&frmMain::ReadSetting, this));
     ArrangeButtons();
     FitFormToControl(*this, *Button(Command::Next), kFormMargin, kFormMargin);
 
@@ -406,18 +431,29 @@ void frmMain::ReportSettingsAccess()
     // otherwise come back unchanged at the next start without a word.
     const QString blocker = SettingsBlocker(strProfilePath);
     if (!blocker.isEmpty()) {
-        m_bar->Show(
-            MessageBar::Kind::Settings, MessageBar::Severity::Warning,
+        m_settingsWarning =
             blocker == strProfilePath
                 ? tr("The settings cannot be saved: %1 is not writable.").arg(strProfilePath)
                 : tr("The settings cannot be saved to %1: %2 is not writable.")
-                      .arg(strProfilePath, blocker),
-            {strProfilePath, blocker});
+                      .arg(strProfilePath, blocker);
+        m_bar->Show(MessageBar::Kind::Settings, MessageBar::Severity::Warning, m_settingsWarning,
+                    {strProfilePath, blocker});
     } else if (m_settingsReadFailed) {
         m_bar->Show(MessageBar::Kind::Settings, MessageBar::Severity::Warning,
                     tr("The settings could not be read from %1.").arg(strProfilePath),
                     {strProfilePath});
     }
+}
+
+void frmMain::changeEvent(QEvent *event)
+{
+    // Coming back to the window, the user may have made the settings writable meanwhile (in a
+    // terminal, a file manager): a warning that is no longer true goes.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        !m_settingsWarning.isEmpty() && SettingsBlocker(strProfilePath).isEmpty()) {
+        m_bar->Withdraw(MessageBar::Kind::Settings, std::exchange(m_settingsWarning, QString()));
+    }
+    QWidget::changeEvent(event);
 }
 
 void frmMain::MeasureFrame()
@@ -485,8 +521,7 @@ void frmMain::FitFormToControl(QWidget &frmTarget, const QWidget &ctlTarget,
     frmTarget.setProperty("Height", static_cast<float>(outer.Height));
     frmTarget.setFixedSize(TwipsToPixels(clientWidth), TwipsToPixels(clientHeight));
     if (&frmTarget == this) {
-        m_designedClientSize = size();
-        FitMessageBar();
+        m_barPlacement->SetDesignedClientSize(size());
     }
 }
 
@@ -497,6 +532,7 @@ void frmMain::StoreSettings()
     bool saved = !(placementResult.isValid() && !placementResult.toBool());
     saved = WriteSetting(kTextWidthKey, TextWidthToStore()) && saved;
     saved = WriteSetting(kWebAddressKey, txtAddress->text()) && saved;
+    saved = m_stepSettings->Store(std::bind_front(&frmMain::WriteSetting, this)) && saved;
     // Told, never asked: closing goes on whatever happened.
     if (!saved) {
         std::fprintf(stderr, "varnatel: %s\n",
@@ -514,7 +550,9 @@ QString frmMain::TextWidthToStore() const
 
 void frmMain::Unload()
 {
-    TakeBackMessageBarShift();
+    // A step still looking for its page ends without opening it.
+    m_skippingStep->Cancel();
+    m_barPlacement->TakeBackShift();
     StoreSettings();
     MoveTo(Stage::Ended);
 }
@@ -556,54 +594,39 @@ PictureButton *frmMain::Button(Command command) const
     return cmdButton[static_cast<std::size_t>(command)];
 }
 
-void frmMain::Click(Command command, OutcomeReceiver receiver)
+void frmMain::ClickButton(Command command, std::int32_t stepSize,
+                          std::function<void(const CommandOutcome &)> ended)
 {
-    m_lastOutcome = {};
+    // A search still running ends first and tells its own command, so that the next outcome
+    // told is this click's: before the click returns, or once its own search has ended.
+    m_skippingStep->Cancel();
+    connect(this, &frmMain::CommandEnded, this, std::move(ended), Qt::SingleShotConnection);
+    m_stepSettings->GiveOnce(stepSize);
     Button(command)->click();
-    const CommandOutcome outcome = m_lastOutcome;
-    if (!outcome.opened) {
-        receiver(outcome);
-        return;
-    }
-    // Told once: by the opener's end or by the bound, whichever comes first.
-    auto once = std::make_shared<OutcomeReceiver>(std::move(receiver));
-    const auto tell = [once](const CommandOutcome &told) {
-        if (*once) {
-            const OutcomeReceiver receiving = std::exchange(*once, nullptr);
-            receiving(told);
-        }
-    };
-    QTimer::singleShot(kBrowserStartMilliseconds, this, [tell, outcome] { tell(outcome); });
-    objApplication->WhenLastOpenEnds([tell, outcome](const QString &failure) {
-        tell(failure.isEmpty() ? outcome : CommandOutcome{false, failure});
-    });
 }
 
 bool frmMain::IsSeen() const
 {
-    return isVisible() && !isMinimized() && isActiveWindow();
+    return m_sight->IsSeen();
+}
+
+void frmMain::WhenSeen(std::function<void()> seen)
+{
+    m_sight->WhenSeen(std::move(seen));
+}
+
+void frmMain::WhenMessageGoes(const QString &text, std::function<void()> gone)
+{
+    // Before Load there is no bar, and no message to go.
+    if (m_bar) {
+        m_bar->WhenGone(text, std::move(gone));
+    }
 }
 
 void frmMain::TypeAddress(const QString &address)
 {
     txtAddress->selectAll();
     txtAddress->insert(address);
-}
-
-frmMain::CommandOutcome frmMain::TakeBrowserAddress()
-{
-    m_bar->Withdraw(MessageBar::Kind::Outcome);
-    const std::optional<QString> address = link::BrowserLinkClient::Take();
-    if (!address) {
-        static const char *const kNoLink =
-            QT_TR_NOOP("No web browser with Varnatel's browser link answered, or its tab shows "
-                       "no web page.");
-        const CommandOutcome outcome{false, tr(kNoLink), kNoLink};
-        ShowOutcome(outcome);
-        return outcome;
-    }
-    TypeAddress(*address);
-    return {true, *address};
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -630,6 +653,7 @@ QMenu &frmMain::PopUpMenu()
         StdPopUp = new QMenu(QStringLiteral("StdPopUp"), this);
         StdPopUp->setObjectName(QStringLiteral("StdPopUp"));
         StdPopUp->addAction(popVersion);
+        m_stepSettings->AddTo(*StdPopUp);
     }
     return *StdPopUp;
 }
@@ -646,14 +670,6 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     if (watched == txtAddress &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         txtAddress_FocusChanged(*event);
-    }
-    // A button has no menu of its own: asked for one from the keyboard, it shows the window's
-    // popup at the button. The mouse opens the popup only over the free area.
-    if (event->type() == QEvent::ContextMenu &&
-        static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard &&
-        std::find(cmdButton.begin(), cmdButton.end(), watched) != cmdButton.end()) {
-        PopUpMenu().popup(static_cast<QContextMenuEvent *>(event)->globalPos());
-        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -685,56 +701,76 @@ void frmMain::txtAddress_GotFocus()
     }
 }
 
-void frmMain::cmdButton_Click(Command command)
+std::optional<CommandOutcome> frmMain::cmdButton_Click(Command command)
 {
     // An outcome belongs to the command that caused it; the next one starts afresh. A lasting
-    // condition stays.
-    m_bar->Withdraw(MessageBar::Kind::Outcome);
-    static const char *const kEmptyBox = QT_TR_NOOP("The address box is empty.");
-    static const char *const kNoNumber =
-        QT_TR_NOOP("BACK and NEXT step the number just before the file name's "
-                   "extension (img007.jpg); this address has none. Select the "
-                   "number to step.");
+    // condition stays. A step still looking for its page ends: this command runs from the box.
+    WithdrawOutcome();
+    m_skippingStep->Cancel();
     QString address = txtAddress->text();
     if (command == Command::Back || command == Command::Next) {
-        const std::optional<qsizetype> numberEnd =
-            StepNumber(address, command == Command::Back ? -1 : +1);
+        const std::int32_t step = m_stepSettings->Step(command == Command::Back ? -1 : +1);
+        // Skipping, the step ends when its search does; with no number, it fails as below.
+        if (m_stepSettings->SkipsMissing() &&
+            m_skippingStep->Start(step, [this](const QString &found) { return Open(found); })) {
+            return std::nullopt;
+        }
+        const std::optional<qsizetype> numberEnd = m_numberChoice->Step(address, step);
         if (!numberEnd) {
-            const char *why = address.trimmed().isEmpty() ? kEmptyBox : kNoNumber;
-            ShowOutcome({false, tr(why), why});
-            return;
+            // Where the address has numbers, only not in front of the extension, the way to
+            // choose one is named.
+            if (address.trimmed().isEmpty()) {
+                return SayOutcome(kEmptyBox);
+            }
+            return SayOutcome(FindDigitRuns(address.toStdU16String()).empty() ? kNoNumber
+                                                                              : kNumberElsewhere);
         }
         // Written as an edit of the box, so that Ctrl+Z in the box takes a step back, with the
         // caret right behind the new number in sight.
         ReplaceBoxText(*txtAddress, address, *numberEnd);
     }
+    return Open(address);
+}
 
+CommandOutcome frmMain::Open(const QString &address)
+{
     try {
         objApplication->OpenAddress(address);
     } catch (const ComponentError &refused) {
         if (address.trimmed().isEmpty()) {
-            ShowOutcome({false, tr(kEmptyBox), kEmptyBox});
-        } else if (refused.number() == ComponentError::kCannotCreateComponent) {
+            return SayOutcome(kEmptyBox);
+        }
+        if (refused.number() == ComponentError::kCannotCreateComponent) {
             ShowBrowserFailure(refused.description());
-            m_lastOutcome = {false, refused.description()};
         } else {
             ShowOutcome({false, refused.description()});
         }
-        return;
+        return {false, refused.description()};
     }
-    m_lastOutcome = {true, address};
     // A browser that starts again ends the condition that it could not be started.
     objApplication->WhenLastOpenEnds([window = QPointer<frmMain>(this)](const QString &failure) {
         if (window && failure.isEmpty()) {
             window->m_bar->Withdraw(MessageBar::Kind::Browser);
         }
     });
+    return {true, address};
+}
+
+CommandOutcome frmMain::SayOutcome(const char *sentence)
+{
+    const CommandOutcome outcome{false, tr(sentence), staticMetaObject.className(), sentence};
+    ShowOutcome(outcome);
+    return outcome;
 }
 
 void frmMain::ShowOutcome(const CommandOutcome &outcome)
 {
-    m_lastOutcome = outcome;
     m_bar->Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information, outcome.text);
+}
+
+void frmMain::WithdrawOutcome()
+{
+    m_bar->Withdraw(MessageBar::Kind::Outcome);
 }
 
 void frmMain::ShowBrowserFailure(const QString &reason)
@@ -743,163 +779,13 @@ void frmMain::ShowBrowserFailure(const QString &reason)
     m_bar->Show(MessageBar::Kind::Browser, MessageBar::Severity::Error, reason);
 }
 
-void frmMain::FitMessageBar()
-{
-    if (!m_designedClientSize.isValid()) {
-        return;
-    }
-    // Under the buttons, as wide as the box, with the window's margin below it as well: the
-    // window grows by the bar and never lets it cover a control.
-    m_bar->SetWidth(txtAddress->width());
-    const int needed = m_bar->NeededHeight();
-    const int extra = needed > 0 ? needed + TwipsToPixels(kFormMargin) : 0;
-    m_bar->setGeometry(txtAddress->x(), m_designedClientSize.height(), txtAddress->width(),
-                       needed);
-    setFixedSize(m_designedClientSize.width(), m_designedClientSize.height() + extra);
-    KeepMessageBarOnScreen(extra);
-}
-
-void frmMain::KeepMessageBarOnScreen(int extraHeight)
-{
-    // A compositor places a native Wayland window itself.
-    if (RunsNativelyOnWayland() || !screen()) {
-        return;
-    }
-    // Up as far as the grown window needs to end above the screen's bottom edge, never above
-    // its top, and back down as the bar shrinks; the unshifted place is the window's own.
-    const QRect area = screen()->availableGeometry();
-    const int top = y() + m_barShift;
-    const int frameHeight =
-        std::max(frameGeometry().height() - height(), UsualFrame().top() + UsualFrame().bottom());
-    const int bottom = top + m_designedClientSize.height() + extraHeight + frameHeight;
-    const int overflow = extraHeight > 0 ? bottom - (area.bottom() + 1) : 0;
-    const int shift = std::clamp(overflow, 0, std::max(top - area.top(), 0));
-    if (shift != m_barShift) {
-        move(x(), top - shift);
-        m_barShift = shift;
-    }
-}
-
-void frmMain::TakeBackMessageBarShift()
-{
-    if (m_barShift != 0) {
-        move(x(), y() + m_barShift);
-        m_barShift = 0;
-    }
-}
-
-std::optional<qsizetype> frmMain::StepNumber(QString &address, std::int32_t step)
-{
-    std::u16string text = address.toStdU16String();
-    if (!m_chosenRun) {
-        if (!StepAddressNumber(text, step)) {
-            return std::nullopt;
-        }
-        address = QString::fromStdU16String(text);
-        // The number ends at the extension's ".", the address's last.
-        return address.lastIndexOf(u'.');
-    }
-    const std::optional<DigitRun> stepped = StepDigitRun(text, m_chosenRun->run.begin, step);
-    if (!stepped) {
-        return std::nullopt;
-    }
-    address = QString::fromStdU16String(text);
-    // The new digits are the chosen run of the address the box is about to hold.
-    m_chosenRun = ChosenRun{address, *stepped};
-    return qsizetype(stepped->end);
-}
-
-void frmMain::CreateRunChoice()
-{
-    // Through the object that is no control, as the commands are (see CreateControls).
-    connect(txtAddress, &AddressBox::selectedByUser, m_commands,
-            [this](int start, int length) { txtAddress_SelectedByUser(start, length); });
-    connect(txtAddress, &QLineEdit::textChanged, m_commands,
-            [this](const QString &text) { txtAddress_TextChanged(text); });
-    const auto moveOnKey = [this](const QKeySequence &keys, int direction) {
-        auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this,
-                [this, direction] { MoveChosenRun(direction); });
-    };
-    moveOnKey(QKeySequence(Qt::ALT | Qt::Key_Up), -1);
-    moveOnKey(QKeySequence(Qt::ALT | Qt::Key_Down), +1);
-    ShowChosenRun();
-}
-
-void frmMain::txtAddress_SelectedByUser(int start, int length)
-{
-    // A selection that holds digits of exactly one run chooses that run, whole; one that holds
-    // none or several chooses nothing.
-    const std::vector<DigitRun> runs =
-        FindDigitRuns(txtAddress->text().toStdU16String(), std::size_t(start),
-                      std::size_t(start) + std::size_t(length));
-    Choose(runs.size() == 1 ? std::optional(runs.front()) : std::nullopt);
-}
-
-void frmMain::txtAddress_TextChanged(const QString &text)
-{
-    // Only a step writes the address the choice was made for: any other change ends it.
-    if (m_chosenRun && m_chosenRun->address != text) {
-        m_chosenRun.reset();
-    }
-    ShowChosenRun();
-}
-
-void frmMain::MoveChosenRun(int direction)
-{
-    const std::u16string text = txtAddress->text().toStdU16String();
-    std::optional<DigitRun> run;
-    if (!m_chosenRun) {
-        // The first press takes the run that BACK and NEXT step now, else the address's last.
-        run = FindClassicRun(text);
-        if (!run) {
-            const std::vector<DigitRun> runs = FindDigitRuns(text);
-            if (!runs.empty()) {
-                run = runs.back();
-            }
-        }
-    } else {
-        const DigitRun current = m_chosenRun->run;
-        const std::vector<DigitRun> runs = direction < 0 ? FindDigitRuns(text, 0, current.begin)
-                                                         : FindDigitRuns(text, current.end);
-        run = runs.empty() ? current : direction < 0 ? runs.back() : runs.front();
-    }
-    if (!run) {
-        m_bar->Show(MessageBar::Kind::Outcome, MessageBar::Severity::Information,
-                    tr("This address has no number to choose."));
-        return;
-    }
-    Choose(run);
-    PutCaretInSight(*txtAddress, qsizetype(run->end));
-}
-
-void frmMain::Choose(const std::optional<DigitRun> &run)
-{
-    if (run) {
-        m_chosenRun = ChosenRun{txtAddress->text(), *run};
-    } else {
-        m_chosenRun.reset();
-    }
-    ShowChosenRun();
-}
-
-void frmMain::ShowChosenRun()
-{
-    const std::optional<DigitRun> run =
-        m_chosenRun ? std::optional(m_chosenRun->run) : std::nullopt;
-    txtAddress->MarkRange(run ? qsizetype(run->begin) : 0,
-                          run ? qsizetype(run->end - run->begin) : 0);
-    for (StepPreview *preview : m_stepPreviews) {
-        preview->Update(txtAddress->text(), run);
-    }
-}
-
 void frmMain::popVersion_Click()
 {
     // Queued behind the menu: a close that came first has the last word.
     if (m_stage != Stage::Loaded) {
         return;
     }
+    m_skippingStep->Cancel();
     // A Wayland compositor places a window anew each time it is shown, and no client may put
     // it back. There the main window stays where it is, disabled under the version window that
     // belongs to it, instead of hiding and coming back somewhere else.
@@ -913,28 +799,44 @@ void frmMain::popVersion_Click()
     }
     QCoreApplication::processEvents();
     // A close (a termination signal, the session's end) taken in while the window hid has
-    // stored and closed it: the program is ending, and no version window shows.
-    if (m_stage != Stage::VersionDisplay) {
-        return;
+    // stored and closed it: the program is ending, and no version window shows; nor does it
+    // for a command that came meanwhile.
+    if (m_stage == Stage::VersionDisplay && m_afterVersionDisplay.empty()) {
+        Logo().ShowVersion();
+        if (stayInPlace) {
+            Logo().window()->createWinId();
+            Logo().window()->windowHandle()->setTransientParent(windowHandle());
+        }
+        Logo().ShowModal();
+        QCoreApplication::processEvents();
     }
 
-    Logo().ShowVersion();
-    if (stayInPlace) {
-        Logo().window()->createWinId();
-        Logo().window()->windowHandle()->setTransientParent(windowHandle());
+    if (m_stage != Stage::Ended) {
+        MoveTo(Stage::Loaded);
+        if (stayInPlace) {
+            setEnabled(true);
+        } else {
+            move(place);
+            // Ended by a command from outside, the display leaves the keyboard where it is: the
+            // user is working in another window.
+            if (m_afterVersionDisplay.empty()) {
+                show();
+            } else {
+                ShowWithoutActivating(*this);
+            }
+        }
     }
-    Logo().ShowModal();
-    QCoreApplication::processEvents();
+    for (std::function<void()> &then : std::exchange(m_afterVersionDisplay, {})) {
+        then();
+    }
+}
 
-    if (m_stage == Stage::Ended) {
-        return;
-    }
-    MoveTo(Stage::Loaded);
-    if (stayInPlace) {
-        setEnabled(true);
-    } else {
-        move(place);
-        show();
+void frmMain::EndVersionDisplay(std::function<void()> then)
+{
+    m_afterVersionDisplay.push_back(std::move(then));
+    // As a click on it: the modal show returns, and popVersion_Click goes on from there.
+    if (m_logo && m_logo->window()) {
+        m_logo->window()->close();
     }
 }
 

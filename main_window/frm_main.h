@@ -1,16 +1,16 @@
 #pragma once
 
 #include "application_object.h"
-#include "step_address_number.h"
+#include "command_window.h"
 #include "system_component_library.h"
 
-#include <QSize>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -20,10 +20,36 @@ class QScreen;
 
 namespace varnatel {
 
+// The main window's classes. Each folder under main_window/ is a room of its own that never
+// knows frmMain: commands/ stands on process/, number_choice/ and bar_placement/ on widgets/.
+// - frmMain (here): the window itself: its controls, its events, its layout steps, its settings
+//   and its stage (Stage, the one place that says what a request to end, a call to come
+//   forward and a close do).
+// - RemoteCommands (commands/): the commands from outside (a later start's request, the
+//   browser's address that Ctrl+T takes), carried out through the window's CommandWindow side,
+//   with the bound for the browser's start; DesktopNotifications tell what failed out of sight,
+//   which WindowSight decides.
+// - NumberChoiceControl (number_choice/): which run BACK and NEXT step, fed by the box's
+//   selections and changes and by Alt+Up/Down, shown as the box's mark and the buttons'
+//   previews; its rules are the engine NumberChoice (address/), tested without widgets.
+// - MessageBarPlacement (bar_placement/): where the message bar stands (under the buttons, or
+//   above the label near the screen's bottom edge) and how the window grows for it without
+//   moving a control on the screen.
+// - StepSettings and SkippingStep (stepping/, on commands/, number_choice/ and widgets/): the
+//   step size and the skipping of missing pages, set in the popup menu, and a BACK or NEXT that
+//   asks the component library's page search which page is there before it lands on it.
+// - The widgets (widgets/): AddressBox, MessageBar, PictureButton, StepPreview, MenuKeys, ...;
+//   the layout arithmetic (layout/); the process around the window (process/).
+
 class AddressBox;
 class MessageBar;
+class MessageBarPlacement;
+class NumberChoiceControl;
 class PictureButton;
-class StepPreview;
+class RemoteCommands;
+class WindowSight;
+class SkippingStep;
+class StepSettings;
 class frmLogo;
 
 /// The main window: the program's start-up object and its only working window. It holds one
@@ -38,7 +64,7 @@ class frmLogo;
 ///     form.Load();
 ///     form.show();
 ///     return app.exec();
-class frmMain : public QWidget
+class frmMain : public QWidget, public CommandWindow
 {
     Q_OBJECT
 
@@ -55,7 +81,7 @@ public:
     };
 
     /// Where the window stands in its life. It alone decides what a request to end, a call to
-    /// come forward and a close do:
+    /// come forward, a close and a command from outside (RemoteCommands) do:
     ///
     /// | Stage          | RequestEnd                        | BringForward | close          |
     /// |----------------|-----------------------------------|--------------|----------------|
@@ -66,17 +92,14 @@ public:
     /// | VersionDisplay | closes: stores, emits Closed      | nothing      | stores, Closed |
     /// | Ended          | nothing                           | nothing      | emits Closed   |
     ///
+    /// A command from outside is refused at once with the reason in Starting, Splash (still
+    /// starting), ErrorBox (could not start) and Ended (closing), carried out in Loaded, and in
+    /// VersionDisplay carried out once the display has ended as a click ends it, the main window
+    /// back without the focus (EndVersionDisplay).
+    ///
     /// Starting runs from creation until Load has finished, except while the start-up splash
     /// (Splash) or a start-up error's message box (ErrorBox) is on screen. Ended is final.
-    enum class Stage
-    {
-        Starting,
-        Splash,
-        ErrorBox,
-        Loaded,
-        VersionDisplay,
-        Ended,
-    };
+    using Stage = WindowStage;
 
     frmMain(const ApplicationObject &application, Services services, QWidget *parent = nullptr);
     /// Terminate: releases the window component, then the application component.
@@ -104,65 +127,51 @@ public:
 
     /// Shows the loaded window, un-minimised, on top and active, as a second start asks. During
     /// the start-up splash and the version display nothing changes.
-    void BringForward();
+    void BringForward() override;
 
     /// The stage the window is in now.
-    Stage CurrentStage() const { return m_stage; }
+    Stage CurrentStage() const override { return m_stage; }
+
+    /// During the version display: closes the version window as a click does, shows the main
+    /// window again without activating or raising it, and then calls then (also when the
+    /// window has ended instead).
+    void EndVersionDisplay(std::function<void()> then) override;
 
     /// Whether a command (BACK, NEXT, RENEW) can run now: only while the loaded window is up,
     /// never during start-up, the version display or after the end.
     ///
     /// Example: if (form.CanTakeCommands()) { /* step the address */ }
-    bool CanTakeCommands() const { return m_stage == Stage::Loaded; }
+    bool CanTakeCommands() const override { return m_stage == Stage::Loaded; }
 
     /// The three commands, by the index of their button in cmdButton.
-    enum class Command
-    {
-        Renew = 0,
-        Back = 1,
-        Next = 2,
-    };
+    using Command = WindowCommand;
 
-    /// How a command ended: the address it opened, or why it opened nothing (the text the
-    /// message bar shows for it). A text that is one of the window's own sentences also comes
-    /// untranslated (its English source), so that it can be said in another language.
-    struct CommandOutcome
-    {
-        bool opened = false;
-        QString text;
-        const char *untranslated = nullptr;
-    };
-    using OutcomeReceiver = std::function<void(const CommandOutcome &)>;
-
-    /// Clicks the command's button, so that exactly what a click does happens, and tells the
-    /// receiver how it went: at once when nothing was opened, otherwise once the opener has
-    /// handed the address to the browser, or failed, or after kBrowserStartMilliseconds, when a
-    /// browser still starting counts as started. The window goes on meanwhile. Call it only
-    /// where CanTakeCommands.
+    /// The commands from outside, carried out in this window.
     ///
-    /// Example:
-    ///     form.Click(frmMain::Command::Next, [](const frmMain::CommandOutcome &outcome) {
-    ///         qDebug() << outcome.text; // "https://example.com/img008.jpg"
-    ///     });
-    void Click(Command command, OutcomeReceiver receiver);
+    /// Example: form.Commands().CarryOut(request, reply);
+    RemoteCommands &Commands() { return *m_remoteCommands; }
 
-    /// Whether the user can see the window now: shown, not minimised, the active window.
-    bool IsSeen() const;
+    /// Whether the user can see the window now (WindowSight: shown, not minimised, and in view,
+    /// or active where the platform cannot tell).
+    bool IsSeen() const override;
 
     /// Replaces the whole text of the address box as if the user had typed it: Ctrl+Z in the
     /// box brings the text before it back. Nothing is opened. Call it only where
     /// CanTakeCommands.
     ///
     /// Example: form.TypeAddress("https://example.com/img001.jpg");
-    void TypeAddress(const QString &address);
+    void TypeAddress(const QString &address) override;
 
-    /// Puts the address of the web browser's active tab into the box as TypeAddress does,
-    /// asked through the browser link (Ctrl+T); without a browser that answers, a hint says so
-    /// and the box stays as it is. `opened` tells whether an address came, `text` is it or the
-    /// hint. Call it only where CanTakeCommands.
-    ///
-    /// Example: form.TakeBrowserAddress().text; // "https://example.com/img012.jpg"
-    CommandOutcome TakeBrowserAddress();
+    // The rest of the window's side for the commands from outside (CommandWindow).
+    /// Clicks the command's button, stepping by stepSize this once (0: the stored size); its
+    /// handler tells how the command ended (CommandEnded), and that goes to ended.
+    void ClickButton(Command command, std::int32_t stepSize,
+                     std::function<void(const CommandOutcome &)> ended) override;
+    void ShowOutcome(const CommandOutcome &outcome) override;
+    void WithdrawOutcome() override;
+    void WhenSeen(std::function<void()> seen) override;
+    void WhenMessageGoes(const QString &text, std::function<void()> gone) override;
+    SysApplication &ApplicationComponent() override { return *objApplication; }
 
 Q_SIGNALS:
     /// The window has closed for good, its settings stored: the program ends here, with status
@@ -171,7 +180,17 @@ Q_SIGNALS:
     /// Example: connect(&form, &frmMain::Closed, &app, [] { QCoreApplication::exit(0); });
     void Closed();
 
+    /// A button's command (clicked, by its key or from outside) has ended so. Emitted once for
+    /// each click: before the click returns, or, for a step that skips missing pages, once its
+    /// search has ended or was cancelled (by Escape, an edit, another command or the close).
+    void CommandEnded(const CommandOutcome &outcome);
+
+    /// The window has moved to another stage; emitted as it enters it (for ErrorBox, before
+    /// the message box's own event loop runs).
+    void StageChanged(WindowStage stage);
+
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -179,7 +198,6 @@ protected:
 private:
     void CreateControls();
     void CreateKeyboardCommands();
-    void OpenMenuFromKeyboard();
     void RunStartupSplash();
     void ReportStartupError(const QString &cause);
     void ShowStartupError(const QString &message);
@@ -201,24 +219,17 @@ private:
     void FitFormToControl(QWidget &frmTarget, const QWidget &ctlTarget, std::int32_t lngMarginX,
                           std::int32_t lngMarginY);
 
-    void ShowOutcome(const CommandOutcome &outcome);
     void ShowBrowserFailure(const QString &reason);
-    void FitMessageBar();
-    void KeepMessageBarOnScreen(int extraHeight);
-    void TakeBackMessageBarShift();
-
 
     /// The button of the command in cmdButton.
     PictureButton *Button(Command command) const;
-    void cmdButton_Click(Command command);
-    std::optional<qsizetype> StepNumber(QString &address, std::int32_t step);
+    /// The command's outcome, or nothing while a step looks for its page.
+    std::optional<CommandOutcome> cmdButton_Click(Command command);
+    /// Opens the address as a command does, and tells how that went.
+    CommandOutcome Open(const QString &address);
+    /// Shows one of the window's own sentences as the command's outcome, and returns it.
+    CommandOutcome SayOutcome(const char *sentence);
 
-    void CreateRunChoice();
-    void txtAddress_SelectedByUser(int start, int length);
-    void txtAddress_TextChanged(const QString &text);
-    void MoveChosenRun(int direction);
-    void Choose(const std::optional<DigitRun> &run);
-    void ShowChosenRun();
     void txtAddress_GotFocus();
     void txtAddress_FocusChanged(const QEvent &event);
     void popVersion_Click();
@@ -243,19 +254,21 @@ private:
     QAction *popVersion = nullptr;
 
     MessageBar *m_bar = nullptr;
-    /// The client size that the layout gives the window without the message bar.
-    QSize m_designedClientSize;
-    /// How far the window stands above its place to keep the message bar on the screen; never
-    /// stored.
-    int m_barShift = 0;
-    /// What the last command did; Click reads it right after the click.
-    CommandOutcome m_lastOutcome;
-    std::array<StepPreview *, 2> m_stepPreviews{};
+    MessageBarPlacement *m_barPlacement = nullptr;
+    NumberChoiceControl *m_numberChoice = nullptr;
+    RemoteCommands *m_remoteCommands = nullptr;
+    WindowSight *m_sight = nullptr;
+    StepSettings *m_stepSettings = nullptr;
+    SkippingStep *m_skippingStep = nullptr;
     QObject *m_commands = nullptr;
     bool m_settingsReadFailed = false;
+    /// The warning that the settings cannot be saved, while the bar shows it.
+    QString m_settingsWarning;
 
     std::unique_ptr<frmLogo> m_logo;
     Stage m_stage = Stage::Starting;
+    /// What waits for the version display to end (EndVersionDisplay), in the order asked.
+    std::vector<std::function<void()>> m_afterVersionDisplay;
     /// The start-up error's message box while the stage is ErrorBox, so that a request to end
     /// can dismiss it.
     QMessageBox *m_startupErrorBox = nullptr;
@@ -265,18 +278,6 @@ private:
     /// screen survives a run on a smaller one.
     QString m_storedWidth;
     bool m_widthBoundByScreen = false;
-
-    /// The run of digits that the user chose for BACK and NEXT to step instead of the one in
-    /// front of the file name's extension, with the address it is a run of: the box's text
-    /// for as long as the choice lasts. Chosen by a selection the user makes in the box or by
-    /// Alt+Up and Alt+Down; a step moves it onto the new digits; any other change of the
-    /// box's text, or a selection of the user's that chooses no run, ends it. Never stored.
-    struct ChosenRun
-    {
-        QString address;
-        DigitRun run;
-    };
-    std::optional<ChosenRun> m_chosenRun;
 
     /// The box still holds the window's focus while a popup menu or another window has the
     /// keyboard: the focus coming back is no focus change inside the window.

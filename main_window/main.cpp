@@ -1,6 +1,7 @@
 // Varnatel's start-up: one instance per user, then the main window drives everything.
 
 #include "activation_channel.h"
+#include "background_start.h"
 #include "channel_client.h"
 #include "command_line.h"
 #include "component_loader.h"
@@ -10,6 +11,7 @@
 #include "program_translations.h"
 #include "quit_requests.h"
 #include "remote_commands.h"
+#include "session_bus_check.h"
 #include "single_instance.h"
 #include "termination_signals.h"
 
@@ -86,12 +88,31 @@ int main(int argc, char *argv[])
     if (!instance.IsFirst()) {
         // Interrupted, a later start ends by the signal: its command did not finish.
         TerminationSignals::EndBySignal();
-        if (const std::optional<int> status = TellRunningInstance(request)) {
+        const ChannelOutcome outcome = TellRunningInstance(request);
+        if (const std::optional<int> status = outcome.QuietExitStatus(request)) {
             return *status;
         }
-        return InUserLanguage(argc, argv, [&request] { return ReportUnanswered(request); });
+        return InUserLanguage(argc, argv, [&outcome] { return ReportUnanswered(outcome); });
     }
 
+    // A first start with a command leaves the terminal at once: the program starts in the
+    // background, this process waits for its answer as for a running instance's and ends with
+    // the step's status.
+    BackgroundStart started = BackgroundStart::For(request);
+    if (started.IsCommand()) {
+        TerminationSignals::EndBySignal();
+        instance.Release();
+        const BackgroundStart::Wait wait = started.WaitForAnswer();
+        if (wait.ending == BackgroundStart::Wait::Ending::Answered) {
+            PrintAnswer(request, wait.answer);
+            return wait.answer.Done() ? EXIT_SUCCESS : EXIT_FAILURE;
+        }
+        return InUserLanguage(argc, argv,
+                              [&wait] { return BackgroundStart::ReportUnanswered(wait); });
+    }
+
+    // Asked now, answered while the application is made: no wait where the bus answers.
+    SessionBusCheck busCheck;
     // X11 through Xwayland first, Wayland as the fallback, unless the user chose a platform.
     PlatformArguments arguments(argc, argv);
     QApplication app(arguments.Count(), arguments.Values());
@@ -102,6 +123,8 @@ int main(int argc, char *argv[])
     // The user's language (Japanese or English) for everything the program says from here on.
     // (The main window chooses the menus' and hints' face once the splash has shown.)
     ProgramTranslations translations;
+    // Before any window, whose screen-reader bridge reaches the session bus and would wait.
+    busCheck.Settle();
     instance.ReportProblem();
     TerminationSignals termination;
 
@@ -120,10 +143,10 @@ int main(int argc, char *argv[])
     // answered at once with the reason instead of waiting unheard; only by the holder of the
     // lock, so that a start without it never takes the channel from the instance that has it.
     DesktopNotifications notifications([&form] { form.BringForward(); });
-    ActivationChannel channel([&form, &notifications](const ChannelRequest &received,
-                                                      ActivationChannel::Reply reply) {
-        CarryOut(form, received, std::move(reply), &notifications);
-    });
+    ActivationChannel channel(
+        [&form, &notifications](const ChannelRequest &received, ActivationChannel::Reply reply) {
+            form.Commands().CarryOut(received, std::move(reply), &notifications);
+        });
     if (instance.HoldsLock()) {
         channel.Listen();
     }
@@ -136,22 +159,44 @@ int main(int argc, char *argv[])
     // Leaves every event loop that runs, nested ones included; app.exec() then returns 0.
     QObject::connect(&form, &frmMain::Closed, &app, [] { QCoreApplication::exit(EXIT_SUCCESS); });
 
+    // This start's own command, carried out only while whoever gave it waits for the answer: the
+    // command that started this program in the background, or this process itself where it
+    // could not (it then prints the answer). The window that shows it is coming up: no
+    // notification besides its message bar.
+    const auto ownCommandWaits = [&started] {
+        return started.Which() == BackgroundStart::Side::Alone || started.CommandWaits();
+    };
+    const auto answerOwnCommand = [&started, &request](const ChannelAnswer &answer) {
+        if (started.Which() == BackgroundStart::Side::Alone) {
+            PrintAnswer(request, answer);
+        }
+        started.Answer(answer);
+    };
+    const auto carryOutOwnCommand = [&form, &request, ownCommandWaits, answerOwnCommand] {
+        if (request.IsCommand() && ownCommandWaits()) {
+            form.Commands().CarryOut(request, answerOwnCommand);
+        }
+    };
+    // A start-up error refuses it at once, with the reason.
+    QObject::connect(&form, &frmMain::StageChanged, &form, [carryOutOwnCommand](WindowStage stage) {
+        if (stage == WindowStage::ErrorBox) {
+            carryOutOwnCommand();
+        }
+    });
+
     if (!form.Initialize()) {
         return EXIT_FAILURE;
     }
     form.Load();
-    // This start's own command: an address replaces the stored one; a step runs once the
-    // window is shown, as a click would.
-    if (request.kind == ChannelRequest::Kind::Address) {
+    // An address replaces the stored one before the window shows; a step runs once the window
+    // is shown, as a click would.
+    if (request.kind == ChannelRequest::Kind::Address && ownCommandWaits()) {
         form.TypeAddress(request.address);
+        answerOwnCommand({ChannelAnswer::Result::Done, request.address});
     }
     form.show();
-    if (request.IsCommand() && request.kind != ChannelRequest::Kind::Address) {
-        // The window that shows it is coming up: no notification besides its message bar.
-        QTimer::singleShot(0, &form, [&form, &request] {
-            CarryOut(form, request,
-                     [&request](const ChannelAnswer &answer) { PrintAnswer(request, answer); });
-        });
+    if (request.kind != ChannelRequest::Kind::Address) {
+        QTimer::singleShot(0, &form, carryOutOwnCommand);
     }
     return app.exec();
 }

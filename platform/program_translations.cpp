@@ -69,10 +69,12 @@ QString ChooseLanguage(const QStringList &userLanguages, const QStringList &avai
     return {};
 }
 
-QString DefaultTranslationFolder()
+QString DefaultTranslationFolder(ProgramFolder folder)
 {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
-                           QStringLiteral(VARNATEL_TRANSLATION_RELATIVE_DIR));
+                           (folder == ProgramFolder::Programs
+                                ? QStringLiteral(VARNATEL_TRANSLATION_RELATIVE_DIR)
+                                : QStringLiteral(VARNATEL_HELPER_TRANSLATION_RELATIVE_DIR)));
 }
 
 bool LoadProgramTranslation(QTranslator &translator, const QStringList &userLanguages,

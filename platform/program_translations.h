@@ -18,9 +18,19 @@ namespace varnatel {
 ///     ChooseLanguage({"de-DE", "ja"}, {"ja"});    // "ja"
 QString ChooseLanguage(const QStringList &userLanguages, const QStringList &available);
 
+/// Where a program of Varnatel's lies: bin/ (the program) or lib/varnatel/ (its helpers, the
+/// browser link's host).
+enum class ProgramFolder
+{
+    Programs,
+    Helpers,
+};
+
 /// The folder of the program's translations (varnatel_ja.qm): share/varnatel/translations
-/// beside the program's bin/, in the build tree as after installation.
-QString DefaultTranslationFolder();
+/// beside bin/ and lib/, found from the folder of the program that runs, in the build tree as
+/// after installation.
+/// Example: DefaultTranslationFolder(ProgramFolder::Helpers) // "/usr/share/varnatel/translations"
+QString DefaultTranslationFolder(ProgramFolder folder = ProgramFolder::Programs);
 
 /// Loads into translator, without installing it, the program's translation for a user who
 /// prefers the given languages (chosen as ChooseLanguage does). Returns false when the choice

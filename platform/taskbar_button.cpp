@@ -1,47 +1,29 @@
 #include "taskbar_button.h"
 
-#include <QGuiApplication>
+#include "xcb_parts.h"
+
 #include <QWidget>
 
-// The X11 part needs both libxcb at build time and a Qt built with its xcb platform.
-#if defined(VARNATEL_HAVE_XCB) && QT_CONFIG(xcb)
-#define VARNATEL_X11_TASKBAR_HINT 1
-#include <QtGui/qguiapplication_platform.h>
+#ifdef VARNATEL_X11
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <vector>
-#include <xcb/xcb.h>
 #endif
 
 namespace varnatel {
 
-#ifdef VARNATEL_X11_TASKBAR_HINT
+#ifdef VARNATEL_X11
 
 namespace {
 
-/// Frees a reply that xcb allocated with malloc.
-struct FreeReply
-{
-    void operator()(void *reply) const { std::free(reply); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+using xcb_parts::InternAtom;
+using xcb_parts::Reply;
 
 /// Message data of a _NET_WM_STATE request: add the given states.
 constexpr std::uint32_t kNetWmStateAdd = 1;
 /// Source indication of a _NET_WM_STATE request: an ordinary application.
 constexpr std::uint32_t kSourceApplication = 1;
-
-xcb_atom_t InternAtom(xcb_connection_t *connection, const char *name)
-{
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
 
 bool IsMapped(xcb_connection_t *connection, xcb_window_t window)
 {
@@ -97,9 +79,7 @@ void RequestStates(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t
 
 bool HideTaskbarButton(QWidget &window)
 {
-    const auto *x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = xcb_parts::QtConnection();
     if (!connection || !window.isWindow()) {
         return false;
     }

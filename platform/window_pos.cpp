@@ -1,6 +1,7 @@
 #include "window_pos.h"
 
 #include <QWidget>
+#include <QWindow>
 
 namespace varnatel {
 
@@ -25,6 +26,18 @@ void SetWindowPos(QWidget &window, InsertAfter insertAfter, QPoint position, QSi
         window.show();
         window.raise();
     }
+}
+
+void ShowWithoutActivating(QWidget &window)
+{
+    // Qt's platforms read this property of the native window when they show it (Qt's
+    // WA_ShowWithoutActivating sets it only when the native window is made); taken back, so
+    // that the next show activates the window again.
+    window.createWinId();
+    QWindow *native = window.windowHandle();
+    native->setProperty("_q_showWithoutActivating", true);
+    window.show();
+    native->setProperty("_q_showWithoutActivating", QVariant());
 }
 
 } // namespace varnatel

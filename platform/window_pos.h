@@ -37,4 +37,13 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(WindowPosOptions)
 void SetWindowPos(QWidget &window, InsertAfter insertAfter, QPoint position, QSize size,
                   WindowPosOptions options);
 
+/// Shows a hidden top-level window without making it the active window, so that the keyboard
+/// stays where it is: the window manager learns that no input of the user's asked for it (on
+/// X11 a _NET_WM_USER_TIME of 0). Where the window comes in the stacking order is the window
+/// manager's to choose (openbox maps it on top, as any window it maps). Later shows activate
+/// the window as usual.
+///
+/// Example: ShowWithoutActivating(mainWindow); // the browser keeps the focus
+void ShowWithoutActivating(QWidget &window);
+
 } // namespace varnatel

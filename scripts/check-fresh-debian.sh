@@ -2,11 +2,16 @@
 # Walks a newcomer's path on a minimal Debian 12: a clean clone of this repository's committed
 # HEAD inside a fresh `debootstrap --variant=minbase bookworm` system, `./test.sh` there as root
 # (with CI=true, so a test that skips for a missing tool fails), then `./run.sh` on a private
-# Xvfb until the main window is shown. Run by hand as root, never in CI; it takes long.
+# Xvfb until the main window is shown, then the Debian package built and installed with
+# `apt install ./build/deb/varnatel_*.deb` and the browsers started as a user starts them, to
+# show that the browser link is on with nothing else done (scripts/check-installed-link.sh; a
+# Firefox ESR profile is started once before the install). Run by hand as root, never in CI; it
+# takes long.
 #     scripts/check-fresh-debian.sh [CACHE_FOLDER]     (default /var/cache/varnatel-fresh-debian)
 # The minimal system is made once and kept in CACHE_FOLDER/bookworm-minbase; each run works on
-# a fresh copy of it in CACHE_FOLDER/run and leaves its logs and a screenshot of the main window
-# in CACHE_FOLDER/logs. Exits 0 when both commands passed and the main window appeared.
+# a fresh copy of it in CACHE_FOLDER/run and leaves its logs, a screenshot of the main window
+# and the browser link's evidence (installed-link/) in CACHE_FOLDER/logs. Exits 0 when all three
+# passed.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -128,6 +133,20 @@ kill -TERM "$program"
 wait "$program" || { echo "the program did not end cleanly on SIGTERM"; exit 1; }
 '
 
+# Starts Firefox ESR once as a user who had it before, builds and installs the package, then
+# checks that the browsers run the link.
+INSTALL_AND_CHECK_LINK='
+set -euo pipefail
+cd /root/varnatel
+export DEBIAN_FRONTEND=noninteractive
+scripts/check-installed-link.sh before-install /root/firefox-user/profile
+packaging/build-deb.sh >/root/build-deb.log 2>&1 || { tail -n 40 /root/build-deb.log; exit 1; }
+apt install -y ./build/deb/varnatel_*.deb </dev/null >/root/apt-install.log 2>&1 ||
+    { tail -n 40 /root/apt-install.log; exit 1; }
+echo "Installed: $(dpkg-query -W -f="\${Package} \${Version}" varnatel)"
+scripts/check-installed-link.sh after-install /root/firefox-user/profile /root/installed-link
+'
+
 main() {
     [ "$(id -u)" -eq 0 ] || fail "run this as root (debootstrap, mount and chroot need it)"
     ensure_base_system
@@ -150,6 +169,13 @@ main() {
     fi
     cp "$RUN/root/run.log" "$LOGS/run.log" 2>/dev/null || true
     cp "$RUN/root/main-window.png" "$LOGS/main-window.png" 2>/dev/null || true
+    echo "=== the package installed, the browser link in Chromium and Firefox ESR (log: $LOGS/installed-link.log)"
+    if ! in_chroot "$INSTALL_AND_CHECK_LINK" 2>&1 | tee "$LOGS/installed-link.log"; then
+        result=1
+    fi
+    rm -rf "$LOGS/installed-link"
+    cp -a "$RUN/root/installed-link" "$LOGS/installed-link" 2>/dev/null || true
+    cp "$RUN/root/build-deb.log" "$RUN/root/apt-install.log" "$LOGS/" 2>/dev/null || true
 
     if [ "$result" -eq 0 ]; then
         echo "check-fresh-debian: PASSED (started $started, ended $(date -u '+%Y-%m-%d %H:%M UTC'))"

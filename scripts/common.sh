@@ -31,11 +31,13 @@ install_missing() {
 }
 
 # qt6-l10n-tools compiles the translations (lrelease) and checks them (lupdate);
-# qt6-translations-l10n has Qt's own, which the edit menu speaks Japanese with.
-# ninja-build is the build tool of every build folder (see configure_build).
+# qt6-translations-l10n has Qt's own, which the edit menu speaks Japanese with; libssl-dev
+# gives the build's packer of the browser extension OpenSSL's libcrypto to sign it with; libcurl
+# is the page search's HTTP client; ninja-build is the build tool of every build folder (see
+# configure_build).
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev
-                qt6-qpa-plugins fonts-ipafont-gothic xdg-utils qt6-l10n-tools
-                qt6-translations-l10n)
+                libcurl4-openssl-dev qt6-qpa-plugins fonts-ipafont-gothic xdg-utils qt6-l10n-tools
+                qt6-translations-l10n libssl-dev)
 
 # The X display, window manager and tools that the end-to-end tests drive the program with,
 # the validators of the desktop entry and the AppStream metainfo, `file` (which the packaging
@@ -44,10 +46,13 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb
 # the screen reader stack (AT-SPI with pyatspi) that the accessibility test reads the windows
 # through, the real browsers (Chromium, Firefox ESR) that the address hand-off and the browser
 # link are checked with (Python's http.server serves and logs their pages), and the
-# notification server (dunst) that the notifications of unseen failures are read from.
-TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream dunst
+# notification server (dunst) that the notifications of unseen failures are read from, and
+# iproute2, whose `ip` brings up the loopback interface of the network namespace in which the
+# scripts run a real browser (tests/support/loopback_only.sh), and openssl, which makes the
+# certificates of the page search's HTTPS test server.
+TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream dunst openssl
                file libsm-dev libice-dev mutter xwayland dbus-daemon qt6-wayland
-               at-spi2-core python3-pyatspi chromium firefox-esr python3)
+               at-spi2-core python3-pyatspi chromium firefox-esr python3 iproute2)
 
 # clang and its sanitizer and libFuzzer run-time libraries, which bench/fuzz.sh builds with, and
 # llvm's llvm-symbolizer, without which clang's sanitizers report a stack without function names,

@@ -2,7 +2,8 @@
 # Draws the README's pictures from the real program: starts Varnatel on a private Xvfb with
 # openbox, a set address and private XDG folders (nothing of the user's is read or written),
 # and writes docs/main-window.png (the main window with its frame) and docs/message-bar.png (the
-# same window showing, in its message bar, the outcome of a NEXT on an address without a number).
+# same window showing, in its message bar, the outcome of a NEXT on an address whose number is not
+# in front of the file name's extension).
 # Rerun it whenever a window changes. The user's language settings (LANG, LANGUAGE) pass through,
 # so LANGUAGE=ja LANG=ja_JP.UTF-8 draws the Japanese window.
 #     scripts/screenshots.sh [OUTPUT_FOLDER]        (default: docs)
@@ -14,7 +15,7 @@ OUTPUT="$(realpath -m "${1:-$ROOT/docs}")"
 BUILD="${BUILD:-$ROOT/build/release}"
 SCALE="${SCALE:-1}"
 ADDRESS="https://example.com/photos/img007.jpg"
-NO_NUMBER_ADDRESS="https://example.com/photos/index.html"
+NUMBER_ELSEWHERE_ADDRESS="https://example.com/photos/view.php?id=41"
 # How long the program may take to show its main window (the splash alone shows 2.6 s).
 WINDOW_TIMEOUT_S=60
 
@@ -97,7 +98,7 @@ capture "$OUTPUT/main-window.png"
 # An address without a number in front of its extension, then NEXT: the message bar shows.
 # Real (XTEST) key presses into the active window: the box has the focus from the start.
 xdotool key ctrl+a
-xdotool type --delay 5 "$NO_NUMBER_ADDRESS"
+xdotool type --delay 5 "$NUMBER_ELSEWHERE_ADDRESS"
 xdotool key alt+Right
 sleep 1
 capture "$OUTPUT/message-bar.png"

@@ -13,7 +13,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # The folders whose texts the program shows; tests, benchmarks and tools are left out, and so
 # is the browser extension's JavaScript (only C++ files are read).
-SOURCES=(address browser_link main_window platform splash_window system_components)
+SOURCES=(address browser_link local_ipc main_window platform splash_window system_components)
 
 find_lupdate() {
     if [ -n "${LUPDATE:-}" ]; then

@@ -15,14 +15,17 @@ namespace varnatel {
 /// Hands web addresses to the desktop's opener, `xdg-open`, and watches how each hand-off
 /// ends without waiting for it. `xdg-open` is started directly (posix_spawnp, found on PATH),
 /// with the address as its one argument: no shell reads it. Its standard input is /dev/null;
-/// its output goes where the program's goes. It runs in a session (and process group) of its
-/// own, so the signals of the program's terminal (Ctrl+C, a closed terminal) never reach it
-/// or the browser it starts.
+/// its standard output goes where the program's goes, its standard error into a file of the
+/// runtime folder that only this launcher and that child hold (removed from the folder at once,
+/// never a pipe, which a browser the opener starts would inherit and could block on). It runs
+/// in a session (and process group) of its own, so the signals of the program's terminal
+/// (Ctrl+C, a closed terminal) never reach it or the browser it starts.
 ///
 /// A start that fails at once (no `xdg-open` on PATH) is reported by Start's result. How a
 /// started `xdg-open` ends is learnt through a process descriptor that the event loop watches:
-/// a non-zero exit status or a crash goes to the failure receiver, with the reason. Children
-/// still running when the launcher goes are left to run on; they are never killed.
+/// a non-zero exit status or a crash goes to the failure receiver, with the reason and the last
+/// line that `xdg-open` wrote to its standard error, read once it has ended. Children still
+/// running when the launcher goes are left to run on; they are never killed.
 ///
 /// Example:
 ///     BrowserLaunch launch;
@@ -40,7 +43,9 @@ public:
     ~BrowserLaunch() override;
 
     /// Receives the reason of each hand-off that failed after Start returned, e.g.
-    /// "xdg-open ended with status 4". Called on the thread that runs the event loop.
+    /// "xdg-open ended with status 3, saying “xdg-open: no method available for opening
+    /// 'https://example.com/'”" (without the saying where it said nothing). Called on the thread
+    /// that runs the event loop.
     void SetFailureReceiver(FailureReceiver receiver);
 
     /// Starts `xdg-open address`. Returns an empty text when it started, otherwise why not.
@@ -69,12 +74,14 @@ private:
     {
         int pid = 0;
         int processDescriptor = -1;
+        /// The child's standard error (see Start), or -1 where it has the program's.
+        int errorCapture = -1;
         QSocketNotifier *exited = nullptr; ///< watches the descriptor
         QTimer *poll = nullptr;            ///< looks now and then where there is no descriptor
         std::vector<FailureReceiver> whenEnded;
     };
 
-    void Watch(int pid);
+    void Watch(int pid, int errorCapture);
     void Reap(int pid);
     static void StopWatching(const Child &child);
 

@@ -240,13 +240,15 @@ std::optional<std::string> SetProfileValue(std::string_view text, std::string_vi
     out.reserve(text.size() + section.size() + key.size() + value.size() + 16);
     if (place.value) {
         // A value that starts with a blank cannot follow "KEY = ", whose blanks the reader
-        // skips: the line becomes "KEY=value" so that it reads back as written.
-        const bool joinKey = place.spacedKeyEnd && !value.empty() && IsBlank(value.front());
+        // skips: the line becomes "KEY=value" so that it reads back as written. The value is
+        // judged as it is written, without its line breaks ("\n\t" starts with a blank).
+        const std::string written = RemoveLineBreaks(value);
+        const bool joinKey = place.spacedKeyEnd && !written.empty() && IsBlank(written.front());
         out.append(text.substr(0, joinKey ? *place.spacedKeyEnd : place.value->first));
         if (joinKey) {
             out.append(1, '=');
         }
-        AppendWithoutLineBreaks(out, value);
+        out.append(written);
         out.append(text.substr(place.value->second));
         return out;
     }

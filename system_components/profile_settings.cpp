@@ -1,5 +1,6 @@
 #include "profile_settings.h"
 
+#include "error_text.h"
 #include "lock_file.h"
 
 #include <QCoreApplication>

@@ -23,5 +23,5 @@ public:
 
 } // namespace varnatel
 
-#define VARNATEL_SYSTEM_COMPONENTS_IID "com.tovrane.SystemComponents/1.4"
+#define VARNATEL_SYSTEM_COMPONENTS_IID "com.tovrane.SystemComponents/1.6"
 Q_DECLARE_INTERFACE(varnatel::SystemComponentLibrary, VARNATEL_SYSTEM_COMPONENTS_IID)

@@ -4,6 +4,7 @@
 #include "component_code.h"
 #include "component_error.h"
 #include "link_client.h"
+#include "page_search.h"
 #include "tovrane_profile.h"
 #include "web_address.h"
 
@@ -23,7 +24,17 @@ bool IsFileName(const QString &name)
            !name.contains(QChar(0));
 }
 
+[[noreturn]] void NotInitialised()
+{
+    throw ComponentError(ComponentError::kInvalidArgument,
+                         QStringLiteral("The application component is not initialised."));
+}
+
 } // namespace
+
+TovraneApplication::TovraneApplication() = default;
+
+TovraneApplication::~TovraneApplication() = default;
 
 std::unique_ptr<SysProfile> TovraneApplication::Profile()
 {
@@ -39,12 +50,19 @@ void TovraneApplication::Init(QString &componentCode, ApplicationObject &applica
                              QStringLiteral("The product name cannot name a settings file."));
     }
     m_productName = application.ProductName;
+    const QByteArray product = QStringLiteral("%1/%2.%3")
+                                   .arg(application.ProductName)
+                                   .arg(application.Major)
+                                   .arg(application.Minor)
+                                   .toUtf8();
+    m_pageSearch = std::make_unique<PageSearch>(
+        product, [](const QString &candidate) { return AddressToOpen(candidate).toUtf8(); });
     outValue = true;
 }
 
-void TovraneApplication::OpenAddress(QString address)
+QString TovraneApplication::AddressToOpen(const QString &text)
 {
-    const WebAddress web = WebAddress::Of(address);
+    const WebAddress web = WebAddress::Of(text);
     switch (web.verdict) {
     case WebAddress::Verdict::NotWeb:
         throw ComponentError(
@@ -69,12 +87,18 @@ void TovraneApplication::OpenAddress(QString address)
                 .arg(argument.size())
                 .arg(BrowserLaunch::kMaxArgumentBytes - 1));
     }
+    return web.address;
+}
+
+void TovraneApplication::OpenAddress(QString address)
+{
+    const QString web = AddressToOpen(address);
     // A browser with Varnatel's link loads it into Varnatel's tab; without one, xdg-open.
-    m_lastOpenedByLink = link::BrowserLinkClient::Open(web.address);
+    m_lastOpenedByLink = link::BrowserLinkClient::Open(web);
     if (m_lastOpenedByLink) {
         return;
     }
-    if (const QString failure = m_launch.Start(argument); !failure.isEmpty()) {
+    if (const QString failure = m_launch.Start(web.toUtf8()); !failure.isEmpty()) {
         throw ComponentError(ComponentError::kCannotCreateComponent, BrowserFailure(failure));
     }
 }
@@ -101,6 +125,11 @@ void TovraneApplication::WhenLastOpenEnds(std::function<void(const QString &)> r
     });
 }
 
+QString TovraneApplication::TakeBrowserAddress()
+{
+    return link::BrowserLinkClient::Take().value_or(QString());
+}
+
 QString TovraneApplication::BrowserFailure(const QString &reason)
 {
     return QCoreApplication::translate("varnatel::TovraneApplication",
@@ -112,8 +141,7 @@ QString TovraneApplication::BrowserFailure(const QString &reason)
 QString TovraneApplication::ProfilePath()
 {
     if (m_productName.isEmpty()) {
-        throw ComponentError(ComponentError::kInvalidArgument,
-                             QStringLiteral("The application component is not initialised."));
+        NotInitialised();
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (!QDir::isAbsolutePath(folder)) {
@@ -122,6 +150,22 @@ QString TovraneApplication::ProfilePath()
     }
     return QDir::cleanPath(folder + u'/' + kMakerFolder + u'/' + m_productName +
                            QStringLiteral(".ini"));
+}
+
+void TovraneApplication::FindPresentPage(QStringList candidates, std::function<void(int)> asking,
+                                         std::function<void(const PageSearchResult &)> done)
+{
+    if (!m_pageSearch) {
+        NotInitialised();
+    }
+    m_pageSearch->Start(std::move(candidates), std::move(asking), std::move(done));
+}
+
+void TovraneApplication::CancelPageSearch()
+{
+    if (m_pageSearch) {
+        m_pageSearch->Cancel();
+    }
 }
 
 } // namespace varnatel

@@ -9,6 +9,17 @@
     </message>
 </context>
 <context>
+    <name>varnatel::BackgroundStart</name>
+    <message>
+        <source>Varnatel was started but did not answer within %L1 seconds.</source>
+        <translation>Varnatel を起動しましたが、%L1 秒以内に応答がありませんでした。</translation>
+    </message>
+    <message>
+        <source>Varnatel ended before it could carry out the command.</source>
+        <translation>Varnatel はコマンドを実行する前に終了しました。</translation>
+    </message>
+</context>
+<context>
     <name>varnatel::BrowserLaunch</name>
     <message>
         <source>%1 ended with status %2</source>
@@ -26,6 +37,14 @@
         <source>%1 could not be started (%2)</source>
         <translation>%1 を起動できません (%2)</translation>
     </message>
+    <message>
+        <source>%1 ended with status %2, saying “%3”</source>
+        <translation>%1 が「%3」と出力し、終了コード %2 で終了しました</translation>
+    </message>
+    <message>
+        <source>%1 was ended by signal %2 (%3), saying “%4”</source>
+        <translation>%1 が「%4」と出力し、シグナル %2 (%3) で終了しました</translation>
+    </message>
 </context>
 <context>
     <name>varnatel::ChannelClient</name>
@@ -39,27 +58,14 @@
     </message>
 </context>
 <context>
-    <name>varnatel::CommandLine</name>
+    <name>varnatel::ChannelRequest</name>
     <message>
-        <source>Usage: varnatel [--next | --back | --renew | --take | ADDRESS]
-  --next         open the next address, as the NEXT button does
-  --back         open the previous address, as the BACK button does
-  --renew        open the address in the box again, as the RENEW button does
-  --take         put the web browser&apos;s address into the box (needs the browser link)
-  ADDRESS        put ADDRESS into the box and bring the window forward
-  -h, --help     show this text
-  -v, --version  show the version
-</source>
-        <translation>使い方: varnatel [--next | --back | --renew | --take | ADDRESS]
-  --next         次のアドレスを開く（NEXT ボタンと同じ）
-  --back         前のアドレスを開く（BACK ボタンと同じ）
-  --renew        アドレス欄のアドレスを開き直す（RENEW ボタンと同じ）
-  --take         ウェブブラウザーのアドレスをアドレス欄に取り込む（ブラウザーリンクが必要）
-  ADDRESS        ADDRESS をアドレス欄に入れ、ウィンドウを前面に出す（開きはしない）
-  -h, --help     このヘルプを表示する
-  -v, --version  バージョンを表示する
-</translation>
+        <source>Another version of Varnatel is running and cannot read this request; close it, then try again.</source>
+        <translation>別のバージョンの Varnatel が起動していて、この依頼を読み取れません。それを閉じてから、もう一度実行してください。</translation>
     </message>
+</context>
+<context>
+    <name>varnatel::CommandLine</name>
     <message>
         <source>&apos;%1&apos; is not an address; did you mean &apos;--%2&apos;?</source>
         <translation>「%1」はアドレスではありません。「--%2」のことですか？</translation>
@@ -84,6 +90,32 @@
         <source>only one of --next, --back, --renew, --take and an address can be given</source>
         <translation>--next、--back、--renew、--take、アドレスのうち指定できるのは一つだけです</translation>
     </message>
+    <message>
+        <source>invalid step &apos;%1&apos; for &apos;%2&apos;; give a whole number from 1 to %3</source>
+        <translation>「%2」の値「%1」は使えません。1 から %3 までの整数を指定してください</translation>
+    </message>
+    <message>
+        <source>Usage: varnatel [--next[=N] | --back[=N] | --renew | --take | ADDRESS]
+  --next[=N]     open the next address, as the NEXT button does
+  --back[=N]     open the previous address, as the BACK button does
+                 (=N: by N, 1 to 2147483647, instead of the window&apos;s step size)
+  --renew        open the address in the box again, as the RENEW button does
+  --take         put the web browser&apos;s address into the box (needs the browser link)
+  ADDRESS        put ADDRESS into the box and bring the window forward
+  -h, --help     show this text
+  -v, --version  show the version
+</source>
+        <translation>使い方: varnatel [--next[=N] | --back[=N] | --renew | --take | ADDRESS]
+  --next[=N]     次のアドレスを開く（NEXT ボタンと同じ）
+  --back[=N]     前のアドレスを開く（BACK ボタンと同じ）
+                 （=N を付けると、ウィンドウの増減の幅ではなく N ずつ。N は 1 ～ 2147483647）
+  --renew        アドレス欄のアドレスを開き直す（RENEW ボタンと同じ）
+  --take         ウェブブラウザーのアドレスをアドレス欄に取り込む（ブラウザーリンクが必要）
+  ADDRESS        ADDRESS をアドレス欄に入れ、ウィンドウを前面に出す（開きはしない）
+  -h, --help     このヘルプを表示する
+  -v, --version  バージョンを表示する
+</translation>
+    </message>
 </context>
 <context>
     <name>varnatel::DesktopNotifications</name>
@@ -101,6 +133,41 @@
     <message>
         <source>Close message (Esc)</source>
         <translation>メッセージを閉じる (Esc)</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::PageSearch</name>
+    <message>
+        <source>The search took longer than 10 seconds.</source>
+        <translation>検索に 10 秒以上かかりました。</translation>
+    </message>
+    <message>
+        <source>The server did not answer within 2 seconds.</source>
+        <translation>サーバーが 2 秒以内に応答しませんでした。</translation>
+    </message>
+    <message>
+        <source>The server redirected more than 5 times.</source>
+        <translation>サーバーのリダイレクトが 5 回を超えました。</translation>
+    </message>
+    <message>
+        <source>The server&apos;s name was not found.</source>
+        <translation>サーバーの名前が見つかりませんでした。</translation>
+    </message>
+    <message>
+        <source>The server could not be reached.</source>
+        <translation>サーバーに接続できませんでした。</translation>
+    </message>
+    <message>
+        <source>The server&apos;s certificate is not trusted.</source>
+        <translation>サーバーの証明書は信頼されていません。</translation>
+    </message>
+    <message>
+        <source>The page could not be checked: %1</source>
+        <translation>ページを確認できませんでした: %1</translation>
+    </message>
+    <message>
+        <source>Pages cannot be checked: %1</source>
+        <translation>ページを確認できません: %1</translation>
     </message>
 </context>
 <context>
@@ -132,16 +199,16 @@
         <translation>Varnatel は起動できませんでした。メッセージを確認してください。</translation>
     </message>
     <message>
-        <source>Varnatel is showing its version window; try again once it has closed.</source>
-        <translation>Varnatel はバージョン画面を表示中です。閉じてからもう一度実行してください。</translation>
-    </message>
-    <message>
         <source>Varnatel is closing.</source>
         <translation>Varnatel は終了中です。</translation>
     </message>
     <message>
         <source>Varnatel is still starting; try again once its window shows.</source>
         <translation>Varnatel は起動中です。ウィンドウが表示されてからもう一度実行してください。</translation>
+    </message>
+    <message>
+        <source>No web browser with Varnatel&apos;s browser link answered, or its tab shows no web page.</source>
+        <translation>Varnatel のブラウザーリンクを持つウェブブラウザーが応答しなかったか、そのタブにウェブページが表示されていません。</translation>
     </message>
 </context>
 <context>
@@ -209,6 +276,13 @@
     </message>
 </context>
 <context>
+    <name>varnatel::SessionBusCheck</name>
+    <message>
+        <source>the session bus (%1) did not answer within a second; Varnatel runs without desktop notifications and screen readers</source>
+        <translation>セッションバス（%1）が 1 秒以内に応答しませんでした。Varnatel はデスクトップ通知とスクリーンリーダーなしで動作します</translation>
+    </message>
+</context>
+<context>
     <name>varnatel::SingleInstance</name>
     <message>
         <source>%1; starting without the single-instance check</source>
@@ -216,10 +290,84 @@
     </message>
 </context>
 <context>
+    <name>varnatel::SkippingStep</name>
+    <message>
+        <source>Looking for the next page: %1</source>
+        <translation>次のページ %1 を確認しています。</translation>
+    </message>
+    <message>
+        <source>The next %1 pages are missing: %2 to %3. The box holds the last of them; NEXT goes on from there.</source>
+        <translation>次の %1 ページ（%2 ～ %3）は見つかりませんでした。アドレス欄には最後のページが入っています。「次へ」でその続きから探します。</translation>
+    </message>
+    <message>
+        <source>Stopped looking for the next page.</source>
+        <translation>次のページの確認を中止しました。</translation>
+    </message>
+    <message>
+        <source>Looking for the previous page: %1</source>
+        <translation>前のページ %1 を確認しています。</translation>
+    </message>
+    <message>
+        <source>The previous %1 pages are missing: %2 to %3. The box holds the last of them; BACK goes on from there.</source>
+        <translation>前の %1 ページ（%2 ～ %3）は見つかりませんでした。アドレス欄には最後のページが入っています。「前へ」でその続きから探します。</translation>
+    </message>
+    <message>
+        <source>Stopped looking for the previous page.</source>
+        <translation>前のページの確認を中止しました。</translation>
+    </message>
+    <message>
+        <source>Skipped a missing page: %1</source>
+        <translation>見つからないページ %1 を飛ばしました。</translation>
+    </message>
+    <message>
+        <source>Skipped %1 missing pages: %2 to %3</source>
+        <translation>見つからない %1 ページ（%2 ～ %3）を飛ばしました。</translation>
+    </message>
+    <message>
+        <source>Opened %1 unchecked. %2</source>
+        <translation>%1 は確認できなかったため、そのまま開きました。%2</translation>
+    </message>
+    <message>
+        <source>Skipped a missing page: %1; opened %2 unchecked. %3</source>
+        <translation>見つからないページ %1 を飛ばしました。%2 は確認できなかったため、そのまま開きました。%3</translation>
+    </message>
+    <message>
+        <source>Skipped %1 missing pages: %2 to %3; opened %4 unchecked. %5</source>
+        <translation>見つからない %1 ページ（%2 ～ %3）を飛ばしました。%4 は確認できなかったため、そのまま開きました。%5</translation>
+    </message>
+</context>
+<context>
     <name>varnatel::StepPreview</name>
     <message>
         <source>no number</source>
         <translation>番号なし</translation>
+    </message>
+</context>
+<context>
+    <name>varnatel::StepSettings</name>
+    <message>
+        <source>Step by %L1</source>
+        <translation>番号を %L1 ずつ増減</translation>
+    </message>
+    <message>
+        <source>Skip missing pages</source>
+        <translation>見つからないページを飛ばす</translation>
+    </message>
+    <message>
+        <source>Step size</source>
+        <translation>増減の幅</translation>
+    </message>
+    <message>
+        <source>BACK and NEXT step the number by (1 to %L1):</source>
+        <translation>「前へ」と「次へ」で番号を増減する幅（1 ～ %L1）：</translation>
+    </message>
+    <message>
+        <source>Step by another number…</source>
+        <translation>番号を別の数ずつ増減…</translation>
+    </message>
+    <message>
+        <source>Step by %L1…</source>
+        <translation>番号を %L1 ずつ増減…</translation>
     </message>
 </context>
 <context>
@@ -288,16 +436,16 @@
         <translation>アドレス欄が空です。</translation>
     </message>
     <message>
-        <source>BACK and NEXT step the number just before the file name&apos;s extension (img007.jpg); this address has none. Select the number to step.</source>
-        <translation>BACK と NEXT は、拡張子の直前の番号（img007.jpg の 007）を 1 ずつ増減します。このアドレスには番号がありません。増減する番号を選択してください。</translation>
-    </message>
-    <message>
         <source>This address has no number to choose.</source>
         <translation>このアドレスには選べる番号がありません。</translation>
     </message>
     <message>
-        <source>No web browser with Varnatel&apos;s browser link answered, or its tab shows no web page.</source>
-        <translation>Varnatel のブラウザーリンクを持つウェブブラウザーが応答しなかったか、そのタブにウェブページが表示されていません。</translation>
+        <source>This address has no number.</source>
+        <translation>このアドレスには番号がありません。</translation>
+    </message>
+    <message>
+        <source>BACK and NEXT step the number just before the file name&apos;s extension (img007.jpg); this address has none. Select the number to step, or choose one with Alt+Up.</source>
+        <translation>BACK と NEXT は、ファイル名の拡張子の直前にある番号（img007.jpg の 007）を 1 ずつ増減します。このアドレスには、ファイル名の拡張子の直前に番号がありません。増減する番号を選択するか、Alt+↑ で選んでください。</translation>
     </message>
 </context>
 <context>

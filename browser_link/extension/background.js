@@ -15,9 +15,14 @@
 
 "use strict";
 
+// IsWebAddress comes from web_address.js, which Firefox loads before this script (the
+// manifest's background.scripts); Chromium's service worker starts from this script alone.
+if (typeof importScripts === "function") {
+  importScripts("web_address.js");
+}
+
 const api = globalThis.browser ?? globalThis.chrome;
 const kHostName = "com.tovrane.varnatel";
-const kWebScheme = /^https?:$/;
 
 // Varnatel's tab: the tab this extension last loaded an address into, and what the browser
 // reported as that tab's address once the load finished. A tab whose address has changed since
@@ -37,17 +42,6 @@ const own = {
 let port = null;
 let loads = Promise.resolve();
 let reconnectDelayMs = 1000;
-
-function IsWebAddress(text) {
-  if (typeof text !== "string") {
-    return false;
-  }
-  try {
-    return kWebScheme.test(new URL(text).protocol);
-  } catch {
-    return false;
-  }
-}
 
 function Answer(id, fields) {
   if (port) {

@@ -1,8 +1,12 @@
 #include "command_line.h"
 
+#include "step_size.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <array>
+#include <cstdint>
+#include <optional>
 
 namespace varnatel {
 
@@ -50,6 +54,46 @@ QString WhyNoAddress(const QString &address)
                                            "an address cannot hold a line break; give one address");
     }
     return QString();
+}
+
+/// The arguments with the step sizes given to --next and --back ("--next=5", which
+/// QCommandLineParser cannot read from an option without a value) taken off, the size given,
+/// and what is wrong with it.
+struct GivenStep
+{
+    QStringList arguments;
+    std::int32_t size = 0;
+    QString problem;
+};
+
+GivenStep TakeStepSizes(const QStringList &arguments)
+{
+    GivenStep given{arguments, 0, {}};
+    for (qsizetype i = 1; i < given.arguments.size(); ++i) {
+        QString &argument = given.arguments[i];
+        if (argument == QLatin1String("--")) {
+            break;
+        }
+        const qsizetype equals = argument.indexOf(u'=');
+        const QString option = argument.left(equals);
+        const qsizetype dashes = option.startsWith(QLatin1String("--")) ? 2 : 1;
+        const QStringView name = QStringView(option).mid(dashes);
+        if (equals < 0 || !option.startsWith(u'-') || (name != kNext && name != kBack)) {
+            continue;
+        }
+        const QString value = argument.mid(equals + 1);
+        const std::optional<std::int32_t> size = ReadStepSize(value.toStdU16String());
+        if (!size && given.problem.isEmpty()) {
+            given.problem = QCoreApplication::translate(
+                                "varnatel::CommandLine",
+                                "invalid step '%1' for '%2'; give a whole number from 1 to %3")
+                                .arg(value, option)
+                                .arg(kLargestStepSize);
+        }
+        given.size = size.value_or(0);
+        argument = option;
+    }
+    return given;
 }
 
 /// Qt's own command-line options, which QApplication takes off the command line itself: the
@@ -104,7 +148,13 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     parser.addOptions(QtOptions());
 
     CommandLine line;
-    if (!parser.parse(arguments)) {
+    const GivenStep step = TakeStepSizes(arguments);
+    if (!step.problem.isEmpty()) {
+        line.action = CommandLine::Action::Misuse;
+        line.problem = step.problem;
+        return line;
+    }
+    if (!parser.parse(step.arguments)) {
         line.action = CommandLine::Action::Misuse;
         // A missing or unexpected value is told in Qt's own words.
         line.problem =
@@ -144,6 +194,10 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     if (addresses.size() == 1) {
         line.request = {ChannelRequest::Kind::Address, addresses.constFirst()};
     }
+    if (line.request.kind == ChannelRequest::Kind::Next ||
+        line.request.kind == ChannelRequest::Kind::Back) {
+        line.request.step = step.size;
+    }
     for (const QString &address : addresses) {
         if (const QString why = WhyNoAddress(address); !why.isEmpty()) {
             line.action = CommandLine::Action::Misuse;
@@ -176,9 +230,10 @@ QString UsageText()
 {
     return QCoreApplication::translate(
         "varnatel::CommandLine",
-        "Usage: varnatel [--next | --back | --renew | --take | ADDRESS]\n"
-        "  --next         open the next address, as the NEXT button does\n"
-        "  --back         open the previous address, as the BACK button does\n"
+        "Usage: varnatel [--next[=N] | --back[=N] | --renew | --take | ADDRESS]\n"
+        "  --next[=N]     open the next address, as the NEXT button does\n"
+        "  --back[=N]     open the previous address, as the BACK button does\n"
+        "                 (=N: by N, 1 to 2147483647, instead of the window's step size)\n"
         "  --renew        open the address in the box again, as the RENEW button does\n"
         "  --take         put the web browser's address into the box (needs the browser link)\n"
         "  ADDRESS        put ADDRESS into the box and bring the window forward\n"

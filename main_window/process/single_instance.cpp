@@ -1,5 +1,6 @@
 #include "single_instance.h"
 
+#include "error_text.h"
 #include "lock_file.h"
 
 #include <QCoreApplication>

@@ -12,7 +12,8 @@ namespace varnatel {
 /// kernel drops the lock when its holder ends in any way, a kill included, so the file's
 /// existence and contents mean nothing; the file is never removed (two processes could
 /// otherwise lock two different files of the same name). The descriptor is close-on-exec: no
-/// program started by this one holds the lock.
+/// program started by this one holds the lock (the program that a first start with a command
+/// forks is this one, and keeps it: BackgroundStart).
 ///
 /// Nothing in the lock's place can hang or stop a start: the file is opened without waiting,
 /// never through a link, and used only when it is a regular file of this user's. When the

@@ -34,8 +34,10 @@ public:
     static void EndAtOnceUntilHandled();
     /// From now on a request to end ends the program by that very signal, its default action
     /// (a shell then sees 128 + its number: 130 for Ctrl+C), with no status of the program's
-    /// own. For a later start, which has nothing to store and whose interrupted command is no
-    /// success. Example: if (!instance.IsFirst()) TerminationSignals::EndBySignal();
+    /// own. For a start that only waits for an answer (a later start, or the command of a first
+    /// start that runs the program in the background), which has nothing to store and whose
+    /// interrupted command is no success.
+    /// Example: if (!instance.IsFirst()) TerminationSignals::EndBySignal();
     static void EndBySignal();
 
 Q_SIGNALS:

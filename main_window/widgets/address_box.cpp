@@ -3,6 +3,7 @@
 #include "long_address_view.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -38,8 +39,36 @@ template <typename Handle> void AddressBox::TellSelectionAfter(Handle handle)
     }
 }
 
+template <typename Restore> void AddressBox::TellRestored(Restore restore)
+{
+    if (isReadOnly()) {
+        return;
+    }
+    const QString before = text();
+    restore();
+    if (text() != before) {
+        Q_EMIT restoredByUndo();
+    }
+}
+
+void AddressBox::Undo()
+{
+    TellRestored([this] { undo(); });
+}
+
+void AddressBox::Redo()
+{
+    TellRestored([this] { redo(); });
+}
+
 void AddressBox::keyPressEvent(QKeyEvent *event)
 {
+    // The text that an undo brings back comes selected; that selection is not the user's.
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        event->matches(QKeySequence::Undo) ? Undo() : Redo();
+        event->accept();
+        return;
+    }
     TellSelectionAfter([&] { QLineEdit::keyPressEvent(event); });
 }
 

@@ -12,7 +12,10 @@ namespace varnatel {
 ///
 /// A selection is the user's when a key, a mouse press, a drag or a double-click in the box
 /// made it (Shift with the arrow keys, Ctrl+A, a drag, a double-click on a word); one made by a
-/// call such as setSelection or selectAll, or by the focus coming to the box, is not.
+/// call such as setSelection or selectAll, by the focus coming to the box, or by an undo, is not.
+///
+/// Its undo and redo (Ctrl+Z and Ctrl+Shift+Z in the box, the edit menu's Undo and Redo, and
+/// whoever else calls Undo and Redo) take one road and tell that they brought a text back.
 ///
 /// Example:
 ///     auto *box = new AddressBox(QStringLiteral("https://e.example/2024/05/a.jpg"), window);
@@ -33,10 +36,17 @@ public:
     qsizetype MarkStart() const { return m_markStart; }
     qsizetype MarkLength() const { return m_markLength; }
 
+    /// Takes back the last edit of the text, or puts it back again, as QLineEdit's undo and redo
+    /// do, and tells restoredByUndo when the text changed.
+    void Undo();
+    void Redo();
+
 Q_SIGNALS:
     /// The user has made a selection of at least one character: it starts at start and holds
     /// length characters.
     void selectedByUser(int start, int length);
+    /// An undo or a redo has brought back an earlier text of the box.
+    void restoredByUndo();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -47,6 +57,7 @@ protected:
 
 private:
     template <typename Handle> void TellSelectionAfter(Handle handle);
+    template <typename Restore> void TellRestored(Restore restore);
     void PaintMark();
 
     qsizetype m_markStart = 0;

@@ -1,5 +1,6 @@
 #include "address_paste.h"
 
+#include "address_box.h"
 #include "box_text.h"
 
 #include <QAction>
@@ -33,16 +34,30 @@ void AddressPaste::Paste(QClipboard::Mode mode)
 
 void AddressPaste::ShowEditMenu(const QPoint &globalPosition)
 {
-    // The box's own edit menu, in the user's language, with its Paste taking this road. Qt
-    // names the item only by its text ("&Paste", then a tab and the key), in Qt's own words.
+    // The box's own edit menu, in the user's language, with its Paste taking this road and its
+    // Undo and Redo the road of Ctrl+Z and Ctrl+Shift+Z. Qt names the items only by their text
+    // ("&Paste", then a tab and the key), in Qt's own words.
     QMenu *menu = m_box.createStandardContextMenu();
-    static const char *const kQtPasteText = "&Paste";
-    const QString pasteText = QCoreApplication::translate("QLineEdit", kQtPasteText);
+    auto *addressBox = qobject_cast<AddressBox *>(&m_box);
+    const auto item = [](const char *qtText) {
+        return QCoreApplication::translate("QLineEdit", qtText);
+    };
+    const QString pasteText = item("&Paste");
+    const QString undoText = item("&Undo");
+    const QString redoText = item("&Redo");
+    const auto takeOver = [this](QAction *action, const char *name, auto handler) {
+        action->setObjectName(QString::fromLatin1(name));
+        disconnect(action, &QAction::triggered, &m_box, nullptr);
+        connect(action, &QAction::triggered, this, handler);
+    };
     for (QAction *action : menu->actions()) {
-        if (action->text().section(u'\t', 0, 0) == pasteText) {
-            action->setObjectName(QStringLiteral("edit-paste"));
-            disconnect(action, &QAction::triggered, &m_box, nullptr);
-            connect(action, &QAction::triggered, this, [this] { Paste(QClipboard::Clipboard); });
+        const QString text = action->text().section(u'\t', 0, 0);
+        if (text == pasteText) {
+            takeOver(action, "edit-paste", [this] { Paste(QClipboard::Clipboard); });
+        } else if (addressBox && text == undoText) {
+            takeOver(action, "edit-undo", [addressBox] { addressBox->Undo(); });
+        } else if (addressBox && text == redoText) {
+            takeOver(action, "edit-redo", [addressBox] { addressBox->Redo(); });
         }
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);

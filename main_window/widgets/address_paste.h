@@ -12,7 +12,8 @@ namespace varnatel {
 /// (OneLineOf), instead of the lines glued together. Every way to paste takes this road: the
 /// paste keys (Ctrl+V, Shift+Insert), the middle button (the X11 selection) and the box's edit
 /// menu. The paste is one edit that Ctrl+Z takes back in one step, to the address before it.
-/// It belongs to the box.
+/// The edit menu's Undo and Redo of an AddressBox are the box's own (AddressBox::Undo), the
+/// road Ctrl+Z takes. It belongs to the box.
 ///
 /// Example:
 ///     new AddressPaste(*txtAddress);

@@ -1,16 +1,21 @@
 #include "message_bar.h"
 
 #include "accessible_roles.h"
+#include "focus_colour.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -47,6 +52,35 @@ Look LookOf(MessageBar::Severity severity)
     }
     return {QStyle::SP_MessageBoxInformation, QColor(219, 233, 249), QColor(40, 120, 190)};
 }
+
+/// The width of the ring that a focused close button shows, in pixels.
+constexpr int kFocusRingWidth = 2;
+
+/// A message's close button: the style's small tool button, with a ring of the focus colour
+/// along its edges while it has the focus, where the style's own ring on a button that is raised
+/// only under the pointer is barely seen.
+class CloseToolButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QToolButton::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(this);
+            const QRect area = rect();
+            const int edge = kFocusRingWidth;
+            for (const QRect &side : {QRect(0, 0, area.width(), edge),
+                                      QRect(0, area.height() - edge, area.width(), edge),
+                                      QRect(0, 0, edge, area.height()),
+                                      QRect(area.width() - edge, 0, edge, area.height())}) {
+                painter.fillRect(side, FocusColour());
+            }
+        }
+    }
+};
 
 /// Where a line may end in the text: after each piece, a piece being what lies between two
 /// line-break opportunities of the text (after a space, between two Japanese characters, ...)
@@ -105,11 +139,12 @@ MessageRow::MessageRow(QWidget &parent) : QFrame(&parent)
     m_label = new QLabel(this);
     m_label->setTextFormat(Qt::PlainText);
     SetPresentational(*m_label);
-    m_close = new QToolButton(this);
+    m_close = new CloseToolButton(this);
     m_close->setObjectName(QStringLiteral("messageClose"));
     m_close->setAutoRaise(true);
     m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    m_close->setIconSize(QSize(10, 10));
+    const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_close);
+    m_close->setIconSize(QSize(iconSize, iconSize));
     m_close->setFocusPolicy(Qt::TabFocus);
     m_close->setAccessibleName(tr("Close message"));
     m_close->setToolTip(tr("Close message (Esc)"));
@@ -158,6 +193,11 @@ void MessageRow::Wrap(int width)
     m_label->setText(
         MessageBar::WrapText(m_text, m_whole, m_label->fontMetrics(), std::max(room, 1))
             .join(u'\n'));
+}
+
+QWidget &MessageRow::CloseButton() const
+{
+    return *m_close;
 }
 
 void MessageRow::Clear()
@@ -209,7 +249,12 @@ MessageRow &MessageBar::Row(Kind kind)
         const auto above = std::count_if(m_rows.begin(), m_rows.begin() + qsizetype(index),
                                          [](const MessageRow *each) { return each != nullptr; });
         static_cast<QBoxLayout *>(layout())->insertWidget(int(above), row);
-        connect(row, &MessageRow::closed, this, [this, kind] { Withdraw(kind); });
+        connect(row, &MessageRow::closed, this, [this, kind] {
+            Withdraw(kind);
+            Q_EMIT closedByUser(kind);
+        });
+        // The name of one row's close button covers no other message either.
+        KeepToolTipOff(row->CloseButton());
         if (kind == Kind::Outcome) {
             row->installEventFilter(this);
         }
@@ -259,10 +304,30 @@ void MessageBar::Withdraw(Kind kind)
     Relayout();
 }
 
+void MessageBar::Withdraw(Kind kind, const QString &text)
+{
+    if (Text(kind) == text) {
+        Withdraw(kind);
+    }
+}
+
 QString MessageBar::Text(Kind kind) const
 {
     const MessageRow *row = ShownRow(kind);
     return row ? row->Text() : QString();
+}
+
+bool MessageBar::Shows(const QString &text) const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(),
+                       [&text](const MessageRow *row) { return row && row->Text() == text; });
+}
+
+void MessageBar::WhenGone(const QString &text, std::function<void()> gone)
+{
+    const bool shown = !text.isEmpty() && Shows(text);
+    m_watched = shown ? text : QString();
+    m_whenGone = shown ? std::move(gone) : nullptr;
 }
 
 int MessageBar::NeededHeight() const
@@ -287,6 +352,47 @@ void MessageBar::Relayout()
         resize(m_width, height);
     }
     Q_EMIT heightChanged();
+    // Every message that comes or goes passes here.
+    if (m_whenGone && !Shows(m_watched)) {
+        m_watched.clear();
+        std::exchange(m_whenGone, nullptr)();
+    }
+}
+
+void MessageBar::KeepToolTipOff(QWidget &control)
+{
+    m_tipControls.append(&control);
+    control.installEventFilter(this);
+}
+
+void MessageBar::MoveToolTipOff(const QWidget &control) const
+{
+    QWidget *tip = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible()) {
+            tip = window;
+        }
+    }
+    if (!tip || !isVisible()) {
+        return;
+    }
+    const QRect messages(mapToGlobal(QPoint(0, 0)), size());
+    const QRect shown = tip->frameGeometry();
+    if (!shown.intersects(messages)) {
+        return;
+    }
+    // A few pixels off what it is beside, as the toolkit keeps a tip off the pointer.
+    constexpr int kGap = 4;
+    const QRect around(control.mapToGlobal(QPoint(0, 0)), control.size());
+    const QRect screen = control.screen() ? control.screen()->availableGeometry() : QRect();
+    for (const int top : {around.bottom() + 1 + kGap, around.top() - kGap - shown.height(),
+                          messages.bottom() + 1 + kGap, messages.top() - kGap - shown.height()}) {
+        const QRect place(QPoint(shown.left(), top), shown.size());
+        if (!place.intersects(messages) && (screen.isNull() || screen.contains(place))) {
+            tip->move(place.topLeft());
+            return;
+        }
+    }
 }
 
 void MessageBar::UpdateClock()
@@ -307,6 +413,16 @@ void MessageBar::UpdateClock()
 bool MessageBar::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ToolTip:
+        // Shown as the control itself shows it, then moved off the messages.
+        if (auto *control = qobject_cast<QWidget *>(watched);
+            control && m_tipControls.contains(control) && !control->toolTip().isEmpty()) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), control->toolTip(),
+                               control, QRect(), control->toolTipDuration());
+            MoveToolTipOff(*control);
+            return true;
+        }
+        break;
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
     case QEvent::WindowStateChange:

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
+#include <functional>
 
 class QFontMetrics;
 class QLabel;
@@ -75,12 +76,23 @@ public:
     void Show(Kind kind, Severity severity, const QString &text, const QStringList &whole = {});
     /// Takes the message of the kind away.
     void Withdraw(Kind kind);
+    /// Takes the message of the kind away if it is the text: what it said is no longer true.
+    void Withdraw(Kind kind, const QString &text);
     /// The text of the message of the kind, whole (not broken into lines); empty when there is
     /// none.
     QString Text(Kind kind) const;
+    /// Calls gone once, when no message of the bar is the text any more (withdrawn, closed,
+    /// replaced, gone by itself); never when none is the text now. A later call replaces the
+    /// earlier one.
+    void WhenGone(const QString &text, std::function<void()> gone);
 
     /// The height the bar needs for its messages at its width; 0 when it shows none.
     int NeededHeight() const;
+
+    /// Shows the control's tooltip where it covers no message: where the toolkit would put it
+    /// when that leaves the messages free, else just below or above the control, else below or
+    /// above the bar. The buttons' previews are tooltips, and so are the close buttons' names.
+    void KeepToolTipOff(QWidget &control);
 
     /// The text laid out in lines no wider than width: lines end only where the text may break
     /// (after a space, between two Japanese characters), never inside one of whole, and a piece
@@ -97,6 +109,8 @@ public:
 Q_SIGNALS:
     /// The bar's needed height has changed (a message came or went): the window makes room.
     void heightChanged();
+    /// The user closed the message of the kind (its close button, or Escape on it).
+    void closedByUser(MessageBar::Kind kind);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,14 +122,22 @@ private:
     MessageRow *ShownRow(Kind kind) const;
     void Relayout();
     void UpdateClock();
+    /// Moves the tooltip shown for control off the messages.
+    void MoveToolTipOff(const QWidget &control) const;
+    bool Shows(const QString &text) const;
 
     QWidget &m_window;
     std::array<MessageRow *, 3> m_rows{};
+    /// The controls whose tooltips keep off the messages.
+    QList<QWidget *> m_tipControls;
     int m_width = 0;
     /// The outcome's time left, counted down only while the clock runs.
     QTimer m_expiry;
     QElapsedTimer m_running;
     int m_leftMilliseconds = 0;
+    /// The text WhenGone watches, and whom to tell.
+    QString m_watched;
+    std::function<void()> m_whenGone;
 };
 
 /// One message of the bar: icon, wrapped text, close button.
@@ -133,6 +155,7 @@ public:
     void Wrap(int width);
     void Clear();
     const QString &Text() const { return m_text; }
+    QWidget &CloseButton() const;
 
 Q_SIGNALS:
     void closed();

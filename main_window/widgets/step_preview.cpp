@@ -1,7 +1,6 @@
 #include "step_preview.h"
 
 #include "box_text.h"
-#include "step_address_number.h"
 
 #include <QAbstractButton>
 #include <algorithm>
@@ -40,15 +39,16 @@ StepPreview::StepPreview(QAbstractButton &button, std::int32_t step)
 {
 }
 
-bool StepPreview::Split(const QString &address, std::int32_t step,
-                        const std::optional<DigitRun> &run, Parts &parts)
+bool StepPreview::Split(const QString &address, std::int32_t step, const NumberChoice &choice,
+                        Parts &parts)
 {
     parts = {};
-    std::u16string text = address.toStdU16String();
-    if (run ? !StepDigitRun(text, run->begin, step) : !StepAddressNumber(text, step)) {
+    const std::optional<NumberChoice::Stepped> result =
+        choice.StepOf(address.toStdU16String(), step);
+    if (!result) {
         return false;
     }
-    const QString stepped = QString::fromStdU16String(text);
+    const QString stepped = QString::fromStdU16String(result->address);
     const auto [front, back] = DifferenceOf(address, stepped);
     parts.before = ShortenedFront(stepped.left(front));
     parts.changed = stepped.mid(front, stepped.size() - back - front);
@@ -56,10 +56,10 @@ bool StepPreview::Split(const QString &address, std::int32_t step,
     return true;
 }
 
-void StepPreview::Update(const QString &address, const std::optional<DigitRun> &run)
+void StepPreview::Update(const QString &address, const NumberChoice &choice)
 {
     Parts parts;
-    if (!Split(address, m_step, run, parts)) {
+    if (!Split(address, m_step, choice, parts)) {
         const QString none = tr("no number");
         m_button.setToolTip(QStringLiteral("<qt>%1<br>%2</qt>")
                                 .arg(m_ownToolTip.toHtmlEscaped(), none.toHtmlEscaped()));

@@ -1,4 +1,5 @@
 #include "step_address_number.h"
+#include "step_size.h"
 
 #include <QObject>
 #include <QString>
@@ -15,6 +16,7 @@
 using varnatel::DigitRun;
 using varnatel::FindClassicRun;
 using varnatel::FindDigitRuns;
+using varnatel::ReadStepSize;
 using varnatel::StepAddressNumber;
 using varnatel::StepDigitRun;
 
@@ -170,6 +172,8 @@ private slots:
     void stepsTheRunAtAPosition();
     void findsRuns_data();
     void findsRuns();
+    void readsStepSizes_data();
+    void readsStepSizes();
 };
 
 void TestStepAddressNumber::stepsAndFailures_data()
@@ -555,6 +559,39 @@ void TestStepAddressNumber::findsRuns()
     QCOMPARE(Places(FindDigitRuns(address, std::size_t(from),
                                   to < 0 ? std::u16string::npos : std::size_t(to))),
              expected.runs);
+}
+
+void TestStepAddressNumber::readsStepSizes_data()
+{
+    // size: what ReadStepSize gives, 0 for nothing.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("size");
+    QTest::newRow("one") << "1" << 1;
+    QTest::newRow("ten") << "10" << 10;
+    QTest::newRow("leading zeros") << "007" << 7;
+    QTest::newRow("the largest") << "2147483647" << 2147483647;
+    QTest::newRow("the largest, zero-filled") << "0002147483647" << 2147483647;
+    QTest::newRow("one too many") << "2147483648" << 0;
+    QTest::newRow("many digits") << Digits('9', 40) << 0;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("zeros") << "000" << 0;
+    QTest::newRow("below zero") << "-1" << 0;
+    QTest::newRow("a plus sign") << "+5" << 0;
+    QTest::newRow("a fraction") << "2.5" << 0;
+    QTest::newRow("an exponent") << "1e3" << 0;
+    QTest::newRow("blanks") << " 5" << 0;
+    QTest::newRow("a word") << "abc" << 0;
+    QTest::newRow("full-width digits") << "５" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+// A step size is a whole number from 1 to 2,147,483,647 in ASCII digits; anything else is none.
+void TestStepAddressNumber::readsStepSizes()
+{
+    QFETCH(QString, text);
+    QFETCH(int, size);
+    const std::optional<std::int32_t> read = ReadStepSize(text.toStdU16String());
+    QCOMPARE(read.value_or(0), size);
 }
 
 QTEST_APPLESS_MAIN(TestStepAddressNumber)

@@ -1,6 +1,7 @@
 #include "linked_browser.h"
 
 #include "child_process.h"
+#include "loopback_network.h"
 #include "wall_clock_wait.h"
 
 #include <QDir>
@@ -148,6 +149,9 @@ QString LinkedBrowser::StartFirefox(QProcessEnvironment environment)
 
 QString LinkedBrowser::Start(const QProcessEnvironment &environment, const QString &runtimeFolder)
 {
+    if (QString error = xtest::LoopbackOnlyNetworkError(); !error.isEmpty()) {
+        return error;
+    }
     m_runtimeFolder = runtimeFolder;
     QProcessEnvironment browserEnvironment = environment;
     browserEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);

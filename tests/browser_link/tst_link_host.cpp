@@ -1,8 +1,10 @@
 // The browser link's host and client without a browser: the test stands in for the extension on
 // the host's standard input and output. Which of several hosts gets an address, a take answered
-// or not, the host's end with its browser, who may start it, and the message frames.
+// or not, the host's end with its browser, who may start it, and the manifests it writes by hand.
+// (The message frames have their own test in tests/local_ipc.)
 
 #include "link_client.h"
+#include "link_sockets.h"
 #include "message_frame.h"
 
 #include <QDir>
@@ -13,16 +15,21 @@
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
 
+using namespace varnatel;
 using namespace varnatel::link;
 
 namespace {
 
 const QString kChromiumOrigin = QStringLiteral("chrome-extension://" LINK_CHROMIUM_ID "/");
+/// The ID the extension had before it was packed, which copies loaded by hand still carry.
+const QString kPreviousChromiumOrigin =
+    QStringLiteral("chrome-extension://" LINK_PREVIOUS_CHROMIUM_ID "/");
 
 /// One host as a browser starts it, with the test as its browser.
 class FakeBrowser
@@ -70,7 +77,7 @@ public:
 
 private:
     QProcess m_host;
-    FrameReader m_reader;
+    FrameReader m_reader{kMaxLinkMessageBytes};
 };
 
 /// The socket's modification time, which marks when its browser was active last.
@@ -100,9 +107,11 @@ private slots:
     void take_answeredOnlyWithAWebAddress_data();
     void take_answeredOnlyWithAWebAddress();
     void host_endsWithItsBrowser_andTakesItsSocket();
+    void host_startedForOurExtension_listens_data();
+    void host_startedForOurExtension_listens();
     void host_startedByAnyoneElse_refuses_data();
     void host_startedByAnyoneElse_refuses();
-    void frames_assembledFromPieces_andOversizeBreaks();
+    void userManifests_writtenAndRemoved_data();
     void userManifests_writtenAndRemoved();
 };
 
@@ -177,6 +186,25 @@ void TestLinkHost::host_endsWithItsBrowser_andTakesItsSocket()
     QVERIFY(!BrowserLinkClient::Open(QStringLiteral("https://example.com/"), 5000));
 }
 
+void TestLinkHost::host_startedForOurExtension_listens_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("Chromium, the packed extension") << QStringList{kChromiumOrigin};
+    QTest::newRow("Chromium, a copy loaded by hand before") << QStringList{kPreviousChromiumOrigin};
+    QTest::newRow("Firefox") << QStringList{
+        QStringLiteral("/usr/lib/mozilla/native-messaging-hosts/com.tovrane.varnatel.json"),
+        QStringLiteral(LINK_FIREFOX_ID)};
+}
+
+// The browser starting it for Varnatel's extension, under either of its Chromium IDs, gets a
+// host that listens.
+void TestLinkHost::host_startedForOurExtension_listens()
+{
+    QFETCH(QStringList, arguments);
+    FakeBrowser browser(arguments);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(browser.Socket()), 10000);
+}
+
 void TestLinkHost::host_startedByAnyoneElse_refuses_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -199,45 +227,48 @@ void TestLinkHost::host_startedByAnyoneElse_refuses()
                 .isEmpty());
 }
 
-void TestLinkHost::frames_assembledFromPieces_andOversizeBreaks()
+void TestLinkHost::userManifests_writtenAndRemoved_data()
 {
-    const QJsonObject message = Open("https://example.com/日本/img001.jpg");
-    const QByteArray twice = Frame(message) + Frame(message);
-    FrameReader reader;
-    QList<QJsonObject> read;
-    for (const char byte : twice) {
-        reader.Append(QByteArray(1, byte));
-        while (const std::optional<QJsonObject> next = reader.Next()) {
-            read.append(*next);
-        }
-    }
-    QCOMPARE(read, (QList<QJsonObject>{message, message}));
-    QVERIFY(!reader.Broken());
-
-    FrameReader oversize;
-    const quint32 length = quint32(kMaxMessageBytes) + 1;
-    oversize.Append(QByteArray(reinterpret_cast<const char *>(&length), sizeof length));
-    QCOMPARE(oversize.Next(), std::nullopt);
-    QVERIFY(oversize.Broken());
-    oversize.Append(Frame(message));
-    QCOMPARE(oversize.Next(), std::nullopt);
+    QTest::addColumn<QString>("languages");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("removed");
+    QTest::newRow("English") << QString() << "C.UTF-8" << "Written: " << "Removed: ";
+    QTest::newRow("Japanese") << "ja" << "C.UTF-8" << "書き込みました: " << "削除しました: ";
+    QTest::newRow("English first in a Japanese session")
+        << "en_US:ja" << "ja_JP.UTF-8" << "Written: " << "Removed: ";
 }
 
 // For a build installed under ~/.local: the manifests go where each browser looks for one
 // user, name the host that wrote them and allow only Varnatel's extension; the removal takes
-// exactly them away, and leaves other hosts' manifests.
+// exactly them away, and leaves other hosts' manifests. Each file is told in the user's
+// language, chosen as the program chooses it.
 void TestLinkHost::userManifests_writtenAndRemoved()
 {
+    QFETCH(QString, languages);
+    QFETCH(QString, locale);
+    QFETCH(QString, written);
+    QFETCH(QString, removed);
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    const auto run = [&](const QString &command) {
+    environment.insert(QStringLiteral("LANGUAGE"), languages);
+    environment.insert(QStringLiteral("LANG"), locale);
+    environment.remove(QStringLiteral("LC_ALL"));
+    environment.remove(QStringLiteral("LC_MESSAGES"));
+    // Each of the three files in one line of its own, beginning with what was done.
+    const auto run = [&](const QString &command, const QString &done) {
         QProcess host;
         host.setProcessEnvironment(environment);
         host.start(QStringLiteral(LINK_HOST_PROGRAM), {command});
-        return host.waitForFinished(10000) && host.exitCode() == 0;
+        const bool ended = host.waitForFinished(10000) && host.exitCode() == 0;
+        const QStringList lines =
+            QString::fromUtf8(host.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        return ended && lines.size() == 3 &&
+               std::all_of(lines.begin(), lines.end(),
+                           [&done](const QString &line) { return line.startsWith(done); });
     };
     const QString other = home.filePath(QStringLiteral("config/chromium/NativeMessagingHosts/"
                                                        "org.example.other.json"));
@@ -246,17 +277,19 @@ void TestLinkHost::userManifests_writtenAndRemoved()
     QVERIFY(otherFile.open(QIODevice::WriteOnly));
     otherFile.close();
 
-    QVERIFY(run(QStringLiteral("--install-for-user")));
+    QVERIFY(run(QStringLiteral("--install-for-user"), written));
     const struct
     {
         const char *path;
         const char *allowedKey;
-        QString allowed;
+        QStringList allowed;
     } manifests[] = {
-        {"config/chromium/NativeMessagingHosts", "allowed_origins", kChromiumOrigin},
-        {"config/google-chrome/NativeMessagingHosts", "allowed_origins", kChromiumOrigin},
+        {"config/chromium/NativeMessagingHosts", "allowed_origins",
+         {kChromiumOrigin, kPreviousChromiumOrigin}},
+        {"config/google-chrome/NativeMessagingHosts", "allowed_origins",
+         {kChromiumOrigin, kPreviousChromiumOrigin}},
         {".mozilla/native-messaging-hosts", "allowed_extensions",
-         QStringLiteral(LINK_FIREFOX_ID)},
+         {QStringLiteral(LINK_FIREFOX_ID)}},
     };
     for (const auto &manifest : manifests) {
         QFile file(home.filePath(QString::fromLatin1(manifest.path) +
@@ -267,10 +300,10 @@ void TestLinkHost::userManifests_writtenAndRemoved()
         QCOMPARE(json.value(u"path").toString(), QStringLiteral(LINK_HOST_PROGRAM));
         QCOMPARE(json.value(u"type").toString(), QStringLiteral("stdio"));
         QCOMPARE(json.value(QLatin1String(manifest.allowedKey)).toArray(),
-                 QJsonArray{manifest.allowed});
+                 QJsonArray::fromStringList(manifest.allowed));
     }
 
-    QVERIFY(run(QStringLiteral("--remove-for-user")));
+    QVERIFY(run(QStringLiteral("--remove-for-user"), removed));
     for (const auto &manifest : manifests) {
         QVERIFY(!QFileInfo::exists(home.filePath(QString::fromLatin1(manifest.path) +
                                                  QStringLiteral("/com.tovrane.varnatel.json"))));

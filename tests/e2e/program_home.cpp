@@ -9,7 +9,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <csignal>
 #include <optional>
+#include <unistd.h>
 
 namespace varnatel::e2e {
 
@@ -89,6 +92,39 @@ ProgramHome::ProgramHome(QProcessEnvironment environment) : m_environment(std::m
               CreateRecorder();
 }
 
+ProgramHome::~ProgramHome()
+{
+    m_programs.clear();
+    // A program that a command started in the background is no child of this test's.
+    if (const qint64 instance = InstancePid(); instance > 0) {
+        ::kill(pid_t(instance), SIGKILL);
+        QElapsedTimer clock;
+        clock.start();
+        while (InstancePid() == instance && clock.elapsed() < 10000) {
+            QThread::msleep(10);
+        }
+    }
+}
+
+qint64 ProgramHome::InstancePid() const
+{
+    const QString lock = QFileInfo(LockFile()).canonicalFilePath();
+    if (lock.isEmpty()) {
+        return 0;
+    }
+    const QStringList processes =
+        QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString &pid : processes) {
+        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QFileInfo &descriptor : descriptors.entryInfoList(QDir::Files | QDir::System)) {
+            if (descriptor.symLinkTarget() == lock) {
+                return pid.toLongLong();
+            }
+        }
+    }
+    return 0;
+}
+
 bool ProgramHome::CreateRecorder() const
 {
     const QString record = QDir(m_folder.path()).filePath(kRecordFile);
@@ -151,7 +187,7 @@ QString ProgramHome::CopyOfProgram(const QTemporaryDir &tree, const QString &lib
     return copied ? program : QString();
 }
 
-QProcessEnvironment ProgramHome::ProgramEnvironment() const
+QProcessEnvironment ProgramHome::Environment() const
 {
     const QDir root(m_folder.path());
     QProcessEnvironment environment = m_environment;
@@ -170,7 +206,7 @@ QProcess &ProgramHome::Start(const QString &program, const QStringList &argument
     const QDir root(m_folder.path());
     QProcess *process = m_programs.emplace_back(new QProcess).get();
     DieWithTestProgram(*process);
-    process->setProcessEnvironment(ProgramEnvironment());
+    process->setProcessEnvironment(Environment());
     process->setWorkingDirectory(root.path());
     process->setStandardOutputFile(root.filePath(kLogFile), QIODevice::Append);
     process->setStandardErrorFile(root.filePath(kLogFile), QIODevice::Append);
@@ -183,7 +219,7 @@ ProgramHome::Run ProgramHome::RunToEnd(const QStringList &arguments, int timeout
 {
     QProcess process;
     DieWithTestProgram(process);
-    process.setProcessEnvironment(ProgramEnvironment());
+    process.setProcessEnvironment(Environment());
     process.setWorkingDirectory(m_folder.path());
     QElapsedTimer clock;
     clock.start();

@@ -43,6 +43,11 @@ public:
     /// A home whose programs start with the given environment (the display's variables among
     /// them) instead of an X display fixture's.
     explicit ProgramHome(QProcessEnvironment environment);
+    /// Kills the programs started from the home that still run, and the instance that holds
+    /// its lock (one that a command started in the background, too), and waits until they end.
+    ~ProgramHome();
+    ProgramHome(const ProgramHome &) = delete;
+    ProgramHome &operator=(const ProgramHome &) = delete;
 
     /// Whether the folders and the recorder could be made.
     bool IsValid() const { return m_valid; }
@@ -75,6 +80,9 @@ public:
     /// Example: RunToEnd({"--next"}, 5000).out == "https://example.com/img008.jpg\n"
     Run RunToEnd(const QStringList &arguments, int timeoutMs) const;
 
+    /// The environment the programs of this home start with (see Start).
+    QProcessEnvironment Environment() const;
+
     /// The socket of the channel a later start speaks through.
     QString SocketFile() const;
     /// Sets an environment variable for the programs started from now on, as a desktop sets
@@ -85,6 +93,9 @@ public:
     QString SettingsFile() const;
     /// The single-instance lock file.
     QString LockFile() const;
+    /// The process that holds the lock file open, that is the running instance of this home
+    /// (also one that a first start with a command started in the background), or 0.
+    qint64 InstancePid() const;
     /// Writes the settings file as a user would have left it; creates its folder.
     bool WriteSettings(const QByteArray &text) const;
     /// Every file below the settings folder, as paths relative to it.
@@ -110,7 +121,6 @@ public:
 
 private:
     bool CreateRecorder() const;
-    QProcessEnvironment ProgramEnvironment() const;
 
     QTemporaryDir m_folder;
     QProcessEnvironment m_environment;

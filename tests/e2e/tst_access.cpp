@@ -44,7 +44,8 @@ const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kBusLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
 const QString kNoNumber =
     QStringLiteral("BACK and NEXT step the number just before the file name's extension "
-                   "(img007.jpg); this address has none. Select the number to step.");
+                   "(img007.jpg); this address has none. Select the number to step, or choose "
+                   "one with Alt+Up.");
 
 bool IsDark(QRgb pixel)
 {
@@ -156,7 +157,7 @@ void TestAccess::initTestCase()
                 .arg(missing.join(QStringLiteral(", ")));
         SKIP_OR_FAIL_FOR_MISSING_TOOL(message);
     }
-    m_shotFolder = QStringLiteral(E2E_SHOT_FOLDER) + QStringLiteral("/access");
+    m_shotFolder = QStringLiteral(E2E_SHOT_FOLDER);
     QDir(m_shotFolder).removeRecursively();
     QVERIFY(QDir().mkpath(m_shotFolder));
     const QString error = m_x.Start();
@@ -518,13 +519,15 @@ void TestAccess::sessionLanguage_speaksToTheUser_data()
     QTest::addColumn<QString>("cut");
     QTest::addColumn<QString>("iconName");
 
-    QTest::newRow("Japanese") << "ja_JP.UTF-8"
-                              << "ja" << QStringList{"戻る", "開き直す", "次へ"} << "番号なし"
-                              << "BACK と NEXT は、拡張子の直前の番号（img007.jpg の 007）を "
-                                 "1 ずつ増減します。このアドレスには番号がありません。"
-                                 "増減する番号を選択してください。"
-                              << "切り取り(T)"
-                              << "プログラムのアイコン";
+    QTest::newRow("Japanese")
+        << "ja_JP.UTF-8"
+        << "ja" << QStringList{"戻る", "開き直す", "次へ"} << "番号なし"
+        << "BACK と NEXT は、ファイル名の拡張子の直前にある番号（img007.jpg の "
+           "007）を 1 ずつ増減します。このアドレスには、ファイル名の拡張子の"
+           "直前に番号がありません。増減する番号を選択するか、Alt+↑ "
+           "で選んでください。"
+        << "切り取り(T)"
+        << "プログラムのアイコン";
     QTest::newRow("C") << "C.UTF-8"
                        << "" << QStringList{"Back", "Renew", "Next"} << "no number" << kNoNumber
                        << "Cut"

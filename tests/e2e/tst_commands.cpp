@@ -1,10 +1,15 @@
 // The command line against the real program: --next, --back, --renew and an address, answered by
 // the running instance on X11 and in a Wayland session (through Xwayland and natively), or
-// carried out by a start that finds none; --help, --version and misuses; the states in which a
-// command is refused; a hung instance, a command interrupted while it waits, a stale socket and
-// the desktop entry's actions; and a channel that stray connections cannot clog.
+// carried out by a program that a start which finds none starts in the background (its terminal
+// free at once, a closed terminal still ending the program); --help, --version and misuses;
+// commands from a shortcut, which leave the window and the keyboard alone; a start-up error's
+// box, which refuses commands, the one that started the program too; a hung instance, a command
+// interrupted before and after it was carried out, a stale socket and the desktop entry's
+// actions; an instance of another version on either side; and a channel that stray connections
+// cannot clog (the commands in every state of the window: tst_e2e).
 
 #include "child_process.h"
+#include "message_frame.h"
 #include "missing_tool.h"
 #include "program_home.h"
 #include "wall_clock_wait.h"
@@ -14,14 +19,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -36,8 +46,11 @@ namespace {
 
 /// Deadline for a start: the splash alone takes 2.6 s.
 constexpr int kStartMs = 30000;
-/// Deadline for a command line to end: its own bound is about 3 s.
-constexpr int kRunMs = 15000;
+/// How long a command waits for the running instance's answer: a search for a page that is
+/// there (10 s), the browser's start (1 s) and room for a busy machine.
+constexpr int kAnswerBoundMs = 13000;
+/// Deadline for a command line to end: its own bound is about 13 s.
+constexpr int kRunMs = 30000;
 
 const QString kX11 = QStringLiteral("x11");
 const QString kXwayland = QStringLiteral("wayland-xwayland");
@@ -50,12 +63,10 @@ const QByteArray kStored =
 const QByteArray kStarting =
     QByteArrayLiteral("Varnatel is still starting; try again once its window shows.\n");
 const QByteArray kNoAnswer =
-    QByteArrayLiteral("Varnatel is running but did not answer within 3 seconds.\n");
-
-constexpr QPoint kFreeArea{380, 95};
-constexpr QPoint kLogoBand{256, 64};
-constexpr int kLeftButton = 1;
-constexpr int kRightButton = 3;
+    QByteArrayLiteral("Varnatel is running but did not answer within 13 seconds.\n");
+const QByteArray kOtherVersion =
+    QByteArrayLiteral("Another version of Varnatel is running and cannot read this request; "
+                      "close it, then try again.");
 
 QString Picture(const char *name)
 {
@@ -92,6 +103,12 @@ bool HasSocket(qint64 pid)
         return ::readlink(path.constData(), target, sizeof target - 1) > 0 &&
                std::strncmp(target, "socket:", 7) == 0;
     });
+}
+
+/// What the process's descriptor refers to, as /proc names it ("/dev/null", "/dev/pts/3").
+QString DescriptorTarget(qint64 pid, int descriptor)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(descriptor)).symLinkTarget();
 }
 
 int OpenDescriptors(qint64 pid)
@@ -176,10 +193,51 @@ public:
         return received;
     }
 
+    /// The first message the program sends, within timeoutMs.
+    std::optional<QJsonObject> ReadMessage(int timeoutMs) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        FrameReader reader(1024 * 1024);
+        for (;;) {
+            if (std::optional<QJsonObject> message = reader.Next()) {
+                return message;
+            }
+            pollfd readable{m_descriptor, POLLIN, 0};
+            if (reader.Broken() || clock.elapsed() >= timeoutMs ||
+                (::poll(&readable, 1, int(timeoutMs - clock.elapsed())) > 0 &&
+                 reader.ReadFrom(m_descriptor) != FrameReader::Read::Took)) {
+                return std::nullopt;
+            }
+        }
+    }
+
 private:
     int m_descriptor;
     bool m_connected = false;
 };
+
+/// Holds the instance lock of the home in a process of its own, as an instance that a start cannot
+/// reach would: flock itself holds the lock (-o: not the command it runs), so it ends with flock.
+bool HoldLock(QProcess &holder, const ProgramHome &home)
+{
+    DieWithTestProgram(holder);
+    holder.start(QStringLiteral("flock"),
+                 {QStringLiteral("-x"), QStringLiteral("-o"), home.LockFile(),
+                  QStringLiteral("sleep"), QStringLiteral("60")});
+    return holder.waitForStarted(kRunMs);
+}
+
+/// The address of the home's channel socket.
+sockaddr_un ChannelAddress(const ProgramHome &home)
+{
+    const QByteArray path = QFile::encodeName(home.SocketFile());
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(),
+                std::min(std::size_t(path.size()), sizeof address.sun_path - 1));
+    return address;
+}
 
 std::unique_ptr<ChannelConnection> Connect(const ProgramHome &home)
 {
@@ -200,17 +258,22 @@ private slots:
 
     void runningInstance_answersEachCommand_data();
     void runningInstance_answersEachCommand();
-    void noInstance_startsAndCarriesOut_data();
-    void noInstance_startsAndCarriesOut();
+    void noInstance_startsInTheBackgroundAndCarriesOut_data();
+    void noInstance_startsInTheBackgroundAndCarriesOut();
+    void noInstance_closedTerminalEndsTheStartedProgram();
+    void noInstance_unansweredCommandEndsAtItsBound();
     void printsAndEnds_withOrWithoutInstance_data();
     void printsAndEnds_withOrWithoutInstance();
-    void stepFromShortcut_focusStaysWithOtherWindow();
-    void versionWindow_refusesCommandsAtOnce();
+    void commandFromShortcut_leavesTheWindowAndTheFocusAlone_data();
+    void commandFromShortcut_leavesTheWindowAndTheFocusAlone();
+    void startupError_refusesCommandsAtOnce_data();
     void startupError_refusesCommandsAtOnce();
     void hungInstance_answeredWithinDeadline();
     void interruptedCommand_endsBySignal_data();
     void interruptedCommand_endsBySignal();
     void staleSocket_deadlineThenFreshStart();
+    void otherVersionInstance_toldAtOnce();
+    void otherVersionStart_toldAtOnce();
     void desktopActions_stepTheRunningInstance();
     void silentConnections_closedAndRequestInPieces();
     void outOfDescriptors_noSpinAndStillHeard();
@@ -323,12 +386,7 @@ void TestCommands::runningInstance_answersEachCommand()
         {{QStringLiteral("--back")}, 0, Line("img008.jpg"), {}, Picture("img008.jpg")},
         {{QStringLiteral("--renew")}, 0, Line("img008.jpg"), {}, Picture("img008.jpg")},
         {{Picture("cover.jpg")}, 0, {}, {}, {}},
-        {{QStringLiteral("--back")},
-         1,
-         {},
-         "BACK and NEXT step the number just before the file name's extension (img007.jpg); "
-         "this address has none. Select the number to step.\n",
-         {}},
+        {{QStringLiteral("--back")}, 1, {}, "This address has no number.\n", {}},
         {{QStringLiteral("--renew")}, 0, Line("cover.jpg"), {}, Picture("cover.jpg")},
         {{QStringLiteral("ftp://example.com/img1.jpg")}, 0, {}, {}, {}},
         {{QStringLiteral("--next")}, 1, {}, "Only http and https addresses can be opened.\n", {}},
@@ -360,7 +418,7 @@ void TestCommands::runningInstance_answersEachCommand()
              Picture("img011.jpg"));
 }
 
-void TestCommands::noInstance_startsAndCarriesOut_data()
+void TestCommands::noInstance_startsInTheBackgroundAndCarriesOut_data()
 {
     QTest::addColumn<QString>("session");
     QTest::addColumn<QString>("argument");
@@ -378,9 +436,12 @@ void TestCommands::noInstance_startsAndCarriesOut_data()
     }
 }
 
-// With no Varnatel running, the command starts it as usual: the splash, then the main window,
-// and the command once the window shows (an address replaces the stored one from the start).
-void TestCommands::noInstance_startsAndCarriesOut()
+// With no Varnatel running, the command starts it in the background: the splash, then the main
+// window and the command once the window shows (an address replaces the stored one from the
+// start); the command then ends with the step's status, and the program runs on in a process
+// group of its own in the command's session, with nothing to read, standard output on
+// /dev/null and standard error where the command's went.
+void TestCommands::noInstance_startsInTheBackgroundAndCarriesOut()
 {
     QFETCH(QString, session);
     QFETCH(QString, argument);
@@ -388,23 +449,114 @@ void TestCommands::noInstance_startsAndCarriesOut()
     QFETCH(QString, inBox);
 
     ProgramHome &home = NewHome(session);
-    QProcess &program = home.Start(ProgramHome::Program(), {argument});
+    QProcess &command = home.Start(ProgramHome::Program(), {argument});
     TRY_VERIFY_WITHIN(QFileInfo::exists(home.SocketFile()), kStartMs);
-    // While it starts, nothing is opened yet.
+    // While it starts, nothing is opened yet, and the command waits.
     QCOMPARE(home.RunToEnd({QStringLiteral("--renew")}, kRunMs).err, kStarting);
     QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
+    const qint64 instance = home.InstancePid();
+    QVERIFY(instance > 0 && instance != command.processId());
 
+    TRY_COMPARE_WITHIN(command.state(), QProcess::NotRunning, kStartMs);
+    QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(command.exitCode(), 0);
+    QCOMPARE(home.OpenedAddresses(),
+             firstOpened.isEmpty() ? QList<QStringList>() : QList<QStringList>{{firstOpened}});
     if (!firstOpened.isEmpty()) {
-        TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{firstOpened}}, kStartMs);
-        QCOMPARE(program.state(), QProcess::Running);
+        QVERIFY2(home.Log().contains(firstOpened.toUtf8() + '\n'), home.Log().constData());
     }
+    QCOMPARE(home.InstancePid(), instance);
+    QCOMPARE(::getpgid(pid_t(instance)), pid_t(instance));
+    QVERIFY(::getpgid(pid_t(instance)) != ::getpgid(0));
+    QCOMPARE(::getsid(pid_t(instance)), ::getsid(0));
+    QCOMPARE(DescriptorTarget(instance, STDIN_FILENO), QStringLiteral("/dev/null"));
+    QCOMPARE(DescriptorTarget(instance, STDOUT_FILENO), QStringLiteral("/dev/null"));
+    QVERIFY2(DescriptorTarget(instance, STDERR_FILENO).endsWith(QStringLiteral("/program.log")),
+             qPrintable(DescriptorTarget(instance, STDERR_FILENO)));
+
     // The box holds it: RENEW opens it.
     TRY_VERIFY_WITHIN(home.RunToEnd({QStringLiteral("--renew")}, kRunMs).exitCode == 0, kStartMs);
     TRY_COMPARE_WITHIN(home.OpenedAddresses().value(firstOpened.isEmpty() ? 0 : 1),
                        QStringList{inBox}, kRunMs);
-    ::kill(pid_t(program.processId()), SIGTERM);
-    TRY_COMPARE_WITHIN(program.state(), QProcess::NotRunning, kRunMs);
+    ::kill(pid_t(instance), SIGTERM);
+    TRY_COMPARE_WITHIN(home.InstancePid(), 0, kRunMs);
     QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")), inBox);
+}
+
+// A first start with a command from a terminal: the command gives the terminal back once it has
+// stepped, the program it started keeps the terminal as its standard error and stays in its
+// session, and closing the terminal ends the program the ordinary way, storing the box.
+void TestCommands::noInstance_closedTerminalEndsTheStartedProgram()
+{
+    ProgramHome &home = NewHome(kX11);
+    int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(terminal >= 0 && ::grantpt(terminal) == 0 && ::unlockpt(terminal) == 0);
+    const auto closeTerminal = qScopeGuard([&terminal] {
+        if (terminal >= 0) {
+            ::close(terminal);
+        }
+    });
+    const QByteArray side = ::ptsname(terminal);
+    QVERIFY(::fcntl(terminal, F_SETFL, O_NONBLOCK) == 0);
+    // The command runs as a shell runs it in a terminal: a session of its own, the terminal its
+    // controlling one and its standard streams.
+    QProcess inTerminal;
+    DieWithTestProgram(inTerminal);
+    inTerminal.setProcessEnvironment(home.Environment());
+    inTerminal.setChildProcessModifier([side] {
+        ::setsid();
+        const int opened = ::open(side.constData(), O_RDWR);
+        for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            ::dup2(opened, stream);
+        }
+    });
+    inTerminal.start(ProgramHome::Program(), {QStringLiteral("--next")});
+    QVERIFY(inTerminal.waitForStarted(kRunMs));
+    // The command leads the terminal's session.
+    const auto session = pid_t(inTerminal.processId());
+    TRY_COMPARE_WITHIN(inTerminal.state(), QProcess::NotRunning, kStartMs);
+    QCOMPARE(inTerminal.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(inTerminal.exitCode(), 0);
+    QByteArray printed(4096, '\0');
+    printed.truncate(std::max<ssize_t>(::read(terminal, printed.data(), printed.size()), 0));
+    QVERIFY2(printed.startsWith(Picture("img008.jpg").toUtf8() + "\r\n"), printed.constData());
+
+    const qint64 instance = home.InstancePid();
+    QVERIFY(instance > 0);
+    QCOMPARE(DescriptorTarget(instance, STDERR_FILENO), QString::fromLocal8Bit(side));
+    QCOMPARE(::getsid(pid_t(instance)), session);
+    QCOMPARE(::getpgid(pid_t(instance)), pid_t(instance));
+    ::close(std::exchange(terminal, -1));
+    TRY_COMPARE_WITHIN(home.InstancePid(), 0, kRunMs);
+    QCOMPARE(home.Setting(QStringLiteral("SYSTEM"), QStringLiteral("WEB-ADDRESS")),
+             Picture("img008.jpg"));
+}
+
+// The program that a command started stops before its window shows (as a hung start would): the
+// command ends after the splash and a command's wait (room for a search of missing pages and the
+// browser's start), 15.6 s, with status 1 and why, and nothing is opened.
+void TestCommands::noInstance_unansweredCommandEndsAtItsBound()
+{
+    ProgramHome &home = NewHome(kX11);
+    QElapsedTimer clock;
+    clock.start();
+    QProcess &command = home.Start(ProgramHome::Program(), {QStringLiteral("--next")});
+    qint64 instance = 0;
+    TRY_VERIFY_WITHIN((instance = home.InstancePid()) > 0 && instance != command.processId(),
+                      kStartMs);
+    ::kill(pid_t(instance), SIGSTOP);
+    TRY_COMPARE_WITHIN(command.state(), QProcess::NotRunning, kStartMs);
+    const qint64 waited = clock.elapsed();
+    QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(command.exitCode(), 1);
+    QVERIFY2(home.Log().contains("Varnatel was started but did not answer within 15.6 seconds.\n"),
+             home.Log().constData());
+    QVERIFY2(waited >= 15500, qPrintable(QString::number(waited)));
+    // The stopped program is left in a process group of its own that nobody waits for, which the
+    // system ends with SIGHUP (and SIGCONT); it has stepped nothing.
+    ::kill(pid_t(instance), SIGCONT);
+    TRY_COMPARE_WITHIN(home.InstancePid(), 0, kStartMs);
+    QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
 }
 
 void TestCommands::printsAndEnds_withOrWithoutInstance_data()
@@ -460,8 +612,8 @@ void TestCommands::printsAndEnds_withOrWithoutInstance()
     const ProgramHome::Run run = home.RunToEnd(arguments, kRunMs);
     QCOMPARE(run.exitCode, exitCode);
     const auto isUsage = [](const QByteArray &text) {
-        return text.contains("Usage: varnatel") && text.contains("\n  --next ") &&
-               text.contains("\n  --back ") && text.contains("\n  --renew ") &&
+        return text.contains("Usage: varnatel") && text.contains("\n  --next[=N] ") &&
+               text.contains("\n  --back[=N] ") && text.contains("\n  --renew ") &&
                text.contains("\n  ADDRESS ") && text.contains("--help ") &&
                text.contains("--version ");
     };
@@ -481,10 +633,21 @@ void TestCommands::printsAndEnds_withOrWithoutInstance()
              running ? 1 : 0);
 }
 
-// As a global shortcut runs it: another program's window (the browser's, here a stand-in) has
-// the focus and keeps it while the command steps the series; an address brings Varnatel forward.
-void TestCommands::stepFromShortcut_focusStaysWithOtherWindow()
+void TestCommands::commandFromShortcut_leavesTheWindowAndTheFocusAlone_data()
 {
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("window behind another program's") << false;
+    QTest::newRow("window minimised") << true;
+}
+
+// As a global shortcut runs it: another program's window (the browser's, here a stand-in) has
+// the focus and keeps it while the commands step the series, fail (a browser that cannot be
+// started, no browser link to take from) and show their message; the window is neither raised
+// nor restored. Only an address brings Varnatel forward.
+void TestCommands::commandFromShortcut_leavesTheWindowAndTheFocusAlone()
+{
+    QFETCH(bool, minimised);
+
     ProgramHome &home = NewHome(kX11);
     const qint64 pid = StartReady(home).processId();
     WindowId main = 0;
@@ -504,71 +667,95 @@ void TestCommands::stepFromShortcut_focusStaysWithOtherWindow()
                      .value(0)) != 0,
         kRunMs);
     TRY_VERIFY_WITHIN(m_x.Activate(other), kRunMs);
+    if (minimised) {
+        m_x.Tool(QStringLiteral("xdotool"),
+                 {QStringLiteral("windowminimize"), QString::number(main)});
+        TRY_VERIFY_WITHIN(!m_x.Info(main) || !m_x.Info(main)->viewable, kRunMs);
+    }
     const auto active = [&] {
         return m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
     };
-    const QByteArray focused = active();
-    QCOMPARE(focused, QByteArray::number(other));
+    // Bottom to top, as the window manager stacks its clients.
+    const auto stacking = [&] {
+        return m_x.Tool(QStringLiteral("xprop"),
+                        {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    };
+    const auto above = [&](WindowId upper, WindowId lower) {
+        const QByteArray list = stacking();
+        const auto place = [&list](WindowId window) {
+            return list.indexOf("0x" + QByteArray::number(qulonglong(window), 16));
+        };
+        return place(lower) >= 0 && place(upper) > place(lower);
+    };
+    TRY_COMPARE_WITHIN(active(), QByteArray::number(other), kRunMs);
+    QVERIFY(above(other, main));
 
     for (const char *option : {"--next", "--next", "--back"}) {
         QCOMPARE(home.RunToEnd({QString::fromLatin1(option)}, kRunMs).exitCode, 0);
     }
     TRY_COMPARE_WITHIN(home.OpenedAddresses().size(), 3, kRunMs);
     QCOMPARE(home.OpenedAddresses().constLast(), QStringList{Picture("img008.jpg")});
-    QTest::qWait(300);
-    QCOMPARE(active(), focused);
+    // Failures, each with its message in the window's bar.
+    QCOMPARE(home.RunToEnd({QStringLiteral("--take")}, kRunMs).exitCode, 1);
+    QVERIFY(home.SetOpenerEnd("3"));
+    QCOMPARE(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode, 1);
+    QTest::qWait(500);
+    QCOMPARE(active(), QByteArray::number(other));
+    QVERIFY(above(other, main));
+    const std::optional<WindowInfo> info = m_x.Info(main);
+    QCOMPARE(info && info->viewable, !minimised);
 
+    QVERIFY(home.SetOpenerEnd({}));
     QCOMPARE(home.RunToEnd({Picture("img020.jpg")}, kRunMs).exitCode, 0);
     TRY_COMPARE_WITHIN(active(), QByteArray::number(main), kRunMs);
     KillProcess(browser);
 }
 
-// The version window showing: a command is refused at once with the reason; once it has
-// closed, the same command works.
-void TestCommands::versionWindow_refusesCommandsAtOnce()
+void TestCommands::startupError_refusesCommandsAtOnce_data()
 {
-    ProgramHome &home = NewHome(kX11);
-    const qint64 pid = StartReady(home).processId();
-    WindowId main = 0;
-    TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
-    QVERIFY(m_x.Click(main, kFreeArea, kRightButton));
-    QTest::qWait(300);
-    QVERIFY(m_x.Key({QStringLiteral("Down"), QStringLiteral("Return")}));
-    WindowId logo = 0;
-    TRY_VERIFY_WITHIN((logo = m_x.LogoWindowOf(pid)) != 0, kRunMs);
-
-    const ProgramHome::Run refused = home.RunToEnd({QStringLiteral("--next")}, kRunMs);
-    QCOMPARE(refused.exitCode, 1);
-    QCOMPARE(refused.err,
-             QByteArray("Varnatel is showing its version window; try again once it has closed.\n"));
-    QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
-
-    QVERIFY(m_x.Click(logo, kLogoBand, kLeftButton));
-    TRY_VERIFY_WITHIN(m_x.LogoWindowOf(pid) == 0, kRunMs);
-    TRY_VERIFY_WITHIN(home.RunToEnd({QStringLiteral("--next")}, kRunMs).exitCode == 0, kRunMs);
-    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img008.jpg")}}, kRunMs);
+    QTest::addColumn<bool>("commandStarts");
+    QTest::newRow("a later command") << false;
+    QTest::newRow("the command that starts it") << true;
 }
 
-// A start-up error's message box showing: a command is refused at once with the reason.
+// A start-up error's message box showing: a command is refused at once with the reason, also the
+// one that started the program, which ends at once while the box stays.
 void TestCommands::startupError_refusesCommandsAtOnce()
 {
+    QFETCH(bool, commandStarts);
     QTemporaryDir tree;
     const QString withoutLibrary =
         ProgramHome::CopyOfProgram(tree, QFileInfo(E2E_COMPONENT_LIBRARY).fileName(), QString());
     QVERIFY(!withoutLibrary.isEmpty());
     ProgramHome &home = NewHome(kX11);
-    QProcess &program = home.Start(withoutLibrary);
-    TRY_VERIFY_WITHIN(QFileInfo::exists(home.SocketFile()), kStartMs);
-
     ProgramHome::Run run;
-    TRY_VERIFY_WITHIN((run = home.RunToEnd({QStringLiteral("--next")}, kRunMs)).err != kStarting,
-                      kStartMs);
+    if (commandStarts) {
+        QProcess command;
+        DieWithTestProgram(command);
+        command.setProcessEnvironment(home.Environment());
+        command.start(withoutLibrary, {QStringLiteral("--next")});
+        // Ended at once, well before the splash and a command's wait would have passed.
+        QVERIFY(command.waitForFinished(kStartMs));
+        QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+        run.exitCode = command.exitCode();
+        run.err = command.readAllStandardError();
+    } else {
+        home.Start(withoutLibrary);
+        TRY_VERIFY_WITHIN(QFileInfo::exists(home.SocketFile()), kStartMs);
+        TRY_VERIFY_WITHIN(
+            (run = home.RunToEnd({QStringLiteral("--next")}, kRunMs)).err != kStarting, kStartMs);
+    }
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, QByteArray("Varnatel could not start; see its message.\n"));
-    QCOMPARE(program.state(), QProcess::Running);
+    // The message box is still up.
+    QVERIFY(home.InstancePid() > 0);
+    TRY_VERIFY_WITHIN(!m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                   QString::number(home.InstancePid())})
+                           .isEmpty(),
+                      kStartMs);
 }
 
-// A hung instance: the command says so and ends within about 3 s; its command is not carried
+// A hung instance: the command says so and ends within about 13 s; its command is not carried
 // out later when the instance comes back, and the next one is.
 void TestCommands::hungInstance_answeredWithinDeadline()
 {
@@ -583,8 +770,8 @@ void TestCommands::hungInstance_answeredWithinDeadline()
     ::kill(pid_t(pid), SIGCONT);
     QCOMPARE(hung.exitCode, 1);
     QCOMPARE(hung.err, kNoAnswer);
-    QVERIFY2(hung.milliseconds >= 2900 &&
-                 hung.milliseconds <= 3000 + 3 * answered.milliseconds + 1000,
+    QVERIFY2(hung.milliseconds >= kAnswerBoundMs - 100 &&
+                 hung.milliseconds <= kAnswerBoundMs + 3 * answered.milliseconds + 1000,
              qPrintable(QStringLiteral("ended after %1 ms; an answered command took %2 ms")
                             .arg(hung.milliseconds)
                             .arg(answered.milliseconds)));
@@ -598,36 +785,74 @@ void TestCommands::hungInstance_answeredWithinDeadline()
 void TestCommands::interruptedCommand_endsBySignal_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGINT (Ctrl+C)") << SIGINT;
-    QTest::newRow("SIGTERM") << SIGTERM;
-    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::addColumn<QString>("when");
+    const QString hung = QStringLiteral("before the instance acts");
+    const QString acted = QStringLiteral("after the step, while the browser starts");
+    const QString splash = QStringLiteral("during the splash of the program it started");
+    QTest::newRow("SIGINT (Ctrl+C), before the instance acts") << SIGINT << hung;
+    QTest::newRow("SIGTERM, before the instance acts") << SIGTERM << hung;
+    QTest::newRow("SIGHUP, before the instance acts") << SIGHUP << hung;
+    QTest::newRow("SIGINT (Ctrl+C), after the step") << SIGINT << acted;
+    QTest::newRow("SIGINT (Ctrl+C), during the splash of the program it started")
+        << SIGINT << splash;
 }
 
-// A command waiting for a hung instance's answer, interrupted: it ends by that very signal (a
-// shell sees 128 + its number, 130 for Ctrl+C), never as a success, and the instance, once it
-// runs again, carries out nothing of it: the next command is the first step.
+// A waiting command, interrupted: it ends by that very signal (a shell sees 128 + its number, 130
+// for Ctrl+C), never as a success. Before the instance acted on it, nothing of it is done: a hung
+// instance, once it runs again, carries out nothing of it, and a program that the command started
+// in the background shows its window and steps nothing. Once the instance has stepped (it waits
+// for the browser's start before it answers), the step stands.
 void TestCommands::interruptedCommand_endsBySignal()
 {
     QFETCH(int, signalNumber);
+    QFETCH(QString, when);
     ProgramHome &home = NewHome(kX11);
-    const qint64 pid = StartReady(home).processId();
-    ::kill(pid_t(pid), SIGSTOP);
+    const bool splash = when.startsWith(QStringLiteral("during the splash"));
+    const bool acted = when.startsWith(QStringLiteral("after the step"));
+    qint64 pid = 0;
+    if (!splash) {
+        pid = StartReady(home).processId();
+    }
+    if (acted) {
+        QVERIFY(home.SetOpenerEnd("hang"));
+    } else if (!splash) {
+        ::kill(pid_t(pid), SIGSTOP);
+    }
     QProcess &command = home.Start(ProgramHome::Program(), {QStringLiteral("--next")});
-    TRY_VERIFY_WITHIN(HasSocket(command.processId()), kRunMs);
+    if (splash) {
+        TRY_VERIFY_WITHIN(QFileInfo::exists(home.SocketFile()), kStartMs);
+        pid = home.InstancePid();
+        QVERIFY(pid > 0 && pid != command.processId());
+    } else if (acted) {
+        TRY_COMPARE_WITHIN(home.OpenedAddresses().size(), 1, kRunMs);
+    } else {
+        TRY_VERIFY_WITHIN(HasSocket(command.processId()), kRunMs);
+    }
     ::kill(pid_t(command.processId()), signalNumber);
     TRY_COMPARE_WITHIN(command.state(), QProcess::NotRunning, kRunMs);
-    ::kill(pid_t(pid), SIGCONT);
+    if (!splash && !acted) {
+        ::kill(pid_t(pid), SIGCONT);
+    }
     QCOMPARE(command.exitStatus(), QProcess::CrashExit);
     QCOMPARE(command.exitCode(), signalNumber);
 
-    const ProgramHome::Run next = home.RunToEnd({QStringLiteral("--next")}, kRunMs);
-    QCOMPARE(next.exitCode, 0);
-    QCOMPARE(next.out, Line("img008.jpg"));
-    TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img008.jpg")}}, kRunMs);
+    if (splash) {
+        WindowId main = 0;
+        TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
+        QTest::qWait(500);
+    }
+    QCOMPARE(home.OpenedAddresses(),
+             acted ? QList<QStringList>{{Picture("img008.jpg")}} : QList<QStringList>());
+    QVERIFY(home.SetOpenerEnd({}));
+    const char *next = acted ? "img009.jpg" : "img008.jpg";
+    const ProgramHome::Run run = home.RunToEnd({QStringLiteral("--next")}, kRunMs);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, Line(next));
+    QCOMPARE(home.OpenedAddresses().constLast(), QStringList{Picture(next)});
 }
 
 // A killed instance leaves its socket behind. While something else holds the lock, a command
-// finds nobody listening and says so within about 3 s; once the lock is free, the command starts
+// finds nobody listening and says so within about 13 s; once the lock is free, the command starts
 // Varnatel as usual, which replaces the stale socket and carries the command out.
 void TestCommands::staleSocket_deadlineThenFreshStart()
 {
@@ -638,23 +863,88 @@ void TestCommands::staleSocket_deadlineThenFreshStart()
     QVERIFY(QFileInfo::exists(home.SocketFile()));
 
     QProcess holder;
-    DieWithTestProgram(holder);
-    // flock itself holds the lock (-o: not the command it runs), so it ends with flock.
-    holder.start(QStringLiteral("flock"),
-                 {QStringLiteral("-x"), QStringLiteral("-o"), home.LockFile(),
-                  QStringLiteral("sleep"), QStringLiteral("60")});
-    QVERIFY(holder.waitForStarted(kRunMs));
+    QVERIFY(HoldLock(holder, home));
     TRY_VERIFY_WITHIN(home.RunToEnd({}, kRunMs).exitCode == 0 &&
                           home.RunToEnd({QStringLiteral("--next")}, kRunMs).err == kNoAnswer,
                       kRunMs);
     KillProcess(holder);
     QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
 
-    QProcess &fresh = home.Start(ProgramHome::Program(), {QStringLiteral("--next")});
+    home.Start(ProgramHome::Program(), {QStringLiteral("--next")});
     TRY_COMPARE_WITHIN(home.OpenedAddresses(), QList<QStringList>{{Picture("img008.jpg")}},
                        kStartMs);
-    QCOMPARE(fresh.state(), QProcess::Running);
+    QVERIFY(home.InstancePid() > 0);
     QCOMPARE(home.RunToEnd({QStringLiteral("--next")}, kRunMs).out, Line("img009.jpg"));
+}
+
+// An instance of the channel of lines that came before this version reads a request as a line:
+// the message is no request to it, so it closes the connection at once. A command, and a start
+// without arguments too, then ends at once with status 1 and says why, instead of waiting out
+// its deadline; nothing was carried out, and the instance was asked once.
+void TestCommands::otherVersionInstance_toldAtOnce()
+{
+    ProgramHome &home = NewHome(kX11);
+    QProcess holder;
+    QVERIFY(HoldLock(holder, home));
+
+    const sockaddr_un address = ChannelAddress(home);
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(::bind(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(server, 8) == 0);
+    std::atomic<int> lines = 0;
+    std::thread lineChannel([&] {
+        for (;;) {
+            const int connection = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) {
+                return;
+            }
+            QByteArray received;
+            char buffer[4096];
+            ssize_t size = 0;
+            while (!received.contains('\n') &&
+                   (size = ::recv(connection, buffer, sizeof buffer, 0)) > 0) {
+                received.append(buffer, size);
+            }
+            lines += received.contains('\n') ? 1 : 0;
+            ::close(connection);
+        }
+    });
+    const auto stopLineChannel = qScopeGuard([&] {
+        ::shutdown(server, SHUT_RDWR);
+        lineChannel.join();
+        ::close(server);
+        ::unlink(address.sun_path);
+    });
+
+    for (const QStringList &arguments : {QStringList{QStringLiteral("--next")}, QStringList{}}) {
+        const int before = lines;
+        const ProgramHome::Run run = home.RunToEnd(arguments, kRunMs);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, kOtherVersion + '\n');
+        QCOMPARE(lines - before, 1);
+    }
+    QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
+    KillProcess(holder);
+}
+
+// A start of the channel of lines before this version, and a message of a later version (a key
+// this one does not know), are answered at once with the line the channel of lines reads as a
+// failure and prints: the running instance of this version cannot read them, and carries out
+// nothing.
+void TestCommands::otherVersionStart_toldAtOnce()
+{
+    ProgramHome &home = NewHome(kX11);
+    StartReady(home);
+    const QByteArray answer = "failed " + kOtherVersion.toBase64() + '\n';
+    for (const QByteArray &request :
+         {QByteArray("next lang=en-US\n"),
+          Frame({{QStringLiteral("type"), QStringLiteral("next")}, {QStringLiteral("id"), 2}})}) {
+        std::unique_ptr<ChannelConnection> connection = Connect(home);
+        QVERIFY(connection);
+        QVERIFY(connection->Write(request));
+        QCOMPARE(connection->ReadLine(kRunMs), answer);
+    }
+    QCOMPARE(home.OpenedAddresses(), QList<QStringList>());
 }
 
 // The desktop entry's actions, run as a dock runs them, step the running instance.
@@ -715,10 +1005,13 @@ void TestCommands::silentConnections_closedAndRequestInPieces()
 
     std::unique_ptr<ChannelConnection> pieces = Connect(home);
     QVERIFY(pieces);
-    QVERIFY(pieces->Write("ne"));
+    const QByteArray request = Frame({{QStringLiteral("type"), QStringLiteral("next")}});
+    QVERIFY(pieces->Write(request.left(6)));
     QTest::qWait(100);
-    QVERIFY(pieces->Write("xt\n"));
-    QCOMPARE(pieces->ReadLine(kRunMs), "done " + Picture("img008.jpg").toUtf8().toBase64() + '\n');
+    QVERIFY(pieces->Write(request.mid(6)));
+    QCOMPARE(pieces->ReadMessage(kRunMs),
+             std::optional(QJsonObject{{QStringLiteral("result"), QStringLiteral("done")},
+                                       {QStringLiteral("text"), Picture("img008.jpg")}}));
 }
 
 // The instance runs out of descriptors under a flood of silent connections: it does not spin,
@@ -764,11 +1057,7 @@ void TestCommands::connectLoop_everyLaterStartHeard()
     ProgramHome &home = NewHome(kX11);
     StartReady(home);
 
-    const QByteArray path = QFile::encodeName(home.SocketFile());
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    QVERIFY(std::size_t(path.size()) < sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const sockaddr_un address = ChannelAddress(home);
     std::atomic<bool> stop = false;
     std::thread hammer([&] {
         while (!stop) {

@@ -56,9 +56,17 @@ constexpr QPoint kLogoBand{256, 64};
 constexpr QRect kLogoMessage{67, 40, 83, 13};
 
 constexpr int kLeftButton = 1;
+/// "Version", the popup menu's first item, lies this far below the menu's top edge at 1x.
+constexpr int kVersionItemTop = 10;
 constexpr int kRightButton = 3;
 
 /// How many pixels of the image have the address box's highlight colour.
+/// Where to click "Version" in the popup menu whose client area is menu.
+QPoint VersionItem(const QRect &menu)
+{
+    return {menu.center().x(), menu.top() + kVersionItemTop};
+}
+
 int HighlightPixels(const QImage &image)
 {
     const QRgb highlight = qRgb(0, 90, 160);
@@ -224,6 +232,8 @@ private slots:
     void killedStart_nextStartTakesOverItsLock();
     void everyStateEndsOnRequest_data();
     void everyStateEndsOnRequest();
+    void everyStateAnswersACommandFromOutside_data();
+    void everyStateAnswersACommandFromOutside();
     void drop_replacesWholeAddress_data();
     void drop_replacesWholeAddress();
     void hint_staysInsideItsWindow_data();
@@ -398,30 +408,12 @@ bool TestEndToEnd::SetAddress(WindowId main, const QString &text) const
 
 QString TestEndToEnd::AddressText(WindowId main) const
 {
-    // The keys go to the active window: they wait until the click has made the main window
-    // active (after a drag, another program may still be).
-    const auto active = [&] {
-        return m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed() ==
-               QByteArray::number(main);
-    };
-    if (!m_x.Click(main, kAddressBox, kLeftButton) || !WaitUntil(active, kAnswerMs) ||
-        !m_x.Key({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")})) {
-        return QStringLiteral("<the address box could not be copied>");
-    }
-    return ClipboardText();
+    return m_x.CopyText(main, kAddressBox, QStringLiteral(E2E_CLIPBOARD_TEXT));
 }
 
 QString TestEndToEnd::ClipboardText() const
 {
-    QProcess reader;
-    DieWithTestProgram(reader);
-    reader.setProcessEnvironment(m_x.Environment());
-    reader.start(QStringLiteral(E2E_CLIPBOARD_TEXT), {});
-    if (!reader.waitForFinished(kAnswerMs)) {
-        KillProcess(reader);
-        return QStringLiteral("<the clipboard could not be read>");
-    }
-    return QString::fromUtf8(reader.readAllStandardOutput());
+    return m_x.ClipboardText(QStringLiteral(E2E_CLIPBOARD_TEXT));
 }
 
 // The program finds its library and its translations beside it: a copy in a tree of its own,
@@ -793,7 +785,7 @@ void TestEndToEnd::versionItem_hidesMainWindowWhileVersionShows()
     // seen.
     QElapsedTimer chosen;
     chosen.start();
-    QVERIFY(m_x.ClickAt(menu->client.center(), kLeftButton));
+    QVERIFY(m_x.ClickAt(VersionItem(menu->client), kLeftButton));
 
     WindowId logo = 0;
     TRY_VERIFY2_WITHIN((logo = m_x.LogoWindowOf(pid)) != 0, "no version window", kAnswerMs);
@@ -1016,7 +1008,7 @@ void TestEndToEnd::everyStateEndsOnRequest()
         }
         if (state == kVersionDisplay) {
             const std::optional<WindowInfo> menu = m_x.Info(PopupOf(pid));
-            QVERIFY(menu && m_x.ClickAt(menu->client.center(), kLeftButton));
+            QVERIFY(menu && m_x.ClickAt(VersionItem(menu->client), kLeftButton));
             TRY_VERIFY_WITHIN((target = m_x.LogoWindowOf(pid)) != 0 && !IsViewable(main),
                               kAnswerMs);
         }
@@ -1070,6 +1062,114 @@ void TestEndToEnd::everyStateEndsOnRequest()
     QCOMPARE(::kill(pid_t(next.processId()), SIGTERM), 0);
     TRY_COMPARE_WITHIN(next.state(), QProcess::NotRunning, kAnswerMs);
     QCOMPARE(next.exitCode(), 0);
+}
+
+void TestEndToEnd::everyStateAnswersACommandFromOutside_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("err");
+
+    // The splash is a state of the start-up, which tst_frm_main asks in; here it may end
+    // before a command arrives.
+    for (const QString &state : {kIdle, kPopupOpen, kEditMenuOpen, kVersionDisplay}) {
+        QTest::newRow(qPrintable(state)) << state << 0 << QByteArray();
+    }
+    QTest::newRow(qPrintable(kStartupError))
+        << kStartupError << 1 << QByteArray("Varnatel could not start; see its message.\n");
+}
+
+// A command from outside (here `varnatel --next`, as a global shortcut runs it) in every state
+// of the running program: refused at once with the reason after a start-up error; carried out
+// while the main window is up, with a menu open too; during the version display the version
+// window closes as a click would, the main window shows again without taking the keyboard from
+// the window the user is in, and then the command runs. Later shows of the main window
+// activate it as before.
+void TestEndToEnd::everyStateAnswersACommandFromOutside()
+{
+    QFETCH(QString, state);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, err);
+
+    const QString stepped = QStringLiteral("https://example.com/gallery/img008.jpg");
+    ProgramHome &home =
+        NewHomeWith("[SYSTEM]\nWEB-ADDRESS=https://example.com/gallery/img007.jpg\n");
+    QTemporaryDir tree;
+    const QString program =
+        state == kStartupError ? CopyOfProgram(tree, QString()) : ProgramHome::Program();
+    QVERIFY(!program.isEmpty());
+    const qint64 pid = home.Start(program).processId();
+    WindowId main = 0;
+    if (state == kStartupError) {
+        TRY_VERIFY_WITHIN(MessageBoxOf(pid) != 0, kStartMs);
+    } else {
+        TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
+    }
+    if (state == kPopupOpen || state == kVersionDisplay) {
+        QVERIFY(m_x.Click(main, kFreeArea, kRightButton));
+    } else if (state == kEditMenuOpen) {
+        QVERIFY(m_x.Click(main, kAddressBox, kRightButton));
+    }
+    if (state == kPopupOpen || state == kEditMenuOpen || state == kVersionDisplay) {
+        TRY_VERIFY2_WITHIN(PopupOf(pid) != 0, "no menu opened", kAnswerMs);
+    }
+    const auto active = [this] {
+        return m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
+    };
+    // The user has gone on to another program's window (the browser's, here a stand-in).
+    QProcess browser;
+    DieWithTestProgram(browser);
+    WindowId other = 0;
+    if (state == kVersionDisplay) {
+        const std::optional<WindowInfo> menu = m_x.Info(PopupOf(pid));
+        QVERIFY(menu && m_x.ClickAt(VersionItem(menu->client), kLeftButton));
+        TRY_VERIFY_WITHIN(m_x.LogoWindowOf(pid) != 0 && !IsViewable(main), kAnswerMs);
+        browser.setProcessEnvironment(m_x.Environment());
+        browser.start(QStringLiteral("xmessage"),
+                      {QStringLiteral("-title"), QStringLiteral("stand-in browser"),
+                       QStringLiteral("a page of the series")});
+        QVERIFY(browser.waitForStarted(kAnswerMs));
+        TRY_VERIFY_WITHIN(
+            (other = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                 QStringLiteral("^stand-in browser$")})
+                         .value(0)) != 0,
+            kAnswerMs);
+        TRY_VERIFY_WITHIN(m_x.Activate(other), kAnswerMs);
+        TRY_COMPARE_WITHIN(active(), QByteArray::number(other), kAnswerMs);
+    }
+    Shot(QStringLiteral("1-state"));
+
+    const ProgramHome::Run run = home.RunToEnd({QStringLiteral("--next")}, kStartMs);
+    QVERIFY2(run.ended, run.err.constData());
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.out, exitCode == 0 ? stepped.toUtf8() + '\n' : QByteArray());
+    TRY_COMPARE_WITHIN(home.OpenedAddresses(),
+                       exitCode == 0 ? QList<QStringList>{{stepped}} : QList<QStringList>(),
+                       kAnswerMs);
+    Shot(QStringLiteral("2-after"));
+    if (state != kVersionDisplay) {
+        return;
+    }
+    QCOMPARE(m_x.LogoWindowOf(pid), WindowId(0));
+    TRY_VERIFY_WITHIN(IsViewable(main), kAnswerMs);
+    // Where it comes in the stacking order is the window manager's to say (openbox maps every
+    // window on top); the keyboard stays with the user's window.
+    QTest::qWait(kSettleMs);
+    QCOMPARE(active(), QByteArray::number(other));
+
+    // The user's own Version, closed by a click, brings the main window back active.
+    QVERIFY(m_x.Activate(main));
+    QVERIFY(m_x.Click(main, kFreeArea, kRightButton));
+    TRY_VERIFY2_WITHIN(PopupOf(pid) != 0, "no menu opened", kAnswerMs);
+    const std::optional<WindowInfo> menu = m_x.Info(PopupOf(pid));
+    QVERIFY(menu && m_x.ClickAt(VersionItem(menu->client), kLeftButton));
+    WindowId logo = 0;
+    TRY_VERIFY_WITHIN((logo = m_x.LogoWindowOf(pid)) != 0, kAnswerMs);
+    QVERIFY(m_x.Click(logo, kLogoBand, kLeftButton));
+    TRY_VERIFY_WITHIN(IsViewable(main), kAnswerMs);
+    TRY_COMPARE_WITHIN(active(), QByteArray::number(main), kAnswerMs);
+    KillProcess(browser);
 }
 
 WindowId TestEndToEnd::StartMain(ProgramHome &home, qint64 *pid)

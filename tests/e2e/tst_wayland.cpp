@@ -4,6 +4,7 @@
 // it must run, open and store as ever, and never overwrite the stored placement. Screenshots
 // of mutter's screen go to <build>/wayland-shots.
 
+#include "message_ground.h"
 #include "missing_tool.h"
 #include "program_home.h"
 #include "wall_clock_wait.h"
@@ -21,6 +22,7 @@
 
 using namespace varnatel;
 using namespace varnatel::e2e;
+using namespace varnatel::xtest;
 
 namespace {
 
@@ -37,6 +39,8 @@ const QColor kPurple(128, 0, 128);
 // Positions in the main window's client area, and the point LogoBandOnScreen finds in the
 // splash (its band begins 240 pixels from the left), in pixels.
 constexpr QPoint kNextButton{322, 75};
+constexpr int kButtonsTop = 60;
+constexpr int kButtonsBottom = 90;
 constexpr QPoint kFreeArea{380, 95};
 constexpr QPoint kLogoBand{240 + 12, 50};
 
@@ -297,9 +301,9 @@ void TestWayland::xwayland_keepsEveryPromise()
     QCOMPARE(home.Log(), QByteArray());
 }
 
-// Wayland without X11: the program runs natively; NEXT hands the stepped address to the
-// browser; the version display leaves the main window where it is; a close stores address
-// and width but leaves the stored place alone.
+// Wayland without X11: the program runs natively; a message opens under the buttons and moves
+// no control; NEXT hands the stepped address to the browser; the version display leaves the
+// main window where it is; a close stores address and width but leaves the stored place alone.
 void TestWayland::pureWayland_runsAndKeepsStoredPlacement()
 {
     ProgramHome &home = NewHome(m_session.ProgramEnvironment(WaylandSession::WithoutXwayland));
@@ -317,10 +321,25 @@ void TestWayland::pureWayland_runsAndKeepsStoredPlacement()
     QVERIFY(m_session.XwaylandWindowsOf(program.processId()).isEmpty());
     Shot(QStringLiteral("2-main-window"));
 
+    // A message (nothing to take from a browser): the compositor places the window, so the bar
+    // stands under the buttons and the window grows downwards; no control moves on the screen.
+    const QRect buttonRow(client.topLeft() + QPoint(0, kButtonsTop),
+                          QSize(client.width(), kButtonsBottom - kButtonsTop));
+    const QImage buttons = m_session.Screen().copy(buttonRow);
+    QCOMPARE(home.RunToEnd({QStringLiteral("--take")}, kAnswerMs).exitCode, 1);
+    QRect ground;
+    TRY_VERIFY2_WITHIN(!(ground = MessageGroundIn(m_session.Screen())).isEmpty(), "no message",
+                       kAnswerMs);
+    Shot(QStringLiteral("2-message"));
+    QVERIFY(ground.top() > buttonRow.bottom());
+    QCOMPARE(m_session.Screen().copy(buttonRow), buttons);
+
+    // NEXT takes the message away.
     QVERIFY(m_session.Click(client.topLeft() + kNextButton, kLeftButton));
     TRY_COMPARE_WITHIN(
         home.OpenedAddresses(),
         QList<QStringList>{{QStringLiteral("https://example.com/photos/img0100.jpg")}}, kAnswerMs);
+    TRY_COMPARE_WITHIN(MainClientNow(), client, kAnswerMs);
 
     // "Version" from the popup: the version window shows while the main window stays put.
     QVERIFY(m_session.Click(client.topLeft() + kFreeArea, kRightButton));

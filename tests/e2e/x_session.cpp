@@ -1,6 +1,7 @@
 #include "x_session.h"
 
 #include "child_process.h"
+#include "wall_clock_wait.h"
 
 #include <QRegularExpression>
 
@@ -30,6 +31,28 @@ QString Coordinate(int value)
 }
 
 } // namespace
+
+QString XSession::ClipboardText(const QString &reader) const
+{
+    QByteArray text;
+    if (!RunTool(reader, {}, Environment(), kToolMs, &text)) {
+        return QStringLiteral("<the clipboard could not be read>");
+    }
+    return QString::fromUtf8(text);
+}
+
+QString XSession::CopyText(WindowId window, QPoint clientPosition, const QString &reader) const
+{
+    const auto active = [&] {
+        return Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed() ==
+               QByteArray::number(window);
+    };
+    if (!Click(window, clientPosition, 1) || !xtest::WaitUntil(active, kToolMs) ||
+        !Key({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")})) {
+        return QStringLiteral("<the text could not be copied>");
+    }
+    return ClipboardText(reader);
+}
 
 QStringList XSession::MissingTools()
 {

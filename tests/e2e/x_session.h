@@ -87,6 +87,15 @@ public:
     /// Makes the window the active one, as a click on its frame would.
     bool Activate(WindowId window) const;
 
+    /// The clipboard's text as the reader program (e2e_clipboard_text) prints it; a text in
+    /// "<" and ">" that says so when it cannot be read.
+    QString ClipboardText(const QString &reader) const;
+    /// The whole text of the text field at the position of the window's client area, copied as
+    /// a user copies it: a click into it, then Ctrl+A and Ctrl+C once the window is the active
+    /// one (after a drag, another program may still be), then read from the clipboard.
+    /// Example: CopyText(main, {190, 42}, E2E_CLIPBOARD_TEXT) gives the address box's text.
+    QString CopyText(WindowId window, QPoint clientPosition, const QString &reader) const;
+
     /// Saves the whole screen as a PNG file at path.
     bool Screenshot(const QString &path) const;
 

@@ -36,13 +36,32 @@ struct FakeState
     bool failWithStdException = false;
     QString refuseAddress;           ///< OpenAddress throws for this address
     std::optional<QPoint> placement; ///< where RestorePlacement puts the window, if anywhere
+    std::optional<QPoint> savedPlace; ///< where the window stood when SavePlacement was called
     QString refusal = QStringLiteral("Only http and https addresses can be opened.");
     int refusalNumber = ComponentError::kInvalidArgument;
     QString profilePath = FakeProfilePath();
     bool readFails = false;  ///< GetValue reports no success
     bool writeFails = false; ///< PutValue reports no success
+    QString browserAddress;  ///< what TakeBrowserAddress finds
     /// Whom OpenAddress's later failures go to, as the window named it.
     std::function<void(const QString &)> openFailureReceiver;
+    /// The page search running now, as the window started it: its candidates and receivers,
+    /// for the test to answer; none once it has ended or was cancelled.
+    struct PageSearch
+    {
+        QStringList candidates;
+        std::function<void(int)> asking;
+        std::function<void(const PageSearchResult &)> done;
+    };
+    std::optional<PageSearch> pageSearch;
+
+    /// Ends the running page search with the result, as the library does.
+    void AnswerPageSearch(const PageSearchResult &result)
+    {
+        const PageSearch search = *pageSearch;
+        pageSearch.reset();
+        search.done(result);
+    }
 
     void Call(const QString &entry)
     {
@@ -135,10 +154,32 @@ public:
         m_state.openFailureReceiver = std::move(receiver);
     }
 
+    QString TakeBrowserAddress() override
+    {
+        m_state.Call(QStringLiteral("TakeBrowserAddress"));
+        return m_state.browserAddress;
+    }
+
     QString ProfilePath() override
     {
         m_state.Call(QStringLiteral("ProfilePath"));
         return m_state.profilePath;
+    }
+
+    void FindPresentPage(QStringList candidates, std::function<void(int)> asking,
+                         std::function<void(const PageSearchResult &)> done) override
+    {
+        m_state.Call(QStringLiteral("FindPresentPage ") + candidates.join(u' '));
+        m_state.pageSearch = FakeState::PageSearch{candidates, std::move(asking), std::move(done)};
+    }
+
+    void CancelPageSearch() override
+    {
+        // Only a search that runs is cancelled: the log shows what the window ended.
+        if (m_state.pageSearch) {
+            m_state.Call(QStringLiteral("CancelPageSearch"));
+        }
+        m_state.pageSearch.reset();
     }
 
 private:
@@ -170,6 +211,7 @@ public:
     void SavePlacement(QWidget *window, QString file, QVariant &) override
     {
         m_state.Call(QStringLiteral("SavePlacement %1 %2").arg(window->objectName(), file));
+        m_state.savedPlace = window->pos();
     }
 
     void RestorePlacement(QWidget *window, QString file, std::int32_t &mode, QVariant &) override

@@ -6,10 +6,12 @@
 #include "frm_main.h"
 #include "remote_commands.h"
 #include "startup_messages.h"
+#include "step_address_number.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QDir>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +22,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -36,6 +39,8 @@ namespace {
 
 const QString kPath = FakeProfilePath();
 const QString kHome = QStringLiteral("https://www.example.com/tovrane/img001.jpg");
+/// The keys of "SYSTEM" that a close stores: TEXT-WIDTH, WEB-ADDRESS, STEP-SIZE, SKIP-MISSING.
+constexpr qsizetype kStoredKeys = 4;
 
 ApplicationObject TestApplication()
 {
@@ -58,11 +63,11 @@ frmMain *FindForm()
     return nullptr;
 }
 
-/// The answer CarryOut gives, waited for as a later start waits.
+/// The answer the window's commands from outside give, waited for as a later start waits.
 std::optional<ChannelAnswer> AnswerOf(frmMain &form, const ChannelRequest &request)
 {
     std::optional<ChannelAnswer> answer;
-    CarryOut(form, request, [&answer](const ChannelAnswer &given) { answer = given; });
+    form.Commands().CarryOut(request, [&answer](const ChannelAnswer &given) { answer = given; });
     if (!QTest::qWaitFor([&answer] { return answer.has_value(); },
                          2 * kBrowserStartMilliseconds + 5000)) {
         qWarning("no answer");
@@ -169,6 +174,65 @@ void SelectWithKeys(QLineEdit &box, int start, int length)
     }
 }
 
+/// The text of the command's outcome the message bar shows; empty when it shows none.
+QString OutcomeShown(QWidget &form)
+{
+    const auto *row = form.findChild<QWidget *>(QStringLiteral("outcomeMessage"));
+    return row && row->isVisible() ? row->accessibleName() : QString();
+}
+
+/// The popup menu's item of that name, the menu opened once (it is made at its first opening)
+/// and closed again.
+QAction *PopupItem(QWidget &form, const QString &name)
+{
+    auto *menu = form.findChild<QMenu *>(QStringLiteral("StdPopUp"));
+    if (!menu) {
+        QTest::mouseClick(form.windowHandle(), Qt::RightButton, {},
+                          QPoint(form.width() - 5, form.height() - 5));
+        if (!QTest::qWaitFor([&] { return (menu = form.findChild<QMenu *>(
+                                               QStringLiteral("StdPopUp"))) != nullptr; })) {
+            return nullptr;
+        }
+        menu->hide();
+    }
+    return menu->findChild<QAction *>(name);
+}
+
+/// Chooses the step size in the popup menu: one of its sizes, or another one typed into its
+/// dialog.
+bool ChooseStepSize(QWidget &form, int size)
+{
+    QAction *usual = PopupItem(form, QStringLiteral("popStepSize%1").arg(size));
+    if (usual) {
+        usual->trigger();
+        return true;
+    }
+    QAction *other = PopupItem(form, QStringLiteral("popStepSizeOther"));
+    if (!other) {
+        return false;
+    }
+    other->trigger();
+    QInputDialog *dialog = nullptr;
+    if (!QTest::qWaitFor([&] {
+            dialog = form.findChild<QInputDialog *>(QStringLiteral("stepSizeDialog"));
+            return dialog && dialog->isVisible();
+        })) {
+        return false;
+    }
+    dialog->setIntValue(size);
+    dialog->accept();
+    return true;
+}
+
+/// The request of a command from outside: "n" --next, "b" --back, "n=3" --next=3.
+ChannelRequest StepRequest(const QString &command, const QStringList &languages = {})
+{
+    return {command.startsWith(u'b') ? ChannelRequest::Kind::Back : ChannelRequest::Kind::Next,
+            {},
+            languages,
+            command.contains(u'=') ? command.section(u'=', 1).toInt() : 0};
+}
+
 } // namespace
 
 class FrmMainTest : public QObject
@@ -244,6 +308,8 @@ private Q_SLOTS:
     void commands_data();
     void commands();
     void stepCanBeUndoneInTheBox();
+    void undoBringsBackTheAddressWithItsChoice_data();
+    void undoBringsBackTheAddressWithItsChoice();
     void chosenRunIsStepped_data();
     void chosenRunIsStepped();
     void choiceLastsUntilAnEditOrAnotherSelection_data();
@@ -255,12 +321,23 @@ private Q_SLOTS:
     void stepKeepsTheNumberInSight();
     void commandsFromOutsideAnswerAsClicks_data();
     void commandsFromOutsideAnswerAsClicks();
-    void commandsFromOutsideRefusedWhileBusy();
+    void takeAsksTheComponents_data();
+    void takeAsksTheComponents();
+    void commandsFromOutsideInEveryStage_data();
+    void commandsFromOutsideInEveryStage();
     void eachCommandAnswersForItselfBesideALastingCondition();
     void answersInTheCallersLanguage_data();
     void answersInTheCallersLanguage();
+    void takeWithoutABrowserAnswersInTheCallersLanguage_data();
+    void takeWithoutABrowserAnswersInTheCallersLanguage();
     void everyFailureIsToldInTheMessageBar_data();
     void everyFailureIsToldInTheMessageBar();
+    void messageGoesOnceItIsNoLongerTrue_data();
+    void messageGoesOnceItIsNoLongerTrue();
+    void toolTipsNeverCoverAMessage_data();
+    void toolTipsNeverCoverAMessage();
+    void messageBarMovesNoControl_data();
+    void messageBarMovesNoControl();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data();
     void failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd();
     void popupOnlyOnRightReleaseOverFreeArea_data();
@@ -282,6 +359,15 @@ private Q_SLOTS:
     void controlGeometryFollowsStoredWidth_data();
     void controlGeometryFollowsStoredWidth();
     void stageFollowsWhatIsOnScreen();
+    void stepByNWherever_data();
+    void stepByNWherever();
+    void stepSettingsKeepWhatWasRead_data();
+    void stepSettingsKeepWhatWasRead();
+    void skippingLandsOnTheFirstPageThere_data();
+    void skippingLandsOnTheFirstPageThere();
+    void searchEndsWithoutOpening_data();
+    void searchEndsWithoutOpening();
+    void searchSaysWhatItLooksForAfterAMoment();
 };
 
 void FrmMainTest::startUpAndLoadCallTheComponentsInOrder()
@@ -302,6 +388,12 @@ void FrmMainTest::startUpAndLoadCallTheComponentsInOrder()
         QStringLiteral("Profile.Release"),
         QStringLiteral("Profile"),
         QStringLiteral("GetValue %1 SYSTEM WEB-ADDRESS default=\"%2\"").arg(kPath, kHome),
+        QStringLiteral("Profile.Release"),
+        QStringLiteral("Profile"),
+        QStringLiteral("GetValue %1 SYSTEM STEP-SIZE default=\"1\"").arg(kPath),
+        QStringLiteral("Profile.Release"),
+        QStringLiteral("Profile"),
+        QStringLiteral("GetValue %1 SYSTEM SKIP-MISSING default=\"0\"").arg(kPath),
         QStringLiteral("Profile.Release"),
         QStringLiteral("RestorePlacement frmMain %1 4").arg(kPath),
         QStringLiteral("SetWindowOption handle True"),
@@ -330,6 +422,12 @@ void FrmMainTest::closingStoresPlacementWidthAndAddressThenReleasesComponents()
         QStringLiteral("Profile.Release"),
         QStringLiteral("Profile"),
         QStringLiteral("PutValue %1 SYSTEM WEB-ADDRESS \" edited, never opened ;#= \"").arg(kPath),
+        QStringLiteral("Profile.Release"),
+        QStringLiteral("Profile"),
+        QStringLiteral("PutValue %1 SYSTEM STEP-SIZE \"1\"").arg(kPath),
+        QStringLiteral("Profile.Release"),
+        QStringLiteral("Profile"),
+        QStringLiteral("PutValue %1 SYSTEM SKIP-MISSING \"0\"").arg(kPath),
         QStringLiteral("Profile.Release"),
         QStringLiteral("SysWindow.Release"),
         QStringLiteral("SysApplication.Release"),
@@ -484,6 +582,97 @@ void FrmMainTest::stepCanBeUndoneInTheBox()
     QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/a7.png"));
 }
 
+void FrmMainTest::undoBringsBackTheAddressWithItsChoice_data()
+{
+    // selected: the stored address with the user's selection in "[" and "]" (none: nothing is
+    // chosen); button: the step clicked; how: Ctrl+Z (Ctrl+Shift+Z) in the box, the box's edit
+    // menu, or Ctrl+Z where the click left the focus; redo: undone, then done again; boxAfter:
+    // the box at the end, the chosen run in "[" and "]".
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("redo");
+    QTest::addColumn<QString>("boxAfter");
+
+    const QString month = QStringLiteral("https://e.com/2024/[05]/img007.jpg");
+    const QString plain = QStringLiteral("https://e.com/2024/05/img007.jpg");
+    for (const char *how : {"keys in the box", "edit menu", "keys on the button"}) {
+        QTest::addRow("%s, a chosen number", how) << month << 2 << how << false << month;
+        QTest::addRow("%s, nothing chosen", how) << plain << 1 << how << false << plain;
+    }
+    for (const char *how : {"keys in the box", "edit menu"}) {
+        QTest::addRow("%s, undone and done again", how)
+            << month << 2 << how << true << QStringLiteral("https://e.com/2024/[06]/img007.jpg");
+    }
+}
+
+// Every way of undoing a step gives the same: the address before it, with the number that was
+// chosen in it (or none), wherever the focus is in the window; a redo gives the step back with
+// its chosen number.
+void FrmMainTest::undoBringsBackTheAddressWithItsChoice()
+{
+    QFETCH(QString, selected);
+    QFETCH(int, button);
+    QFETCH(QString, how);
+    QFETCH(bool, redo);
+    QFETCH(QString, boxAfter);
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), ReadMarked(selected).address}});
+    started.LoadAndShow();
+    if (selected.contains(u'[')) {
+        started.Select(selected);
+    }
+    QAbstractButton *step = started.Button(button);
+    QTest::mouseClick(step, Qt::LeftButton);
+    QVERIFY(started.Box()->text() != ReadMarked(selected).address);
+    // The edit menu's item by Qt's own words for it ("&Undo", then a tab and the key).
+    const auto fromEditMenu = [&](const char *item) -> QAction * {
+        const QPoint centre = started.Box()->rect().center();
+        QContextMenuEvent menuRequest(QContextMenuEvent::Keyboard, centre,
+                                      started.Box()->mapToGlobal(centre));
+        QApplication::sendEvent(started.Box(), &menuRequest);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        const QString text = QCoreApplication::translate("QLineEdit", item);
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+            if (action->text().section(u'\t', 0, 0) == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    };
+    const auto undoOrRedo = [&](bool again) {
+        if (how == u"keys in the box") {
+            started.Box()->setFocus();
+            QTest::keyClick(started.Box(), Qt::Key_Z,
+                            again ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        } else if (how == u"edit menu") {
+            QAction *item = fromEditMenu(again ? "&Redo" : "&Undo");
+            if (item && item->isEnabled()) {
+                item->trigger();
+            }
+            if (QWidget *menu = QApplication::activePopupWidget()) {
+                menu->close();
+            }
+        } else {
+            step->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(started.form->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+        }
+    };
+    undoOrRedo(false);
+    if (redo) {
+        QCOMPARE(MarkedText(*started.MarkingBox()), selected);
+        undoOrRedo(true);
+    }
+    QCOMPARE(MarkedText(*started.MarkingBox()), boxAfter);
+    // The choice is the one the steps go by, and nothing more was opened.
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")).size(), 1);
+    const Marked after = ReadMarked(boxAfter);
+    std::u16string stepped = after.address.toStdU16String();
+    QVERIFY(after.start < 0 ? StepAddressNumber(stepped, +1)
+                            : StepDigitRun(stepped, std::size_t(after.start), +1).has_value());
+    QCOMPARE(started.Button(2)->accessibleDescription(), QString::fromStdU16String(stepped));
+}
+
 void FrmMainTest::chosenRunIsStepped_data()
 {
     // selected: the stored address with the user's selection in "[" and "]"; commands: B and N
@@ -593,7 +782,7 @@ void FrmMainTest::choiceLastsUntilAnEditOrAnotherSelection_data()
     QTest::newRow("a selection of the same run") << "same" << month;
     QTest::newRow("a character typed")
         << "type" << QStringLiteral("https://e.com/2024/05/img008.jpgx");
-    QTest::newRow("Ctrl+Z") << "undo" << classic;
+    QTest::newRow("Ctrl+Z of an edit brings it back with the address") << "undo" << month;
     QTest::newRow("another address from outside")
         << "address" << QStringLiteral("https://e.com/2024/05/img010.jpg");
     QTest::newRow("a selection of another run")
@@ -603,7 +792,7 @@ void FrmMainTest::choiceLastsUntilAnEditOrAnotherSelection_data()
 
 // The chosen run lasts through caret moves, the focus leaving and coming back (which selects the
 // whole address) and a selection of the same run; an edit, another address or a selection that
-// chooses another run or none ends it.
+// chooses another run or none ends it; Ctrl+Z of the edit brings it back with the address.
 void FrmMainTest::choiceLastsUntilAnEditOrAnotherSelection()
 {
     QFETCH(QString, what);
@@ -803,7 +992,8 @@ void FrmMainTest::commandsFromOutsideAnswerAsClicks_data()
     const QString stepped = QStringLiteral("http://e.com/p/a08.png");
     const QString noNumber =
         QStringLiteral("BACK and NEXT step the number just before the file name's extension "
-                       "(img007.jpg); this address has none. Select the number to step.");
+                       "(img007.jpg); this address has none. Select the number to step, or "
+                       "choose one with Alt+Up.");
     using Result = ChannelAnswer::Result;
     QTest::newRow("NEXT") << numbered << false << ChannelRequest{Kind::Next, {}}
                           << ChannelAnswer{Result::Done, stepped} << stepped
@@ -819,7 +1009,8 @@ void FrmMainTest::commandsFromOutsideAnswerAsClicks_data()
     QTest::newRow("RENEW without a browser")
         << numbered << true << ChannelRequest{Kind::Renew, {}}
         << ChannelAnswer{Result::Failed,
-                         QStringLiteral("The browser could not be started: xdg-open was not found.")}
+                         QStringLiteral(
+                             "The browser could not be started: xdg-open was not found.")}
         << numbered << QStringList{"OpenAddress \"" + numbered + "\""};
     QTest::newRow("an address") << numbered << false << ChannelRequest{Kind::Address, stepped}
                                 << ChannelAnswer{Result::Done, stepped} << stepped << QStringList{};
@@ -859,30 +1050,147 @@ void FrmMainTest::commandsFromOutsideAnswerAsClicks()
     QCOMPARE(started.Box()->text(), address);
 }
 
-// Before the window is loaded and while the version window shows, a command is refused with
-// the reason and changes nothing; bringing the window forward is never refused.
-void FrmMainTest::commandsFromOutsideRefusedWhileBusy()
+void FrmMainTest::takeAsksTheComponents_data()
 {
-    const ChannelRequest next{ChannelRequest::Kind::Next, {}};
-    Started notLoaded;
-    using Result = ChannelAnswer::Result;
-    QCOMPARE(AnswerOf(*notLoaded.form, next),
-             (ChannelAnswer{Result::Failed, QStringLiteral("Varnatel is still starting; try again "
-                                                           "once its window shows.")}));
-    QCOMPARE(AnswerOf(*notLoaded.form, ChannelRequest{}), (ChannelAnswer{Result::Done, {}}));
+    QTest::addColumn<bool>("fromOutside");
+    QTest::addColumn<QString>("browserAddress");
 
-    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("http://e.com/p/a07.png")}});
+    const QString shown = QStringLiteral("https://e.com/p/a12.png");
+    QTest::newRow("Ctrl+T, a web page") << false << shown;
+    QTest::newRow("Ctrl+T, none") << false << QString();
+    QTest::newRow("--take, a web page") << true << shown;
+    QTest::newRow("--take, none") << true << QString();
+}
+
+// Ctrl+T and --take ask the component library for the browser's address, as opening goes
+// through it: the address comes into the box as if typed (Ctrl+Z takes it back); none leaves the
+// box as it was and says so.
+void FrmMainTest::takeAsksTheComponents()
+{
+    QFETCH(bool, fromOutside);
+    QFETCH(QString, browserAddress);
+
+    const QString stored = QStringLiteral("http://e.com/p/a07.png");
+    const QString none = QStringLiteral("No web browser with Varnatel's browser link answered, or "
+                                        "its tab shows no web page.");
+    Started started({{QStringLiteral("WEB-ADDRESS"), stored}}, {},
+                    ComponentError::kCannotCreateComponent, false, {},
+                    [&](FakeState &state) { state.browserAddress = browserAddress; });
     started.LoadAndShow();
-    std::optional<ChannelAnswer> duringVersion;
-    WindowCloser versionCloser(QStringLiteral("frmLogo"),
-                               [&] { duringVersion = AnswerOf(*started.form, next); });
-    started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
-    QTRY_COMPARE(versionCloser.closed, 1);
-    QCOMPARE(duringVersion,
-             (ChannelAnswer{Result::Failed, QStringLiteral("Varnatel is showing its version "
-                                                           "window; try again once it has closed.")}));
-    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), QStringList());
-    QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/a07.png"));
+    using Result = ChannelAnswer::Result;
+    if (fromOutside) {
+        const ChannelAnswer answer = browserAddress.isEmpty()
+                                         ? ChannelAnswer{Result::Failed, none}
+                                         : ChannelAnswer{Result::Done, browserAddress};
+        QCOMPARE(AnswerOf(*started.form, {ChannelRequest::Kind::Take, {}}), answer);
+    } else {
+        started.Box()->setFocus();
+        QTRY_VERIFY(started.Box()->hasFocus());
+        QTest::keyClick(started.form->windowHandle(), Qt::Key_T, Qt::ControlModifier);
+    }
+    QCOMPARE(started.state.Calls(QStringLiteral("TakeBrowserAddress")).size(), 1);
+    QCOMPARE(started.Box()->text(), browserAddress.isEmpty() ? stored : browserAddress);
+    QCOMPARE(MessageShowing(*started.form, none) != nullptr, browserAddress.isEmpty());
+
+    started.Box()->setFocus();
+    QTest::keyClick(started.Box(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(started.Box()->text(), stored);
+}
+
+void FrmMainTest::commandsFromOutsideInEveryStage_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<ChannelAnswer>("answer");
+
+    using Result = ChannelAnswer::Result;
+    const ChannelAnswer starting{
+        Result::Failed,
+        QStringLiteral("Varnatel is still starting; try again once its window shows.")};
+    QTest::newRow("starting") << "starting" << starting;
+    QTest::newRow("splash") << "splash" << starting;
+    QTest::newRow("start-up error box")
+        << "error box"
+        << ChannelAnswer{Result::Failed,
+                         QStringLiteral("Varnatel could not start; see its message.")};
+    const ChannelAnswer stepped{Result::Done, QStringLiteral("http://e.com/p/a08.png")};
+    QTest::newRow("loaded") << "loaded" << stepped;
+    QTest::newRow("version display") << "version display" << stepped;
+    QTest::newRow("ended") << "ended"
+                           << ChannelAnswer{Result::Failed, QStringLiteral("Varnatel is closing.")};
+}
+
+// A command from outside in every stage of the window: refused at once with the reason before
+// the window is loaded, after a start-up error and once it has ended; carried out while it is
+// loaded; during the version display the version window closes as a click would, the main
+// window shows again and then the command runs. Bringing the window forward is never refused.
+void FrmMainTest::commandsFromOutsideInEveryStage()
+{
+    QFETCH(QString, stage);
+    QFETCH(ChannelAnswer, answer);
+
+    const ChannelRequest next{ChannelRequest::Kind::Next, {}};
+    const QString address = QStringLiteral("http://e.com/p/a07.png");
+    std::optional<ChannelAnswer> given;
+    std::optional<ChannelAnswer> forward;
+    // Asked from inside the stage's own event loop, as the channel asks; answered then or later.
+    const auto ask = [&](frmMain &form) {
+        form.Commands().CarryOut(next, [&given](const ChannelAnswer &told) { given = told; });
+        form.Commands().CarryOut(ChannelRequest{},
+                                 [&forward](const ChannelAnswer &told) { forward = told; });
+    };
+    QTimer watcher;
+    watcher.setInterval(10);
+    std::optional<WindowCloser> splashAsker;
+    if (stage == u"splash") {
+        splashAsker.emplace(QStringLiteral("frmLogo"), [&] { ask(*FindForm()); });
+    } else if (stage == u"error box") {
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                watcher.stop();
+                ask(*FindForm());
+                box->accept();
+            }
+        });
+        watcher.start();
+    }
+    Started started({{QStringLiteral("WEB-ADDRESS"), address}},
+                    stage == u"error box" ? QStringLiteral("CreateSysWindow") : QString());
+    splashAsker.reset();
+    if (stage == u"starting") {
+        ask(*started.form);
+    } else if (stage == u"loaded") {
+        started.LoadAndShow();
+        ask(*started.form);
+    } else if (stage == u"version display") {
+        started.LoadAndShow();
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (VisibleTopLevel(QStringLiteral("frmLogo"))) {
+                watcher.stop();
+                ask(*started.form);
+            }
+        });
+        watcher.start();
+        started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
+    } else if (stage == u"ended") {
+        started.LoadAndShow();
+        started.form->close();
+        ask(*started.form);
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(given.has_value(), 2 * kBrowserStartMilliseconds + 5000);
+    QCOMPARE(*given, answer);
+    QCOMPARE(forward, std::optional<ChannelAnswer>(ChannelAnswer{ChannelAnswer::Result::Done, {}}));
+    const bool done = answer.Done();
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")),
+             done ? QStringList{"OpenAddress \"" + answer.text + "\""} : QStringList());
+    if (stage == u"version display") {
+        QCOMPARE(VisibleTopLevel(QStringLiteral("frmLogo")), nullptr);
+        QVERIFY(started.form->isVisible());
+        QCOMPARE(started.form->CurrentStage(), frmMain::Stage::Loaded);
+    }
+    if (started.form->CurrentStage() == frmMain::Stage::Loaded) {
+        QCOMPARE(started.Box()->text(), done ? answer.text : address);
+    }
 }
 
 // A lasting condition (settings that cannot be read) stays while commands come and go, each
@@ -914,10 +1222,10 @@ void FrmMainTest::answersInTheCallersLanguage_data()
 {
     QTest::addColumn<QStringList>("languages");
     QTest::addColumn<QString>("answer");
-    QTest::newRow("Japanese caller") << QStringList{"ja-JP", "en-US"}
-                                     << QStringLiteral("アドレス欄が空です。");
-    QTest::newRow("English caller") << QStringList{"en-GB", "ja"}
-                                    << QStringLiteral("The address box is empty.");
+    QTest::newRow("Japanese caller")
+        << QStringList{"ja-JP", "en-US"} << QStringLiteral("アドレス欄が空です。");
+    QTest::newRow("English caller")
+        << QStringList{"en-GB", "ja"} << QStringLiteral("The address box is empty.");
     QTest::newRow("C locale") << QStringList{"C"} << QStringLiteral("The address box is empty.");
     QTest::newRow("a language without a translation, then Japanese")
         << QStringList{"de-DE", "ja"} << QStringLiteral("アドレス欄が空です。");
@@ -937,6 +1245,36 @@ void FrmMainTest::answersInTheCallersLanguage()
     QVERIFY(MessageShowing(*started.form, QStringLiteral("The address box is empty.")));
     QCOMPARE(started.form->findChild<QWidget *>(QStringLiteral("cmdButton0"))->accessibleName(),
              QStringLiteral("Renew"));
+}
+
+void FrmMainTest::takeWithoutABrowserAnswersInTheCallersLanguage_data()
+{
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Japanese caller")
+        << QStringList{"ja-JP"}
+        << QStringLiteral("Varnatel のブラウザーリンクを持つウェブブラウザーが応答しなかったか、"
+                          "そのタブにウェブページが表示されていません。");
+    QTest::newRow("English caller")
+        << QStringList{"en-US"}
+        << QStringLiteral("No web browser with Varnatel's browser link answered, or its tab "
+                          "shows no web page.");
+}
+
+// With no browser link to ask, --take fails with the hint in the caller's languages; the window
+// shows it in its own and keeps its address.
+void FrmMainTest::takeWithoutABrowserAnswersInTheCallersLanguage()
+{
+    QFETCH(QStringList, languages);
+    QFETCH(QString, answer);
+    Started started({{QStringLiteral("WEB-ADDRESS"), kHome}});
+    started.LoadAndShow();
+    QCOMPARE(AnswerOf(*started.form, ChannelRequest{ChannelRequest::Kind::Take, {}, languages}),
+             (ChannelAnswer{ChannelAnswer::Result::Failed, answer}));
+    QVERIFY(MessageShowing(*started.form,
+                           QStringLiteral("No web browser with Varnatel's browser link answered, "
+                                          "or its tab shows no web page.")));
+    QCOMPARE(started.Box()->text(), kHome);
 }
 
 void FrmMainTest::everyFailureIsToldInTheMessageBar_data()
@@ -965,24 +1303,22 @@ void FrmMainTest::everyFailureIsToldInTheMessageBar_data()
         << "The browser could not be started: xdg-open ended with status 4. Is a default web "
            "browser set?"
         << QStringList{"OpenAddress \"http://e.com/p/a08.png\""};
+    const QString numberElsewhere =
+        QStringLiteral("BACK and NEXT step the number just before the file name's extension "
+                       "(img007.jpg); this address has none. Select the number to step, or "
+                       "choose one with Alt+Up.");
     QTest::newRow("NEXT on a query number")
         << ""
-        << "https://e.com/view.php?id=41" << 2
-        << "BACK and NEXT step the number just before the file name's extension (img007.jpg); this "
-           "address has none. Select the number to step."
-        << QStringList{};
+        << "https://e.com/view.php?id=41" << 2 << numberElsewhere << QStringList{};
     QTest::newRow("BACK on a number without extension")
         << ""
-        << "https://e.com/page/7" << 1
-        << "BACK and NEXT step the number just before the file name's extension (img007.jpg); this "
-           "address has none. Select the number to step."
-        << QStringList{};
-    QTest::newRow("NEXT on a folder") << ""
-                                      << "https://e.com/gallery/" << 2
-                                      << "BACK and NEXT step the number just before the file "
-                                         "name's extension (img007.jpg); this address has none. "
-                                         "Select the number to step."
-                                      << QStringList{};
+        << "https://e.com/page/7" << 1 << numberElsewhere << QStringList{};
+    QTest::newRow("NEXT on a folder")
+        << ""
+        << "https://e.com/gallery/" << 2 << "This address has no number." << QStringList{};
+    QTest::newRow("BACK on an escape's digits alone")
+        << ""
+        << "https://e.com/a/photo%20.jpg" << 1 << "This address has no number." << QStringList{};
     QTest::newRow("RENEW on an empty box")
         << ""
         << "" << 0 << "The address box is empty." << QStringList{"OpenAddress \"\""};
@@ -1084,7 +1420,8 @@ void FrmMainTest::everyFailureIsToldInTheMessageBar()
         QVERIFY(!shown->isVisible());
     }
     QVERIFY(!bar->isVisible());
-    QCOMPARE(started.form->height(), started.Button(0)->geometry().bottom() + 1 + started.Box()->x());
+    QCOMPARE(started.form->height(),
+             started.Button(0)->geometry().bottom() + 1 + started.Box()->x());
 }
 
 void FrmMainTest::failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd_data()
@@ -1118,10 +1455,215 @@ void FrmMainTest::failedSaveIsToldOnStandardErrorAndNeverHoldsTheEnd()
     close(standardError);
 
     QVERIFY(!started.form->isVisible());
-    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), 2);
+    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), kStoredKeys);
     errors.seek(0);
     QCOMPARE(errors.readAll(),
              "varnatel: the settings could not be saved to " + kPath.toLocal8Bit() + '\n');
+}
+
+void FrmMainTest::messageGoesOnceItIsNoLongerTrue_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("goes");
+
+    const QString query = QStringLiteral("https://e.com/view.php?id=41");
+    QTest::newRow("a selection chooses the number") << query << "select the number" << true;
+    QTest::newRow("Alt+Up chooses the number") << query << "Alt+Up" << true;
+    QTest::newRow("a selection of letters chooses none") << query << "select letters" << false;
+    QTest::newRow("the settings can be saved again, and the user comes back")
+        << query << "settings writable" << true;
+    QTest::newRow("the settings still cannot be saved when the user comes back")
+        << query << "settings still blocked" << false;
+}
+
+// A message goes as soon as what it says is no longer true: the address's number is chosen
+// after "this address has none", the settings folder has become writable when the user comes
+// back to the window. Where it is still true, it stays.
+void FrmMainTest::messageGoesOnceItIsNoLongerTrue()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, then);
+    QFETCH(bool, goes);
+
+    const bool settings = then.startsWith(u"settings");
+    const QString blockedHome = QDir::tempPath() + QStringLiteral("/varnatel-no-longer-true");
+    QDir(blockedHome).removeRecursively();
+    QVERIFY(QDir().mkpath(blockedHome));
+    QFile aFile(blockedHome + QStringLiteral("/a-file"));
+    QVERIFY(aFile.open(QIODevice::WriteOnly));
+    aFile.close();
+    Started started({{QStringLiteral("WEB-ADDRESS"), address}}, {},
+                    ComponentError::kCannotCreateComponent, false, {}, [&](FakeState &state) {
+                        if (settings) {
+                            state.profilePath = blockedHome + "/a-file/Tovrane/Varnatel.ini";
+                        }
+                    });
+    started.LoadAndShow();
+    QWidget *shown = nullptr;
+    if (settings) {
+        QTRY_VERIFY((shown = started.form->findChild<QWidget *>("settingsMessage")) &&
+                    shown->isVisible());
+    } else {
+        QTest::mouseClick(started.Button(2), Qt::LeftButton);
+        QTRY_VERIFY((shown = started.form->findChild<QWidget *>("outcomeMessage")) &&
+                    shown->isVisible());
+    }
+
+    if (then == u"select the number") {
+        SelectWithKeys(*started.Box(), int(address.indexOf(u'4')), 1);
+    } else if (then == u"select letters") {
+        SelectWithKeys(*started.Box(), int(address.indexOf(u'v')), 4);
+    } else if (then == u"Alt+Up") {
+        QTest::keyClick(started.form->windowHandle(), Qt::Key_Up, Qt::AltModifier);
+    } else {
+        if (then == u"settings writable") {
+            QVERIFY(QFile::remove(blockedHome + QStringLiteral("/a-file")));
+        }
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+        started.form->activateWindow();
+        QTRY_VERIFY(started.form->isActiveWindow());
+    }
+    QCOMPARE(shown->isVisible(), !goes);
+    QDir(blockedHome).removeRecursively();
+}
+
+void FrmMainTest::toolTipsNeverCoverAMessage_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QPoint>("placement");
+    QTest::newRow("BACK's preview") << "cmdButton1" << QPoint(100, 100);
+    QTest::newRow("RENEW's name") << "cmdButton0" << QPoint(100, 100);
+    QTest::newRow("NEXT's preview") << "cmdButton2" << QPoint(100, 100);
+    QTest::newRow("NEXT's preview at the screen's top") << "cmdButton2" << QPoint(100, 0);
+    QTest::newRow("the message's close button") << "messageClose" << QPoint(100, 100);
+}
+
+// With a message under the buttons, the buttons' previews and the close button's name show
+// where they cover no part of it, whole and on the screen.
+void FrmMainTest::toolTipsNeverCoverAMessage()
+{
+    QFETCH(QString, control);
+    QFETCH(QPoint, placement);
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("https://e.com/gallery/")}}, {},
+                    ComponentError::kCannotCreateComponent, false, placement);
+    started.LoadAndShow();
+    QTest::mouseClick(started.Button(2), Qt::LeftButton);
+    auto *bar = started.form->findChild<QWidget *>(QStringLiteral("messageBar"));
+    QTRY_VERIFY(bar && bar->isVisible());
+    const QRect message(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+
+    auto *target = started.form->findChild<QWidget *>(control);
+    QVERIFY(target && target->isVisible() && !target->toolTip().isEmpty());
+    const QPoint at = target->rect().center();
+    QHelpEvent ask(QEvent::ToolTip, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &ask);
+    QWidget *tip = nullptr;
+    QTRY_VERIFY((tip = VisibleTopLevel(QStringLiteral("qtooltip_label"))) != nullptr);
+    QCOMPARE(QToolTip::text(), target->toolTip());
+    QVERIFY2(!tip->frameGeometry().intersects(message),
+             qPrintable(QStringLiteral("tip at %1,%2 %3x%4 over the message at %5,%6 %7x%8")
+                            .arg(tip->x())
+                            .arg(tip->y())
+                            .arg(tip->width())
+                            .arg(tip->height())
+                            .arg(message.x())
+                            .arg(message.y())
+                            .arg(message.width())
+                            .arg(message.height())));
+    QVERIFY(target->screen()->availableGeometry().contains(tip->frameGeometry()));
+    QToolTip::hideText();
+}
+
+void FrmMainTest::messageBarMovesNoControl_data()
+{
+    // top: where the window stands (the small screen is 600 pixels tall); above: the bar opens
+    // above the label; then: what the user does while the bar shows.
+    QTest::addColumn<int>("top");
+    QTest::addColumn<bool>("above");
+    QTest::addColumn<QString>("then");
+
+    QTest::newRow("in the middle of the screen, under the buttons") << 100 << false << "edit";
+    QTest::newRow("near the bottom edge, above the label") << 460 << true << "edit";
+    QTest::newRow("near the bottom edge, moved by the user") << 460 << true << "move, edit";
+    QTest::newRow("near the bottom edge, closed") << 460 << true << "close";
+    QTest::newRow("near the bottom edge, moved by the user, closed")
+        << 460 << true << "move, close";
+    QTest::newRow("in the middle, closed") << 100 << false << "close";
+}
+
+// When a message comes and goes, no control moves on the screen: under the buttons the window
+// grows downwards; near the bottom edge the bar opens above the label and the window's top
+// moves up by as much. A window the user moved while the bar shows stays where the user put
+// it, and the place stored is the window's place without the bar.
+void FrmMainTest::messageBarMovesNoControl()
+{
+    QFETCH(int, top);
+    QFETCH(bool, above);
+    QFETCH(QString, then);
+
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("https://e.com/gallery/")}}, {},
+                    ComponentError::kCannotCreateComponent, false, QPoint(100, top));
+    started.LoadAndShow();
+    const QList<QWidget *> controls{started.form->findChild<QWidget *>(QStringLiteral("lblName")),
+                                    started.Box(), started.Button(1), started.Button(0),
+                                    started.Button(2)};
+    const auto onScreen = [&controls] {
+        QList<QRect> places;
+        for (const QWidget *control : controls) {
+            places.append(QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+        }
+        return places;
+    };
+    const QList<QRect> before = onScreen();
+    const QSize designed = started.form->size();
+    // Where the label stands in the window without the bar.
+    const QPoint labelInWindow = before.first().topLeft() - started.form->pos();
+
+    QTest::mouseClick(started.Button(2), Qt::LeftButton);
+    auto *bar = started.form->findChild<QWidget *>(QStringLiteral("messageBar"));
+    QTRY_VERIFY(bar && bar->isVisible());
+    QCOMPARE(onScreen(), before);
+    QVERIFY(started.form->rect().contains(bar->geometry()));
+    QCOMPARE(started.form->width(), designed.width());
+    QVERIFY(started.form->height() > designed.height());
+    QVERIFY(started.form->screen()->availableGeometry().contains(started.form->geometry()));
+    if (above) {
+        QCOMPARE(bar->y(), started.Box()->x());
+        QVERIFY(bar->geometry().bottom() < controls.first()->y());
+        QCOMPARE(started.form->height(), started.Button(2)->geometry().bottom() + 1 + bar->y());
+    } else {
+        QVERIFY(bar->y() > started.Button(2)->geometry().bottom());
+        QCOMPARE(started.form->height(), bar->geometry().bottom() + 1 + started.Box()->x());
+    }
+
+    // Where the user puts the window, the controls stay from then on.
+    QList<QRect> expected = before;
+    int ownTop = top;
+    if (then.startsWith(u"move")) {
+        started.form->move(started.form->pos() - QPoint(0, 300));
+        expected = onScreen();
+        ownTop -= 300;
+    }
+    if (then.endsWith(u"close")) {
+        // Stored so that the next start shows the controls where they were.
+        const QPoint labelAtClose = onScreen().first().topLeft();
+        started.form->close();
+        QVERIFY(started.state.savedPlace);
+        QCOMPARE(*started.state.savedPlace + labelInWindow, labelAtClose);
+        QCOMPARE(*started.state.savedPlace, QPoint(100, ownTop));
+        return;
+    }
+    QTest::keyClick(started.Box(), Qt::Key_End);
+    QTest::keyClicks(started.Box(), QStringLiteral("x"));
+    QTRY_VERIFY(!bar->isVisible());
+    QCOMPARE(onScreen(), expected);
+    QCOMPARE(started.form->size(), designed);
+    QCOMPARE(started.form->pos(), QPoint(100, ownTop));
 }
 
 void FrmMainTest::popupOnlyOnRightReleaseOverFreeArea_data()
@@ -1154,8 +1696,14 @@ void FrmMainTest::popupOnlyOnRightReleaseOverFreeArea()
 
     if (shown) {
         QTRY_VERIFY(started.Popup() && started.Popup()->isVisible());
-        QCOMPARE(started.Popup()->actions().size(), 1);
-        QCOMPARE(started.Popup()->actions().first()->text(), QStringLiteral("Version"));
+        // "Version" first, then the ways to step.
+        QStringList items;
+        for (const QAction *action : started.Popup()->actions()) {
+            items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        QCOMPARE(items, (QStringList{"Version", "-", "Step by 1", "Step by 2", "Step by 5",
+                                     "Step by 10", "Step by another number…",
+                                     "Skip missing pages"}));
         started.Popup()->hide();
     } else {
         QTest::qWait(50);
@@ -1287,7 +1835,7 @@ void FrmMainTest::endDuringTheVersionClickShowsNoVersionWindow()
     QTest::qWait(200);
     QCOMPARE(versionCloser.closed, 0);
     QCOMPARE(started.form->CurrentStage(), frmMain::Stage::Ended);
-    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), 2);
+    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), kStoredKeys);
 }
 
 // A second start's request shows a minimised window again; before the window is loaded and
@@ -1425,7 +1973,7 @@ void FrmMainTest::everyStateEndsOnRequest()
     QVERIFY(!started.form->isVisible());
     QCOMPARE(VisibleTopLevel(QStringLiteral("frmLogo")), nullptr);
     QCOMPARE(started.state.Calls(QStringLiteral("SavePlacement")).size(), stored ? 1 : 0);
-    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), stored ? 2 : 0);
+    QCOMPARE(started.state.Calls(QStringLiteral("PutValue")).size(), stored ? kStoredKeys : 0);
     QVERIFY(!started.endStatus.has_value());
 }
 
@@ -1696,6 +2244,405 @@ void FrmMainTest::stageFollowsWhatIsOnScreen()
     Started failed({}, QStringLiteral("CreateSysWindow"));
     QCOMPARE(duringErrorBox, std::optional<Stage>(Stage::ErrorBox));
     QCOMPARE(failed.form->CurrentStage(), Stage::Ended);
+}
+
+
+void FrmMainTest::stepByNWherever_data()
+{
+    // stored: STEP-SIZE as the file has it (null: none); address: the box, a selection in "["
+    // and "]"; events: N and B click NEXT and BACK, > and < are Alt+Right and Alt+Left, n and b
+    // are --next and --back from outside ("n=3": --next=3), "S5" chooses the size 5 in the menu
+    // (another one through its dialog); boxes: the box after each event, the chosen run in "["
+    // and "]"; storedAfter: STEP-SIZE as the close stores it.
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("storedAfter");
+
+    QTest::newRow("the menu's sizes, the buttons and the keys, zero-filled")
+        << QString() << "http://e.com/p/img0098.jpg"
+        << QStringList{"N", "S5", "N", "<", "S10", "B", ">"}
+        << QStringList{"http://e.com/p/img0099.jpg", "http://e.com/p/img0099.jpg",
+                       "http://e.com/p/img0104.jpg", "http://e.com/p/img0099.jpg",
+                       "http://e.com/p/img0099.jpg", "http://e.com/p/img0089.jpg",
+                       "http://e.com/p/img0099.jpg"}
+        << "10";
+    QTest::newRow("--next=N and --back=N step by N once and store nothing")
+        << "2" << "http://e.com/p/img010.jpg" << QStringList{"n=3", "n", "b=10", "B"}
+        << QStringList{"http://e.com/p/img013.jpg", "http://e.com/p/img015.jpg",
+                       "http://e.com/p/img005.jpg", "http://e.com/p/img003.jpg"}
+        << "2";
+    QTest::newRow("another size typed in, the chosen number, from outside too")
+        << "1" << "https://e.com/2024/[05]/img007.jpg" << QStringList{"S7", "N", "b", "n=1"}
+        << QStringList{"https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[12]/img007.jpg",
+                       "https://e.com/2024/[05]/img007.jpg", "https://e.com/2024/[06]/img007.jpg"}
+        << "7";
+    QTest::newRow("below zero as with one: the sign in the head")
+        << "5" << "https://e.com/p/[3]/a.png" << QStringList{"B", "N", "<"}
+        << QStringList{"https://e.com/p/-[2]/a.png", "https://e.com/p/-[7]/a.png",
+                       "https://e.com/p/-[2]/a.png"}
+        << "5";
+    QTest::newRow("the largest size, exact for a long run")
+        << "2147483647" << "http://e.com/p/img99999999999999999999.jpg" << QStringList{"N", "b"}
+        << QStringList{"http://e.com/p/img100000000002147483646.jpg",
+                       "http://e.com/p/img099999999999999999999.jpg"}
+        << "2147483647";
+}
+
+// The step size counts for every BACK and NEXT (the buttons, their keys, the commands from
+// outside), chosen in the menu or stored; --next=N and --back=N step by their own N once; the
+// previews show where the step goes; the close stores the chosen size.
+void FrmMainTest::stepByNWherever()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, address);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, storedAfter);
+
+    QMap<QString, QString> settings{{QStringLiteral("WEB-ADDRESS"), ReadMarked(address).address}};
+    if (!stored.isNull()) {
+        settings.insert(QStringLiteral("STEP-SIZE"), stored);
+    }
+    Started started(settings);
+    started.LoadAndShow();
+    if (ReadMarked(address).start >= 0) {
+        started.Select(address);
+    }
+    QStringList opened;
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const QString &event = events.at(i);
+        const QString expected = ReadMarked(boxes.at(i)).address;
+        if (event.startsWith(u'S')) {
+            QVERIFY(ChooseStepSize(*started.form, event.mid(1).toInt()));
+        } else if (event == u"N" || event == u"B") {
+            QCOMPARE(started.Button(event == u"B" ? 1 : 2)->accessibleDescription(), expected);
+            QTest::mouseClick(started.Button(event == u"B" ? 1 : 2), Qt::LeftButton);
+        } else if (event == u">" || event == u"<") {
+            QCOMPARE(started.Button(event == u"<" ? 1 : 2)->accessibleDescription(), expected);
+            QTest::keyClick(started.form->windowHandle(),
+                            event == u"<" ? Qt::Key_Left : Qt::Key_Right, Qt::AltModifier);
+        } else {
+            QCOMPARE(AnswerOf(*started.form, StepRequest(event)),
+                     (ChannelAnswer{ChannelAnswer::Result::Done, expected}));
+        }
+        QTRY_COMPARE(MarkedText(*started.MarkingBox()), boxes.at(i));
+        if (!event.startsWith(u'S')) {
+            opened.append("OpenAddress \"" + expected + "\"");
+        }
+    }
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), opened);
+    QVERIFY(started.form->close());
+    QCOMPARE(started.state.settings.value(QStringLiteral("STEP-SIZE")), storedAfter);
+}
+
+void FrmMainTest::stepSettingsKeepWhatWasRead_data()
+{
+    // size, skip: the stored texts (null: none); change: what the user does in the menu ("S2"
+    // chooses the size 2, "skip" toggles the skipping); checked: the menu's checked items
+    // after it; sizeAfter, skipAfter: what the close stores.
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("skip");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<QString>("sizeAfter");
+    QTest::addColumn<QString>("skipAfter");
+
+    QTest::newRow("none stored: by 1, not skipping")
+        << QString() << QString() << QString() << QStringList{"Step by 1"} << "1" << "0";
+    QTest::newRow("5 with a leading zero, skipping: kept as written")
+        << "05" << "1" << QString() << QStringList{"Step by 5", "Skip missing pages"} << "05"
+        << "1";
+    QTest::newRow("a size of its own, and a skip that is no 1")
+        << "7" << "yes" << QString() << QStringList{"Step by 7…"} << "7" << "yes";
+    QTest::newRow("sizes that are none read as 1 and stay as written")
+        << "2147483648" << "" << QString() << QStringList{"Step by 1"} << "2147483648" << "";
+    QTest::newRow("0 reads as 1") << "0" << "0" << QString() << QStringList{"Step by 1"} << "0"
+                                  << "0";
+    QTest::newRow("a size chosen replaces what was read")
+        << "abc" << "yes" << "S2" << QStringList{"Step by 2"} << "2" << "yes";
+    QTest::newRow("skipping turned on") << "3" << "no" << "skip"
+                                        << QStringList{"Step by 3…", "Skip missing pages"} << "3"
+                                        << "1";
+    QTest::newRow("skipping turned off") << "10" << "1" << "skip" << QStringList{"Step by 10"}
+                                         << "10" << "0";
+}
+
+// What the settings file holds shows in the menu, and the close stores it back byte for byte
+// unless the user changed it there.
+void FrmMainTest::stepSettingsKeepWhatWasRead()
+{
+    QFETCH(QString, size);
+    QFETCH(QString, skip);
+    QFETCH(QString, change);
+    QFETCH(QStringList, checked);
+    QFETCH(QString, sizeAfter);
+    QFETCH(QString, skipAfter);
+
+    QMap<QString, QString> settings;
+    if (!size.isNull()) {
+        settings.insert(QStringLiteral("STEP-SIZE"), size);
+        settings.insert(QStringLiteral("SKIP-MISSING"), skip);
+    }
+    Started started(settings);
+    started.LoadAndShow();
+    if (change.startsWith(u'S')) {
+        QVERIFY(ChooseStepSize(*started.form, change.mid(1).toInt()));
+    } else if (change == u"skip") {
+        PopupItem(*started.form, QStringLiteral("popSkipMissing"))->trigger();
+    }
+    QVERIFY(PopupItem(*started.form, QStringLiteral("popSkipMissing")));
+    QStringList shown;
+    for (const QAction *item : started.Popup()->actions()) {
+        if (item->isChecked()) {
+            shown << item->text();
+        }
+    }
+    QCOMPARE(shown, checked);
+    QVERIFY(started.form->close());
+    QCOMPARE(started.state.settings.value(QStringLiteral("STEP-SIZE")), sizeAfter);
+    QCOMPARE(started.state.settings.value(QStringLiteral("SKIP-MISSING")), skipAfter);
+}
+
+void FrmMainTest::skippingLandsOnTheFirstPageThere_data()
+{
+    // from: the number in the box; size: the stored step size; command: N or B clicked, n or b
+    // from outside; outcome and
+    // candidate: the search's result; candidates: the addresses the search was asked about
+    // (their numbers); box: the number in the box after it; opened: whether that was opened;
+    // message: the message bar's outcome afterwards (empty: none).
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("candidate");
+    QTest::addColumn<QList<int>>("candidates");
+    QTest::addColumn<int>("box");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("message");
+
+    using Outcome = PageSearchResult::Outcome;
+    const QList<int> next{8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+    QTest::newRow("the next page is there")
+        << 7 << 1 << "N" << int(Outcome::Present) << 0 << next << 8 << true << QString();
+    QTest::newRow("three missing")
+        << 7 << 1 << "N" << int(Outcome::Present) << 3 << next << 11 << true
+        << "Skipped 3 missing pages: img008.jpg to img010.jpg";
+    QTest::newRow("one missing, BACK")
+        << 17 << 1 << "B" << int(Outcome::Present) << 1
+        << QList<int>{16, 15, 14, 13, 12, 11, 10, 9, 8, 7} << 15 << true
+        << "Skipped a missing page: img016.jpg";
+    QTest::newRow("two apart, from outside")
+        << 7 << 2 << "n" << int(Outcome::Present) << 2
+        << QList<int>{9, 11, 13, 15, 17, 19, 21, 23, 25, 27} << 13 << true
+        << "Skipped 2 missing pages: img009.jpg to img011.jpg";
+    QTest::newRow("a check that stopped opens the page unchecked")
+        << 7 << 1 << "N" << int(Outcome::Stopped) << 1 << next << 9 << true
+        << "Skipped a missing page: img008.jpg; opened img009.jpg unchecked. The server did not "
+           "answer within 2 seconds.";
+    QTest::newRow("stopped at the first")
+        << 7 << 1 << "n" << int(Outcome::Stopped) << 0 << next << 8 << true
+        << "Opened img008.jpg unchecked. The server did not answer within 2 seconds.";
+    QTest::newRow("all ten missing")
+        << 7 << 1 << "N" << int(Outcome::AllMissing) << 9 << next << 17 << false
+        << "The next 10 pages are missing: img008.jpg to img017.jpg. The box holds the last of "
+           "them; NEXT goes on from there.";
+    QTest::newRow("all ten missing, BACK from outside")
+        << 107 << 10 << "b" << int(Outcome::AllMissing) << 9
+        << QList<int>{97, 87, 77, 67, 57, 47, 37, 27, 17, 7} << 7 << false
+        << "The previous 10 pages are missing: img097.jpg to img007.jpg. The box holds the last "
+           "of them; BACK goes on from there.";
+}
+
+// With skipping on, a step asks about the pages N apart and lands on the one the search found:
+// the box holds it as one edit (Ctrl+Z brings the old address back), it opens (not when all
+// are missing), the bar says what was skipped, a command from outside answers once the search
+// has ended; the next step goes on from the box.
+void FrmMainTest::skippingLandsOnTheFirstPageThere()
+{
+    QFETCH(int, from);
+    QFETCH(int, size);
+    QFETCH(QString, command);
+    QFETCH(int, outcome);
+    QFETCH(int, candidate);
+    QFETCH(QList<int>, candidates);
+    QFETCH(int, box);
+    QFETCH(bool, opened);
+    QFETCH(QString, message);
+    const auto page = [](int number) {
+        return QStringLiteral("http://e.com/p/img%1.jpg").arg(number, 3, 10, QChar(u'0'));
+    };
+    const QString before = page(from);
+    Started started({{QStringLiteral("WEB-ADDRESS"), before},
+                     {QStringLiteral("STEP-SIZE"), QString::number(size)},
+                     {QStringLiteral("SKIP-MISSING"), QStringLiteral("1")}});
+    started.LoadAndShow();
+    std::optional<ChannelAnswer> answer;
+    if (command.isUpper()) {
+        QTest::mouseClick(started.Button(command == u"B" ? 1 : 2), Qt::LeftButton);
+    } else {
+        started.form->Commands().CarryOut(StepRequest(command), [&](const ChannelAnswer &given) {
+            answer = given;
+        });
+    }
+    QVERIFY(started.state.pageSearch);
+    QStringList asked;
+    for (const int number : candidates) {
+        asked << page(number);
+    }
+    QCOMPARE(started.state.pageSearch->candidates, asked);
+    // Nothing changes while the search runs.
+    QCOMPARE(started.Box()->text(), before);
+    QVERIFY(!answer);
+
+    started.state.AnswerPageSearch(
+        {PageSearchResult::Outcome(outcome), candidate,
+         outcome == int(PageSearchResult::Outcome::Stopped)
+             ? QStringLiteral("The server did not answer within 2 seconds.")
+             : QString()});
+    const QString landed = page(box);
+    QCOMPARE(started.Box()->text(), landed);
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")),
+             opened ? QStringList{"OpenAddress \"" + landed + "\""} : QStringList());
+    QCOMPARE(OutcomeShown(*started.form), message);
+    if (!command.isUpper()) {
+        QTRY_VERIFY(answer);
+        QCOMPARE(*answer, (opened ? ChannelAnswer{ChannelAnswer::Result::Done, landed}
+                                  : ChannelAnswer{ChannelAnswer::Result::Failed, message}));
+    }
+
+    // The next step goes on from the box.
+    QTest::mouseClick(started.Button(2), Qt::LeftButton);
+    QVERIFY(started.state.pageSearch);
+    QCOMPARE(started.state.pageSearch->candidates.first(),
+             QString::fromStdU16String([&] {
+                 std::u16string next = landed.toStdU16String();
+                 StepAddressNumber(next, size);
+                 return next;
+             }()));
+    QTest::keyClick(started.form->windowHandle(), Qt::Key_Escape);
+    QVERIFY(!started.state.pageSearch);
+
+    // One edit: Ctrl+Z brings the address before the step back.
+    started.Box()->setFocus();
+    QTest::keyClick(started.Box(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(started.Box()->text(), before);
+}
+
+void FrmMainTest::searchEndsWithoutOpening_data()
+{
+    // way: what ends the search; opened: what the window opened then; box: the box afterwards;
+    // searching: whether a search runs afterwards (the new command's).
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("searching");
+
+    const QString page = QStringLiteral("http://e.com/p/img007.jpg");
+    QTest::newRow("Escape") << "Escape" << QStringList() << page << false;
+    QTest::newRow("the message's close button") << "close message" << QStringList() << page
+                                                << false;
+    QTest::newRow("an edit of the box") << "edit" << QStringList() << "x" << false;
+    QTest::newRow("a second NEXT runs from the box") << "NEXT" << QStringList() << page << true;
+    QTest::newRow("RENEW opens the box as it stands")
+        << "RENEW" << QStringList{"OpenAddress \"" + page + "\""} << page << false;
+    QTest::newRow("an address from outside") << "address" << QStringList()
+                                             << "http://e.com/q/1.jpg" << false;
+    QTest::newRow("the version display") << "version" << QStringList() << page << false;
+    QTest::newRow("the close") << "close" << QStringList() << page << false;
+}
+
+// A search that something else ends opens nothing and leaves nothing waiting: the command that
+// started it (here from outside) is answered at once, the component's search is cancelled, and
+// a new command runs from the box as it stands.
+void FrmMainTest::searchEndsWithoutOpening()
+{
+    QFETCH(QString, way);
+    QFETCH(QStringList, opened);
+    QFETCH(QString, box);
+    QFETCH(bool, searching);
+
+    const QString page = QStringLiteral("http://e.com/p/img007.jpg");
+    Started started({{QStringLiteral("WEB-ADDRESS"), page},
+                     {QStringLiteral("SKIP-MISSING"), QStringLiteral("1")}});
+    started.LoadAndShow();
+    std::optional<ChannelAnswer> answer;
+    started.form->Commands().CarryOut(StepRequest(QStringLiteral("n")),
+                                      [&](const ChannelAnswer &given) { answer = given; });
+    QVERIFY(started.state.pageSearch);
+    const QStringList candidates = started.state.pageSearch->candidates;
+    QVERIFY(!answer);
+
+    if (way == u"Escape") {
+        QTest::keyClick(started.form->windowHandle(), Qt::Key_Escape);
+    } else if (way == u"close message") {
+        started.state.pageSearch->asking(0);
+        QTRY_VERIFY(!OutcomeShown(*started.form).isEmpty());
+        QTest::mouseClick(started.form->findChild<QWidget *>(QStringLiteral("outcomeMessage"))
+                              ->findChild<QAbstractButton *>(QStringLiteral("messageClose")),
+                          Qt::LeftButton);
+    } else if (way == u"edit") {
+        started.Box()->setFocus();
+        QTRY_VERIFY(started.Box()->hasFocus());
+        QCoreApplication::processEvents();
+        started.Box()->selectAll();
+        QTest::keyClick(started.Box(), Qt::Key_X);
+    } else if (way == u"NEXT") {
+        QTest::mouseClick(started.Button(2), Qt::LeftButton);
+    } else if (way == u"RENEW") {
+        QTest::mouseClick(started.Button(0), Qt::LeftButton);
+    } else if (way == u"address") {
+        QCOMPARE(AnswerOf(*started.form, {ChannelRequest::Kind::Address, box}),
+                 (ChannelAnswer{ChannelAnswer::Result::Done, box}));
+    } else if (way == u"version") {
+        WindowCloser versionCloser(QStringLiteral("frmLogo"));
+        started.form->findChild<QAction *>(QStringLiteral("popVersion"))->trigger();
+        QTRY_COMPARE(versionCloser.closed, 1);
+        QTRY_COMPARE(started.form->CurrentStage(), frmMain::Stage::Loaded);
+    } else {
+        QVERIFY(started.form->close());
+    }
+
+    QVERIFY(answer);
+    QCOMPARE(*answer, (ChannelAnswer{ChannelAnswer::Result::Failed,
+                                     QStringLiteral("Stopped looking for the next page.")}));
+    QCOMPARE(started.state.Calls(QStringLiteral("CancelPageSearch")).size(), 1);
+    QCOMPARE(started.state.Calls(QStringLiteral("OpenAddress")), opened);
+    QCOMPARE(started.Box()->text(), box);
+    QCOMPARE(started.state.pageSearch.has_value(), searching);
+    if (searching) {
+        QCOMPARE(started.state.pageSearch->candidates, candidates);
+    }
+    // The search is over: no message says it is looking, and Escape has nothing left to end.
+    QVERIFY(!OutcomeShown(*started.form).startsWith(QStringLiteral("Looking")));
+    if (way != u"close") {
+        QTest::keyClick(started.form->windowHandle(), Qt::Key_Escape);
+        QCOMPARE(started.state.Calls(QStringLiteral("CancelPageSearch")).size(), searching ? 2 : 1);
+    }
+}
+
+// A check that takes longer than a moment is told in the bar with the page's file name, and
+// the message goes with the search.
+void FrmMainTest::searchSaysWhatItLooksForAfterAMoment()
+{
+    Started started({{QStringLiteral("WEB-ADDRESS"), QStringLiteral("http://e.com/p/img007.jpg")},
+                     {QStringLiteral("SKIP-MISSING"), QStringLiteral("1")}});
+    started.LoadAndShow();
+    QTest::keyClick(started.form->windowHandle(), Qt::Key_Left, Qt::AltModifier);
+    QVERIFY(started.state.pageSearch);
+    started.state.pageSearch->asking(0);
+    // Not at once: a quick check says nothing.
+    QCOMPARE(OutcomeShown(*started.form), QString());
+    QTRY_COMPARE(OutcomeShown(*started.form),
+                 QStringLiteral("Looking for the previous page: img006.jpg"));
+    started.state.pageSearch->asking(1);
+    QTRY_COMPARE(OutcomeShown(*started.form),
+                 QStringLiteral("Looking for the previous page: img005.jpg"));
+    started.state.AnswerPageSearch({PageSearchResult::Outcome::Present, 1, {}});
+    QCOMPARE(OutcomeShown(*started.form),
+             QStringLiteral("Skipped a missing page: img006.jpg"));
+    QCOMPARE(started.Box()->text(), QStringLiteral("http://e.com/p/img005.jpg"));
 }
 
 QTEST_MAIN(FrmMainTest)

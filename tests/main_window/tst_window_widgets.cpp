@@ -4,8 +4,8 @@
 
 #include "address_drop.h"
 #include "address_paste.h"
-#include "message_bar.h"
 #include "box_text.h"
+#include "message_bar.h"
 #include "step_preview.h"
 
 #include <QAction>
@@ -16,13 +16,34 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
 #include <QTest>
+#include <QToolButton>
+#include <cmath>
 
 using namespace varnatel;
 
 namespace {
 
 const QChar kEllipsis(0x2026);
+
+/// The relative luminance of a colour, as the contrast ratio of WCAG reckons it.
+double Luminance(const QColor &colour)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+/// The contrast ratio of two colours, from 1 (the same) to 21 (black on white).
+double Contrast(const QColor &one, const QColor &other)
+{
+    const double lighter = std::max(Luminance(one), Luminance(other));
+    const double darker = std::min(Luminance(one), Luminance(other));
+    return (lighter + 0.05) / (darker + 0.05);
+}
 
 } // namespace
 
@@ -33,6 +54,8 @@ class TestWindowWidgets : public QObject
 private slots:
     void hintWrapsBetweenWordsAndShortensInTheMiddle_data();
     void hintWrapsBetweenWordsAndShortensInTheMiddle();
+    void closeButtonIsAUsualToolButtonWithAVisibleFocus_data();
+    void closeButtonIsAUsualToolButtonWithAVisibleFocus();
     void outcomeCountsOnlyWhileSeen_data();
     void outcomeCountsOnlyWhileSeen();
     void dropBringsFirstAddressTrimmed_data();
@@ -92,6 +115,56 @@ void TestWindowWidgets::hintWrapsBetweenWordsAndShortensInTheMiddle()
                            lines[i].contains(kEllipsis),
                  qPrintable(lines[i]));
     }
+}
+
+void TestWindowWidgets::closeButtonIsAUsualToolButtonWithAVisibleFocus_data()
+{
+    QTest::addColumn<MessageBar::Severity>("severity");
+    QTest::newRow("information") << MessageBar::Severity::Information;
+    QTest::newRow("warning") << MessageBar::Severity::Warning;
+    QTest::newRow("error") << MessageBar::Severity::Error;
+}
+
+// A message's close button has the style's size of a small tool button (its icon the small
+// icon size), and with the focus a ring around it that stands out from the message's ground
+// at 3:1 or more.
+void TestWindowWidgets::closeButtonIsAUsualToolButtonWithAVisibleFocus()
+{
+    QFETCH(MessageBar::Severity, severity);
+
+    QWidget window;
+    window.resize(420, 120);
+    auto *bar = new MessageBar(window);
+    bar->SetWidth(400);
+    bar->setGeometry(10, 10, 400, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QTRY_VERIFY(window.isActiveWindow());
+    bar->Show(MessageBar::Kind::Outcome, severity, QStringLiteral("A message to close."));
+
+    auto *close = bar->findChild<QToolButton *>(QStringLiteral("messageClose"));
+    QVERIFY(close && close->isVisible());
+    const int small = close->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, close);
+    QCOMPARE(close->iconSize(), QSize(small, small));
+    QCOMPARE(close->size(), close->sizeHint());
+
+    const QImage plain = close->grab().toImage();
+    const QColor ground = plain.pixelColor(0, 0);
+    close->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(close->hasFocus());
+    const QImage focused = close->grab().toImage();
+    QCOMPARE(focused.size(), plain.size());
+    int ring = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            const QColor now = focused.pixelColor(x, y);
+            ring += now != plain.pixelColor(x, y) && Contrast(now, ground) >= 3.0;
+        }
+    }
+    // At least one pixel in two along the button's edges.
+    QVERIFY2(ring >= close->width() + close->height(),
+             qPrintable(QStringLiteral("%1 pixels of the focus stand out").arg(ring)));
 }
 
 void TestWindowWidgets::outcomeCountsOnlyWhileSeen_data()
@@ -215,11 +288,13 @@ void TestWindowWidgets::previewMarksTheDigitsThatChange()
     QFETCH(int, runEnd);
     QFETCH(bool, result);
     QFETCH(QStringList, parts);
-    const std::optional<DigitRun> run =
-        runBegin < 0 ? std::nullopt
-                     : std::optional(DigitRun{std::size_t(runBegin), std::size_t(runEnd)});
+    NumberChoice choice;
+    if (runBegin >= 0) {
+        choice.Select(address.toStdU16String(), std::size_t(runBegin),
+                      std::size_t(runEnd - runBegin));
+    }
     StepPreview::Parts split;
-    QCOMPARE(StepPreview::Split(address, step, run, split), result);
+    QCOMPARE(StepPreview::Split(address, step, choice, split), result);
     QCOMPARE((QStringList{split.before, split.changed, split.after}), parts);
 }
 

@@ -10,6 +10,7 @@ APP_ID=com.tovrane.Varnatel
 INSTALLED_FILES=(
     bin/varnatel
     lib/varnatel/libtovrane_system.so
+    lib/varnatel/libtovrane_http.so
     lib/varnatel/varnatel-browser-link
     "share/applications/$APP_ID.desktop"
     "share/icons/hicolor/32x32/apps/$APP_ID.png"
@@ -19,18 +20,11 @@ INSTALLED_FILES=(
     share/varnatel/translations/varnatel_ja.qm
     share/varnatel/browser-extension/manifest.json
     share/varnatel/browser-extension/background.js
+    share/varnatel/browser-extension/web_address.js
+    share/varnatel/browser-extension/_locales/en/messages.json
+    share/varnatel/browser-extension/_locales/ja/messages.json
 )
 
-# The browser link's host manifests that the package alone installs, each with the key that
-# names who may start the host and the one extension it names.
-LINK_MANIFEST=com.tovrane.varnatel.json
-LINK_CHROMIUM="allowed_origins chrome-extension://ambggnpjjippehpikhpgbegnkdfbhcph/"
-LINK_FIREFOX="allowed_extensions browser-link@varnatel.tovrane.com"
-declare -A PACKAGE_LINK_MANIFESTS=(
-    [etc/chromium/native-messaging-hosts]="$LINK_CHROMIUM"
-    [etc/opt/chrome/native-messaging-hosts]="$LINK_CHROMIUM"
-    [usr/lib/mozilla/native-messaging-hosts]="$LINK_FIREFOX"
-)
 
 fail() {
     echo "FAIL: $*" >&2

@@ -1,14 +1,43 @@
 #!/usr/bin/env bash
-# Takes the Debian package built by cpack, checks its control fields and its files, then
-# unpacks it with `dpkg-deb -x` into a scratch root and runs the unpacked program on a private
-# X display (Xvfb with openbox), until its main window shows and a SIGTERM closes it.
-#     tst_deb_package.sh DEB_FILE
+# Takes the Debian package built by cpack, checks its control fields and its files (the browser
+# extension's through check_extension_files.py), then unpacks it with `dpkg-deb -x` into a
+# scratch root and runs the unpacked program on a private X display (Xvfb with openbox), until
+# its main window shows and a SIGTERM closes it.
+#     tst_deb_package.sh DEB_FILE PACKAGE_VERSION EXTENSION_VERSION \
+#         CHROMIUM_ID PREVIOUS_CHROMIUM_ID FIREFOX_ID
 # shellcheck source-path=SCRIPTDIR source=package_checks.sh
 source "$(dirname "$0")/package_checks.sh"
 
 deb="$1"
-require_tools dpkg-deb readelf Xvfb openbox xdotool xprop xmessage
+package_version="$2"
+extension_version="$3"
+chromium_id="$4"
+previous_chromium_id="$5"
+firefox_id="$6"
+require_tools dpkg-deb readelf Xvfb openbox xdotool xprop xmessage python3
 [ -f "$deb" ] || fail "no package at $deb"
+
+# The browser link's host manifests that the package alone installs, each with the key that
+# names who may start the host and the extension IDs it lets in (for Chromium the packed
+# extension's, and for one release the ID that copies loaded by hand still have).
+LINK_MANIFEST=com.tovrane.varnatel.json
+LINK_CHROMIUM="allowed_origins chrome-extension://$chromium_id/"
+LINK_CHROMIUM+=" chrome-extension://$previous_chromium_id/"
+LINK_FIREFOX="allowed_extensions $firefox_id"
+declare -A PACKAGE_LINK_MANIFESTS=(
+    [etc/chromium/native-messaging-hosts]="$LINK_CHROMIUM"
+    [etc/opt/chrome/native-messaging-hosts]="$LINK_CHROMIUM"
+    [usr/lib/mozilla/native-messaging-hosts]="$LINK_FIREFOX"
+)
+
+# The packed extension and the files through which Chromium, Google Chrome and Firefox install
+# it, all the package's alone.
+LINK_CRX=usr/share/varnatel/browser-link.crx
+LINK_EXTERNAL_FILES=(
+    "usr/lib/chromium/extensions/$chromium_id.json"
+    "usr/share/google-chrome/extensions/$chromium_id.json"
+)
+LINK_ADD_ON="usr/share/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}/$firefox_id.xpi"
 
 scratch="$(mktemp -d)"
 started=()
@@ -71,14 +100,15 @@ expect_depends() {
 
 check_control() {
     [ "$(control_field Package)" = varnatel ] || fail "the package is not named varnatel"
-    [ "$(control_field Version)" = 1.0 ] || fail "the version is not 1.0"
+    [ "$(control_field Version)" = "$package_version" ] ||
+        fail "the version is $(control_field Version), not $package_version"
     [ "$(control_field Section)" = utils ] || fail "the section is not utils"
     [ "$(control_field Maintainer)" = Tovrane ] || fail "the maintainer is not Tovrane"
     [ "$(control_field Recommends)" = fonts-ipafont-gothic ] ||
         fail "Recommends is not fonts-ipafont-gothic"
     # Found by dpkg-shlibdeps in the binaries, and named because no link shows them.
-    expect_depends libc6 libqt6core6 libqt6gui6 libqt6widgets6 libxcb1 qt6-qpa-plugins xdg-utils \
-        qt6-translations-l10n
+    expect_depends libc6 libqt6core6 libqt6gui6 libqt6widgets6 libxcb1 libcurl4 qt6-qpa-plugins \
+        xdg-utils qt6-translations-l10n
     echo "ok: control fields; Depends: $(control_field Depends)"
 }
 
@@ -189,19 +219,37 @@ import json, sys
 manifest = json.load(open(sys.argv[1]))
 assert manifest["name"] == "com.tovrane.varnatel", manifest["name"]
 assert manifest["path"] == "/usr/lib/varnatel/varnatel-browser-link", manifest["path"]
-assert manifest[sys.argv[2]] == [sys.argv[3]], manifest[sys.argv[2]]
+assert manifest[sys.argv[2]] == sys.argv[3:], manifest[sys.argv[2]]
 PYTHON
             fail "/$folder/$LINK_MANIFEST does not name the host and the extension alone"
     done
     echo "ok: the browser link's host manifests in ${#PACKAGE_LINK_MANIFESTS[@]} folders"
 }
 
+# expect_extension_files ROOT: the CRX file is signed for the fixed Chromium ID and verifies,
+# the add-on has the fixed Firefox ID, and the extension, the external-extension files and the
+# add-on all carry the extension's version.
+expect_extension_files() {
+    local external=() file
+    for file in "${LINK_EXTERNAL_FILES[@]}"; do
+        external+=("$1/$file")
+    done
+    python3 "$(dirname "$0")/check_extension_files.py" --crx "$1/$LINK_CRX" --crx-path "/$LINK_CRX" \
+        --external "${external[@]}" --xpi "$1/$LINK_ADD_ON" --chromium-id "$chromium_id" \
+        --firefox-id "$firefox_id" --version "$extension_version" ||
+        fail "the browser extension's files are not as the browsers need them"
+}
+
 check_control
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
-# The Firefox manifest is the one file under /usr outside the program's own layout.
-INSTALLED_FILES+=("lib/mozilla/native-messaging-hosts/$LINK_MANIFEST")
+# Under /usr outside the program's own layout: the Firefox manifest, and the packed extension
+# with the files that make the browsers install it.
+INSTALLED_FILES+=("lib/mozilla/native-messaging-hosts/$LINK_MANIFEST" "${LINK_CRX#usr/}"
+                  "${LINK_EXTERNAL_FILES[@]#usr/}" "${LINK_ADD_ON#usr/}")
 expect_installed_files "$root/usr"
 expect_link_manifests "$root"
-expect_no_search_path "$root/usr/bin/varnatel" "$root/usr/lib/varnatel/libtovrane_system.so"
+expect_extension_files "$root"
+expect_no_search_path "$root/usr/bin/varnatel" "$root/usr/lib/varnatel/libtovrane_system.so" \
+    "$root/usr/lib/varnatel/libtovrane_http.so"
 run_unpacked_program "$root"

@@ -16,6 +16,7 @@ prefix="$scratch/opt/varnatel"
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 expect_installed_files "$prefix"
-expect_no_search_path "$prefix/bin/varnatel" "$prefix/lib/varnatel/libtovrane_system.so"
+expect_no_search_path "$prefix/bin/varnatel" "$prefix/lib/varnatel/libtovrane_system.so" \
+    "$prefix/lib/varnatel/libtovrane_http.so"
 expect_icons "$prefix"
 expect_valid_desktop_files "$prefix"

@@ -14,6 +14,8 @@ using SettingsValues = QMap<QString, QByteArray>;
 /// The names of the program's own keys in SettingsValues.
 inline const QString kAddressKey = QStringLiteral("SYSTEM/WEB-ADDRESS");
 inline const QString kWidthKey = QStringLiteral("SYSTEM/TEXT-WIDTH");
+inline const QString kStepSizeKey = QStringLiteral("SYSTEM/STEP-SIZE");
+inline const QString kSkipMissingKey = QStringLiteral("SYSTEM/SKIP-MISSING");
 inline const QString kLeftKey = QStringLiteral("PLACEMENT/LEFT");
 inline const QString kTopKey = QStringLiteral("PLACEMENT/TOP");
 

@@ -102,7 +102,8 @@ SettingsValues ReadValues(const QByteArray &text)
 std::vector<varnatel::testing::ProfileWrite> ProgramWrites(const SettingsValues &values)
 {
     std::vector<varnatel::testing::ProfileWrite> writes;
-    for (const QString &key : {kAddressKey, kWidthKey, kLeftKey, kTopKey}) {
+    for (const QString &key :
+         {kAddressKey, kWidthKey, kStepSizeKey, kSkipMissingKey, kLeftKey, kTopKey}) {
         writes.push_back({key.section(u'/', 0, 0).toStdString(), key.section(u'/', 1).toStdString(),
                           values.value(key).toStdString()});
     }
@@ -234,8 +235,12 @@ void TestHostileSettings::startsShowsAndCloses_data()
 
     const QByteArray home = HomePageAddress().toUtf8();
 
-    QTest::newRow("garbage text") << int(Setup::File) << RandomBytes(64 * 1024, true)
-                                  << SettingsValues{{kAddressKey, home}, {kWidthKey, "5500"}};
+    QTest::newRow("garbage text")
+        << int(Setup::File) << RandomBytes(64 * 1024, true)
+        << SettingsValues{{kAddressKey, home},
+                          {kWidthKey, "5500"},
+                          {kStepSizeKey, "1"},
+                          {kSkipMissingKey, "0"}};
 
     QTest::newRow("binary bytes, then a good section")
         << int(Setup::File)
@@ -288,6 +293,14 @@ void TestHostileSettings::startsShowsAndCloses_data()
         << int(Setup::File) << QByteArray("[SYSTEM]\nTEXT-WIDTH=1e+4\n")
         << SettingsValues{{kAddressKey, home}, {kWidthKey, "5500"}};
 
+    QTest::newRow("step settings that are none are kept as written")
+        << int(Setup::File)
+        << "[SYSTEM]\nSTEP-SIZE=99999999999999999999\nSKIP-MISSING=" + shiftJis +
+               "\nWEB-ADDRESS=http://example.com/step/img01.jpg\n"
+        << SettingsValues{{kStepSizeKey, "99999999999999999999"},
+                          {kSkipMissingKey, shiftJis},
+                          {kAddressKey, "http://example.com/step/img01.jpg"},
+                          {kWidthKey, "5500"}};
     QTest::newRow("CRLF line ends")
         << int(Setup::File)
         << QByteArray("[SYSTEM]\r\nWEB-ADDRESS=http://example.com/crlf/img01.jpg\r\n"

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 using namespace varnatel;
 using namespace varnatel::reliability;
@@ -169,6 +170,20 @@ Cycle PlanCycle(int number, QRandomGenerator &random)
         cycle.keys.insert(kWidthKey, {edited, stored});
     } else {
         cycle.keys.insert(kWidthKey, {std::nullopt, QByteArray("5500")});
+    }
+    // The step settings, as the user may have written them: a close stores them as they were
+    // read, and a missing one with its default.
+    const QByteArray size = '0' + QByteArray::number(random.bounded(1, 100));
+    const QByteArray skip = random.bounded(2) != 0 ? "1" : "yes";
+    for (const auto &[key, value, fallback] :
+         {std::tuple{kStepSizeKey, size, QByteArray("1")},
+          std::tuple{kSkipMissingKey, skip, QByteArray("0")}}) {
+        if (random.bounded(4) != 0) {
+            file.insert(key, value);
+            cycle.keys.insert(key, {value, value});
+        } else {
+            cycle.keys.insert(key, {std::nullopt, fallback});
+        }
     }
     if (random.bounded(4) != 0) {
         // The close stores where the window is: there, or moved fully onto the screen when

@@ -1,7 +1,8 @@
 // A close edits the settings file as it stands: the real program on a private X display, after
 // NEXT and the window manager's close, changes only the lines of its own keys (and adds those
 // that were missing) and leaves every other byte as it was: a byte order mark, comments, blank
-// lines, unknown keys and sections, Shift-JIS bytes, CR LF line ends. A folder that takes no
+// lines, unknown keys and sections, Shift-JIS bytes, CR LF line ends, step settings as the user
+// wrote them. A folder that takes no
 // new file loses nothing when the file itself can be written, and gives no hint at the start;
 // when the file cannot be written either, the hint says so at the start and the file stays as
 // it was.
@@ -60,13 +61,14 @@ QByteArray HandEdited(const QByteArray &lineEnd, const QByteArray &address)
         .join(lineEnd);
 }
 
-/// The hand-edited file after a close: the new address, the width added at the end of its
-/// section, the placement as a new section at the end (its numbers as "#").
+/// The hand-edited file after a close: the new address, the width and the step settings added
+/// at the end of its section, the placement as a new section at the end (its numbers as "#").
 QByteArray HandEditedAfterClose(const QByteArray &lineEnd)
 {
     QByteArray text = HandEdited(lineEnd, "http://example.com/hand/img008.jpg");
-    text.replace("EXTRA=keep me" + lineEnd,
-                 "EXTRA=keep me" + lineEnd + "TEXT-WIDTH=5500" + lineEnd);
+    text.replace("EXTRA=keep me" + lineEnd, "EXTRA=keep me" + lineEnd + "TEXT-WIDTH=5500" +
+                                                lineEnd + "STEP-SIZE=1" + lineEnd +
+                                                "SKIP-MISSING=0" + lineEnd);
     return text + lineEnd + "[PLACEMENT]" + lineEnd + "LEFT=#" + lineEnd + "TOP=#" + lineEnd;
 }
 
@@ -111,7 +113,16 @@ void TestSettingsEdits::closeEditsTheFile_data()
         << int(Access::Writable)
         << QByteArray("[SYSTEM]\nTEXT-WIDTH=1e+4\nWEB-ADDRESS=" + address + '\n')
         << QByteArray("[SYSTEM]\nTEXT-WIDTH=5500\n"
-                      "WEB-ADDRESS=http://example.com/hand/img008.jpg\n\n"
+                      "WEB-ADDRESS=http://example.com/hand/img008.jpg\n"
+                      "STEP-SIZE=1\nSKIP-MISSING=0\n\n"
+                      "[PLACEMENT]\nLEFT=#\nTOP=#\n")
+        << false;
+    QTest::newRow("step settings as the user wrote them keep their bytes, and step by 5")
+        << int(Access::Writable)
+        << QByteArray("[SYSTEM]\nSTEP-SIZE = 05\nSKIP-MISSING=yes ; off\n"
+                      "WEB-ADDRESS=" + address + '\n')
+        << QByteArray("[SYSTEM]\nSTEP-SIZE = 05\nSKIP-MISSING=yes ; off\n"
+                      "WEB-ADDRESS=http://example.com/hand/img012.jpg\nTEXT-WIDTH=5500\n\n"
                       "[PLACEMENT]\nLEFT=#\nTOP=#\n")
         << false;
     QTest::newRow("a read-only folder, the file writable: written in place, no hint")

@@ -1,6 +1,7 @@
 #include "real_browser.h"
 
 #include "child_process.h"
+#include "loopback_network.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -31,6 +32,9 @@ LoggingWebServer::~LoggingWebServer()
 
 QString LoggingWebServer::Start(int timeoutMs)
 {
+    if (QString error = LoopbackOnlyNetworkError(); !error.isEmpty()) {
+        return error;
+    }
     DieWithTestProgram(m_process);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("python3"), {QStringLiteral(VARNATEL_LOGGING_SERVER)});
@@ -173,6 +177,9 @@ QProcessEnvironment RealBrowser::Environment(const QProcessEnvironment &base) co
 
 QString RealBrowser::Start(const QProcessEnvironment &displayEnvironment, int timeoutMs)
 {
+    if (QString error = LoopbackOnlyNetworkError(); !error.isEmpty()) {
+        return error;
+    }
     if (!WriteFiles()) {
         return QStringLiteral("the browser's files could not be written in %1")
             .arg(m_folder.path());

@@ -11,6 +11,9 @@
 
 namespace varnatel::xtest {
 
+// A test program that uses these runs in a network namespace with only the loopback interface
+// (loopback_network.h); their Start functions fail when it could not be made.
+
 /// A small web server on 127.0.0.1 (logging_server.py, on Python's http.server) that writes
 /// down the target of each request exactly as the request line gives it ("/s/a%2fb.jpg?x=%zz"),
 /// byte for byte, and answers every GET with a small page that no cache keeps and that asks for

@@ -2,7 +2,9 @@
 // the user wrote it (trimmed, a scheme put in front or lowered, nothing else), one address per
 // call, as exactly one argument of xdg-open with no shell between; a refusal says its true
 // reason.
-// How a hand-off ends is watched: a failing xdg-open is reported, a good one is not.
+// How a hand-off ends is watched: a failing xdg-open is reported with the last line it wrote to
+// its standard error (a file of the runtime folder, never a pipe, gone from the folder at once),
+// a good one is not.
 
 #include "application_object.h"
 #include "component_error.h"
@@ -11,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +70,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_runtime;
     QString m_log;
     QByteArray m_path;
 };
@@ -74,6 +78,12 @@ private:
 void TestOpenAddress::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    QVERIFY(m_runtime.isValid());
+    // The runtime folder the opener's standard error is kept in (closed to others, as the
+    // program takes it).
+    QVERIFY(QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
     m_path = qgetenv("PATH");
     // The stand-in xdg-open comes first on PATH (see CMakeLists.txt), never the real one.
     QVERIFY2(QFile::exists(QString::fromLocal8Bit(m_path.split(':').first()) +
@@ -87,6 +97,7 @@ void TestOpenAddress::init()
     m_log = m_dir.filePath(QStringLiteral("arguments%1").arg(++call));
     qputenv("VARNATEL_BROWSER_LOG", QFile::encodeName(m_log));
     qunsetenv("VARNATEL_BROWSER_STATUS");
+    qunsetenv("VARNATEL_BROWSER_SAYS");
     qputenv("PATH", m_path);
 }
 
@@ -252,19 +263,43 @@ void TestOpenAddress::launcherReceivesOneArgument()
 void TestOpenAddress::failedHandOffIsReported_data()
 {
     QTest::addColumn<QByteArray>("status"); // how the stand-in ends; empty: it is missing
+    QTest::addColumn<QByteArray>("says");   // what it writes to its standard error first
     QTest::addColumn<QString>("thrown");    // reported by OpenAddress itself
-    QTest::addColumn<QString>("reported");  // reported later to the receiver
+    QTest::addColumn<QString>("reported");  // reported later to the receiver, as a pattern
 
-    QTest::newRow("ends with status 0: nothing to tell") << QByteArray("0") << ""
+    const auto failure = [](const QString &reason) {
+        return QRegularExpression::escape(QStringLiteral("The browser could not be started: ")) +
+               reason + QRegularExpression::escape(QStringLiteral(". Is a default web browser set?"));
+    };
+    QTest::newRow("ends with status 0: nothing to tell") << QByteArray("0") << QByteArray() << ""
                                                          << "";
-    QTest::newRow("ends with status 4") << QByteArray("4") << ""
-                                        << "The browser could not be started: xdg-open ended with "
-                                           "status 4. Is a default web browser set?";
-    QTest::newRow("killed") << QByteArray("KILL") << ""
-                            << "The browser could not be started: xdg-open was ended by signal 9 "
-                               "(Killed). Is a default web browser set?";
+    QTest::newRow("ends with status 0 after a warning: nothing to tell")
+        << QByteArray("0") << QByteArray("gio: a warning\\n") << "" << "";
+    QTest::newRow("ends with status 4") << QByteArray("4") << QByteArray() << ""
+                                        << failure("xdg-open ended with status 4");
+    QTest::newRow("ends with status 3, saying why in its last line")
+        << QByteArray("3")
+        << QByteArray("/usr/bin/xdg-open: 882: lynx: not found\\nxdg-open: no method available "
+                      "for opening 'https://example.com/img01.jpg'\\n\\n")
+        << ""
+        << failure(QRegularExpression::escape(
+               QStringLiteral("xdg-open ended with status 3, saying “xdg-open: no method available "
+                              "for opening 'https://example.com/img01.jpg'”")));
+    // Its standard error is a file of the runtime folder, removed from the folder already.
+    QTest::newRow("ends with status 3, naming its standard error")
+        << QByteArray("3") << QByteArray("DESCRIPTOR") << ""
+        << failure(QStringLiteral("xdg-open ended with status 3, saying “") +
+                   QRegularExpression::escape(m_runtime.path()) +
+                   QStringLiteral("/xdg-open-error\\.\\w{6} \\(deleted\\)”"));
+    QTest::newRow("killed") << QByteArray("KILL") << QByteArray() << ""
+                            << failure(QRegularExpression::escape(
+                                   QStringLiteral("xdg-open was ended by signal 9 (Killed)")));
+    QTest::newRow("killed after saying something")
+        << QByteArray("KILL") << QByteArray("going down") << ""
+        << failure(QRegularExpression::escape(
+               QStringLiteral("xdg-open was ended by signal 9 (Killed), saying “going down”")));
     QTest::newRow("not on PATH")
-        << QByteArray()
+        << QByteArray() << QByteArray()
         << "The browser could not be started: xdg-open was not found. Is a default web browser set?"
         << "";
 }
@@ -274,12 +309,14 @@ void TestOpenAddress::failedHandOffIsReported_data()
 void TestOpenAddress::failedHandOffIsReported()
 {
     QFETCH(QByteArray, status);
+    QFETCH(QByteArray, says);
     QFETCH(QString, thrown);
     QFETCH(QString, reported);
     if (status.isEmpty()) {
         qputenv("PATH", QFile::encodeName(m_dir.path()));
     } else {
         qputenv("VARNATEL_BROWSER_STATUS", status);
+        qputenv("VARNATEL_BROWSER_SAYS", says);
     }
     auto application = NewApplication();
     const QSet<QByteArray> earlier = Children();
@@ -303,13 +340,24 @@ void TestOpenAddress::failedHandOffIsReported()
     // The launcher waits for its child and reports in one step: once the child is gone, its
     // report has come.
     QTRY_VERIFY(earlier.contains(Children()));
-    QCOMPARE(reports, reported.isEmpty() ? QStringList() : QStringList{reported});
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(reported));
+    QCOMPARE(reports.size(), reported.isEmpty() ? 0 : 1);
+    if (!reported.isEmpty()) {
+        QVERIFY2(pattern.match(reports.constFirst()).hasMatch(), qPrintable(reports.constFirst()));
+    }
     if (thrown.isEmpty()) {
         application->WhenLastOpenEnds(end);
-        QCOMPARE(ends, (QStringList{reported, reported}));
+        QCOMPARE(ends.size(), 2);
+        QCOMPARE(ends.constFirst(), ends.constLast());
+        QVERIFY2(reported.isEmpty() ? ends.constFirst().isEmpty()
+                                    : pattern.match(ends.constFirst()).hasMatch(),
+                 qPrintable(ends.constFirst()));
     } else {
         QCOMPARE(ends, QStringList());
     }
+    // Nothing of the hand-off is left in the runtime folder.
+    QCOMPARE(QDir(m_runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             QStringList());
 }
 
 QTEST_MAIN(TestOpenAddress)

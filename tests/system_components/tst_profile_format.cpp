@@ -193,6 +193,9 @@ void TestProfileFormat::writesEditOnlyTheirLines_data()
     QTest::newRow("a value with a leading blank over KEY = value: the blanks around = go")
         << QByteArray("[S]\n\t A \t= old\nB=2\n") << QByteArrayList{"S", "A", " new"}
         << QByteArray("[S]\n\t A= new\nB=2\n");
+    QTest::newRow("a value whose line break hides its leading blank, over KEY = value")
+        << QByteArray("[S]\nA = old\n") << QByteArrayList{"S", "A", "\n\tnew"}
+        << QByteArray("[S]\nA=\tnew\n");
     QTest::newRow("no blank before =: a blank after it is the value's")
         << QByteArray("[S]\nA= old\n") << QByteArrayList{"S", "A", "new"}
         << QByteArray("[S]\nA=new\n");
