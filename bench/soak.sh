@@ -13,7 +13,7 @@ BUILD="${BUILD:-$ROOT/build/test}"
 TESTS=(tst_settings_crash_stress tst_single_instance_race)
 
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-configure_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+configure_build "$BUILD" "${TEST_BUILD_OPTIONS[@]}"
 cmake --build "$BUILD" --target "${TESTS[@]}" --parallel "$JOBS" >/dev/null
 
 logs="$(mktemp -d /tmp/varnatel-soak.XXXXXX)"

@@ -33,9 +33,10 @@ install_missing() {
 # qt6-l10n-tools compiles the translations (lrelease) and checks them (lupdate);
 # qt6-translations-l10n has Qt's own, which the edit menu speaks Japanese with; libssl-dev
 # gives the build's packer of the browser extension OpenSSL's libcrypto to sign it with; libcurl
-# is the page search's HTTP client.
-BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev libcurl4-openssl-dev
-                qt6-qpa-plugins fonts-ipafont-gothic xdg-utils qt6-l10n-tools
+# is the page search's HTTP client; ninja-build is the build tool of every build folder (see
+# configure_build).
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev
+                libcurl4-openssl-dev qt6-qpa-plugins fonts-ipafont-gothic xdg-utils qt6-l10n-tools
                 qt6-translations-l10n libssl-dev)
 
 # The X display, window manager and tools that the end-to-end tests drive the program with,
@@ -53,14 +54,36 @@ TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-uti
                file libsm-dev libice-dev mutter xwayland dbus-daemon qt6-wayland
                at-spi2-core python3-pyatspi chromium firefox-esr python3 iproute2)
 
-# configure_build DIR [cmake options...]: configures DIR once; later calls only rebuild.
+# clang and its sanitizer and libFuzzer run-time libraries, which bench/fuzz.sh builds with, and
+# llvm's llvm-symbolizer, without which clang's sanitizers report a stack without function names,
+# files and lines.
+FUZZ_PACKAGES=(clang libclang-rt-dev llvm)
+
+# The test build folders (test.sh, bench/soak.sh): optimised as RelWithDebInfo is, with line
+# tables only (-g1) for debug information. Those are what the sanitizers' stack traces (with
+# inlined frames) and a debugger's backtraces read, at a fifth less compile time than -g.
+TEST_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+                    -DBUILD_TESTING=ON)
+# The sanitizer build folder: -O1 (AddressSanitizer's documentation asks for -O1 or higher). The
+# sanitizers check every memory access and operation that optimising leaves, and -O1 leaves at
+# least as many as -O2, at a tenth or more less compile time.
+SANITIZER_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+                         -DBUILD_TESTING=ON -DVARNATEL_SANITIZE=ON)
+
+# configure_build DIR [cmake options...]: configures DIR once (with Ninja, which schedules the
+# whole build as one graph and starts no make per folder); later calls only rebuild, with the
+# generator the folder was first configured with.
 configure_build() {
     local dir="$1"
     shift
     if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S "$ROOT" -B "$dir" "$@"
+        cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
     fi
 }
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# How many compilers and fuzzers run at a time (JOBS=2 ./test.sh asks for two), and how many tests:
+# three per processor, since the tests mostly wait on the programs, displays and browsers they
+# drive (the stress tests, which fill the processors, run apart: see test.sh).
 JOBS="${JOBS:-$(nproc)}"
+TEST_JOBS="${TEST_JOBS:-$((3 * JOBS))}"

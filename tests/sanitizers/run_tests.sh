@@ -3,9 +3,11 @@
 # LeakSanitizer and UndefinedBehaviorSanitizer watch every test program (and the program the
 # reliability tests start): any report ends that program with a failure, so the test fails.
 # The end-to-end, X11 and packaging tests and the crash stress test are left to the ordinary
-# build: they test the same code at length and the sanitizers would only make them slow.
+# build: they test the same code at length and the sanitizers would only make them slow. Their
+# labels are VARNATEL_SANITIZER_SKIPPED_LABELS in tests/CMakeLists.txt, which also keeps their
+# programs out of the sanitizer build.
 #     tests/sanitizers/run_tests.sh BUILD_FOLDER [more ctest options...]
-set -euo pipefail
+source "$(dirname "$0")/../../scripts/common.sh"
 
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "$1" && pwd)"
@@ -17,5 +19,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 install -m 0644 "$here/leaks.supp" "$build/leaks.supp"
 export LSAN_OPTIONS="suppressions=$build/leaks.supp:print_suppressions=0"
 
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" \
-    --label-exclude 'e2e|x11|packaging|stress' "$@"
+skipped="$(sed -n 's/^VARNATEL_SANITIZER_SKIPPED_LABELS:INTERNAL=//p' "$build/CMakeCache.txt")"
+if [ -z "$skipped" ]; then
+    echo "run_tests.sh: $build is no build folder configured with the tests" >&2
+    exit 1
+fi
+ctest --test-dir "$build" --output-on-failure --parallel "$TEST_JOBS" \
+    --label-exclude "^(${skipped//;/|})\$" "$@"
