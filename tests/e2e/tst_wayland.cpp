@@ -248,7 +248,12 @@ void TestWayland::xwayland_keepsEveryPromise()
                  [&] { return (splash = XwaylandWindowOf(first.processId(), splashType)) != 0; },
                  kStartMs),
              "no splash on Xwayland");
-    // The splash shows for 2.6 s only, too short for the X tools on a busy machine: the
+    // What the user sees: the splash's band on the screen. The window exists before its first
+    // frame reaches the compositor, so the band is awaited while the program runs (the splash
+    // shows for 2.6 s); held before that first frame, the program would never show it.
+    std::optional<QPoint> band;
+    TRY_VERIFY_WITHIN((band = LogoBandOnScreen(m_session.Screen())).has_value(), kAnswerMs);
+    // The X tools are too slow for the rest of the splash's time on a busy machine: the
     // program is held while its window is read (the window stays on the screen meanwhile).
     ::kill(pid_t(first.processId()), SIGSTOP);
     const QRect centred(QPoint((WaylandSession::kScreenSize.width() - kSplashSize.width()) / 2,
@@ -262,9 +267,7 @@ void TestWayland::xwayland_keepsEveryPromise()
     QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_ABOVE")), qPrintable(state.join(u' ')));
     QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")),
              qPrintable(state.join(u' ')));
-    // What the user sees: the splash's band where a centred splash has it.
-    std::optional<QPoint> band;
-    TRY_VERIFY_WITHIN((band = LogoBandOnScreen(m_session.Screen())).has_value(), kAnswerMs);
+    // The band lies where a centred splash has it.
     QVERIFY2((*band - (centred.topLeft() + kLogoBand)).manhattanLength() <= 8,
              qPrintable(QStringLiteral("band at %1,%2").arg(band->x()).arg(band->y())));
     Shot(QStringLiteral("1-splash"));
