@@ -41,7 +41,8 @@ namespace varnatel {
 // - CommandReports and SettingsReport (reports/, on commands/ and widgets/): opening an
 //   address through the application component and telling in the message bar how a command
 //   ended or that no browser could be started; the warning that the settings cannot be kept.
-// - The widgets (widgets/): AddressBox, MessageBar, PictureButton, StepPreview, MenuKeys, ...;
+// - The widgets (widgets/): AddressBox, MessageBar, PictureButton, StepPreview, MenuKeys,
+//   BrowserLinkLine (the menu's line that says whether the browser link is on), ...;
 //   the layout arithmetic (layout/); the process around the window (process/).
 
 class AddressBox;
