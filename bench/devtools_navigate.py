@@ -10,64 +10,24 @@ are on CLOCK_MONOTONIC. "lost" when no request came within two seconds.
     devtools_navigate.py PORT BASE LOG COUNT PAUSE_MS
 """
 
-import base64
 import json
 import os
-import socket
-import struct
 import sys
 import time
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "support"))
+from plain_websocket import connect, receive, send  # noqa: E402
+
 TIMEOUT_NS = 2_000_000_000
-
-
-def send(connection, message):
-    payload = json.dumps(message).encode()
-    mask = os.urandom(4)
-    header = bytes([0x81])
-    if len(payload) < 126:
-        header += bytes([0x80 | len(payload)])
-    else:
-        header += bytes([0x80 | 126]) + struct.pack("!H", len(payload))
-    connection.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload)))
-
-
-def read_exactly(connection, count):
-    data = b""
-    while len(data) < count:
-        piece = connection.recv(count - len(data))
-        if not piece:
-            raise EOFError("the browser closed the connection")
-        data += piece
-    return data
-
-
-def receive(connection):
-    _, second = read_exactly(connection, 2)
-    length = second & 0x7F
-    if length == 126:
-        length = struct.unpack("!H", read_exactly(connection, 2))[0]
-    elif length == 127:
-        length = struct.unpack("!Q", read_exactly(connection, 8))[0]
-    return json.loads(read_exactly(connection, length))
 
 
 def open_page(port):
     targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=10))
     page = next(target for target in targets if target["type"] == "page")
     path = page["webSocketDebuggerUrl"].split(str(port), 1)[1]
-    connection = socket.create_connection(("127.0.0.1", port), timeout=10)
-    key = base64.b64encode(os.urandom(16)).decode()
-    connection.sendall((f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"
-                        f"Upgrade: websocket\r\nConnection: Upgrade\r\n"
-                        f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
-    handshake = b""
-    while b"\r\n\r\n" not in handshake:
-        handshake += read_exactly(connection, 1)
-    if b" 101 " not in handshake.split(b"\r\n")[0]:
-        raise SystemExit(handshake.decode(errors="replace"))
-    return connection
+    return connect(port, path, timeout=10)
 
 
 def arrival(log, target, since):

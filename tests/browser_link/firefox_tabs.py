@@ -1,46 +1,13 @@
 #!/usr/bin/env python3
 """Prints the address of every tab of the Firefox whose WebDriver BiDi endpoint listens on
 127.0.0.1:PORT, one per line: session.new, then browsingContext.getTree, over a WebSocket
-spoken with the standard library alone."""
+spoken with the standard library alone (tests/support/plain_websocket.py)."""
 
-import base64
-import json
 import os
-import socket
-import struct
 import sys
 
-
-def send(connection, message):
-    payload = json.dumps(message).encode()
-    mask = os.urandom(4)
-    header = bytes([0x81])
-    if len(payload) < 126:
-        header += bytes([0x80 | len(payload)])
-    else:
-        header += bytes([0x80 | 126]) + struct.pack("!H", len(payload))
-    masked = bytes(byte ^ mask[index % 4] for index, byte in enumerate(payload))
-    connection.sendall(header + mask + masked)
-
-
-def read_exactly(connection, count):
-    data = b""
-    while len(data) < count:
-        piece = connection.recv(count - len(data))
-        if not piece:
-            raise EOFError("the browser closed the connection")
-        data += piece
-    return data
-
-
-def receive(connection):
-    first, second = read_exactly(connection, 2)
-    length = second & 0x7F
-    if length == 126:
-        length = struct.unpack("!H", read_exactly(connection, 2))[0]
-    elif length == 127:
-        length = struct.unpack("!Q", read_exactly(connection, 8))[0]
-    return json.loads(read_exactly(connection, length))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from plain_websocket import connect, receive, send  # noqa: E402
 
 
 def answer(connection, message):
@@ -53,17 +20,7 @@ def answer(connection, message):
             return reply["result"]
 
 
-port = int(sys.argv[1])
-connection = socket.create_connection(("127.0.0.1", port), timeout=20)
-key = base64.b64encode(os.urandom(16)).decode()
-connection.sendall((f"GET /session HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"
-                    f"Upgrade: websocket\r\nConnection: Upgrade\r\n"
-                    f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
-handshake = b""
-while b"\r\n\r\n" not in handshake:
-    handshake += read_exactly(connection, 1)
-if b" 101 " not in handshake.split(b"\r\n")[0]:
-    raise SystemExit(handshake.decode(errors="replace"))
+connection = connect(int(sys.argv[1]), "/session", timeout=20)
 answer(connection, {"id": 1, "method": "session.new", "params": {"capabilities": {}}})
 tree = answer(connection, {"id": 2, "method": "browsingContext.getTree",
                            "params": {"maxDepth": 0}})

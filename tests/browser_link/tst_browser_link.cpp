@@ -428,17 +428,8 @@ void TestBrowserLink::firstStartWithAStep_bringsTheBrowserForward()
 
     // The user is in another program's window.
     QProcess other;
-    varnatel::xtest::DieWithTestProgram(other);
-    other.setProcessEnvironment(m_x.Environment());
-    other.start(QStringLiteral("xmessage"),
-                {QStringLiteral("-title"), QStringLiteral("another program"), QStringLiteral("…")});
-    QVERIFY(other.waitForStarted(kRunMs));
-    WindowId otherWindow = 0;
-    TRY_VERIFY_WITHIN(
-        (otherWindow = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                   QStringLiteral("^another program$")})
-                           .value(0)) != 0,
-        kRunMs);
+    const WindowId otherWindow = m_x.ShowStandIn(other, QStringLiteral("another program"), kRunMs);
+    QVERIFY(otherWindow != 0);
     TRY_VERIFY_WITHIN(m_x.Activate(otherWindow), kRunMs);
     TRY_COMPARE_WITHIN(ActiveWindow(), otherWindow, kRunMs);
 

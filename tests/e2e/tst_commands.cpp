@@ -689,18 +689,8 @@ void TestCommands::commandFromShortcut_leavesTheWindowAndTheFocusAlone()
     TRY_VERIFY_WITHIN((main = m_x.MainWindowOf(pid)) != 0, kStartMs);
 
     QProcess browser;
-    DieWithTestProgram(browser);
-    browser.setProcessEnvironment(m_x.Environment());
-    browser.start(QStringLiteral("xmessage"),
-                  {QStringLiteral("-title"), QStringLiteral("stand-in browser"),
-                   QStringLiteral("a page of the series")});
-    QVERIFY(browser.waitForStarted(kRunMs));
-    WindowId other = 0;
-    TRY_VERIFY_WITHIN(
-        (other = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                             QStringLiteral("^stand-in browser$")})
-                     .value(0)) != 0,
-        kRunMs);
+    const WindowId other = m_x.ShowStandIn(browser, QStringLiteral("stand-in browser"), kRunMs);
+    QVERIFY(other != 0);
     TRY_VERIFY_WITHIN(m_x.Activate(other), kRunMs);
     if (minimised) {
         m_x.Tool(QStringLiteral("xdotool"),
@@ -765,18 +755,8 @@ void TestCommands::noInstance_commandLeavesTheKeyboardWhereItIs()
 
     ProgramHome &home = NewHome(kX11);
     QProcess browser;
-    DieWithTestProgram(browser);
-    browser.setProcessEnvironment(m_x.Environment());
-    browser.start(QStringLiteral("xmessage"),
-                  {QStringLiteral("-title"), QStringLiteral("stand-in browser"),
-                   QStringLiteral("a page of the series")});
-    QVERIFY(browser.waitForStarted(kRunMs));
-    WindowId other = 0;
-    TRY_VERIFY_WITHIN(
-        (other = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                             QStringLiteral("^stand-in browser$")})
-                     .value(0)) != 0,
-        kRunMs);
+    const WindowId other = m_x.ShowStandIn(browser, QStringLiteral("stand-in browser"), kRunMs);
+    QVERIFY(other != 0);
     TRY_VERIFY_WITHIN(m_x.Activate(other), kRunMs);
     const auto active = [&] {
         return m_x.Tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();

@@ -1118,22 +1118,13 @@ void TestEndToEnd::everyStateAnswersACommandFromOutside()
     };
     // The user has gone on to another program's window (the browser's, here a stand-in).
     QProcess browser;
-    DieWithTestProgram(browser);
     WindowId other = 0;
     if (state == kVersionDisplay) {
         const std::optional<WindowInfo> menu = m_x.Info(PopupOf(pid));
         QVERIFY(menu && m_x.ClickAt(VersionItem(menu->client), kLeftButton));
         TRY_VERIFY_WITHIN(m_x.LogoWindowOf(pid) != 0 && !IsViewable(main), kAnswerMs);
-        browser.setProcessEnvironment(m_x.Environment());
-        browser.start(QStringLiteral("xmessage"),
-                      {QStringLiteral("-title"), QStringLiteral("stand-in browser"),
-                       QStringLiteral("a page of the series")});
-        QVERIFY(browser.waitForStarted(kAnswerMs));
-        TRY_VERIFY_WITHIN(
-            (other = m_x.Search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                 QStringLiteral("^stand-in browser$")})
-                         .value(0)) != 0,
-            kAnswerMs);
+        other = m_x.ShowStandIn(browser, QStringLiteral("stand-in browser"), kAnswerMs);
+        QVERIFY(other != 0);
         TRY_VERIFY_WITHIN(m_x.Activate(other), kAnswerMs);
         TRY_COMPARE_WITHIN(active(), QByteArray::number(other), kAnswerMs);
     }

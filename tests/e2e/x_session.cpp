@@ -3,6 +3,7 @@
 #include "child_process.h"
 #include "wall_clock_wait.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 
 namespace varnatel::e2e {
@@ -241,6 +242,21 @@ bool XSession::Activate(WindowId window) const
 {
     return Succeeds(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
                                                 QStringLiteral("--sync"), QString::number(window)});
+}
+
+WindowId XSession::ShowStandIn(QProcess &process, const QString &title, int timeoutMs) const
+{
+    xtest::DieWithTestProgram(process);
+    process.setProcessEnvironment(Environment());
+    process.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), title, title});
+    if (!process.waitForStarted(timeoutMs)) {
+        return 0;
+    }
+    const QStringList search{QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                             u'^' + title + u'$'};
+    WindowId window = 0;
+    xtest::WaitUntil([&] { return (window = Search(search).value(0)) != 0; }, timeoutMs);
+    return window;
 }
 
 bool XSession::Screenshot(const QString &path) const

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <optional>
 
+class QProcess;
+
 namespace varnatel::e2e {
 
 /// An X window id, as the X tools print and take it.
@@ -86,6 +88,12 @@ public:
     bool Type(const QString &text) const;
     /// Makes the window the active one, as a click on its frame would.
     bool Activate(WindowId window) const;
+    /// Starts another program's window in process (xmessage titled title, a stand-in for the
+    /// browser or a terminal), which ends with the test program, and waits until it shows.
+    /// Returns that window, or 0 when none showed within timeoutMs.
+    ///
+    /// Example: const WindowId browser = x.ShowStandIn(process, "stand-in browser", 15000);
+    WindowId ShowStandIn(QProcess &process, const QString &title, int timeoutMs) const;
 
     /// The clipboard's text as the reader program (e2e_clipboard_text) prints it; a text in
     /// "<" and ">" that says so when it cannot be read.

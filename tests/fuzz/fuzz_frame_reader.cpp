@@ -6,6 +6,7 @@
 // Input: the first byte chooses the reader's limit (a power of two up to 8 MiB) and the size
 // of the pieces the rest arrives in; the rest is the stream.
 
+#include "frame_pieces.h"
 #include "message_frame.h"
 
 #include <QJsonObject>
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+using varnatel::testing::ReadInPieces;
 
 namespace {
 
@@ -26,19 +29,6 @@ void Require(bool condition, const char *promise)
         std::fprintf(stderr, "FrameReader broke its promise: %s\n", promise);
         std::abort();
     }
-}
-
-/// Every message the reader gives back after taking the stream in pieces of the size.
-QList<QJsonObject> ReadInPieces(FrameReader &reader, const QByteArray &stream, qsizetype piece)
-{
-    QList<QJsonObject> messages;
-    for (qsizetype at = 0; at < stream.size(); at += piece) {
-        reader.Append(stream.mid(at, piece));
-        while (const std::optional<QJsonObject> message = reader.Next()) {
-            messages.append(*message);
-        }
-    }
-    return messages;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "link_messages.h"
 #include "link_sockets.h"
+#include "frame_pieces.h"
 #include "message_frame.h"
 #include "web_address.h"
 
@@ -20,6 +21,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+using varnatel::testing::ReadInPieces;
 
 namespace {
 
@@ -38,18 +41,6 @@ bool Opens(const QString &address)
 {
     return WebAddress::Judge(address) == WebAddress::Verdict::Opens &&
            address.toUtf8().size() <= kMaxLinkAddressBytes;
-}
-
-QList<QJsonObject> ReadInPieces(FrameReader &reader, const QByteArray &stream, qsizetype piece)
-{
-    QList<QJsonObject> messages;
-    for (qsizetype at = 0; at < stream.size(); at += piece) {
-        reader.Append(stream.mid(at, piece));
-        while (const std::optional<QJsonObject> message = reader.Next()) {
-            messages.append(*message);
-        }
-    }
-    return messages;
 }
 
 void CheckRequest(const QJsonObject &message)
